@@ -1,0 +1,99 @@
+#include "core/AState.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "platform/Text.h"
+
+namespace parlevo::core {
+namespace text = platform::text;
+namespace {
+
+constexpr size_t CutOff = 30;
+
+std::string cut(const std::string& s) {
+    return text::length(s) <= CutOff ? s : text::left(s, CutOff) + "...";
+}
+
+template <class T>
+void addKind(platform::json::TypeRegistry<IState>& r) {
+    r.add(std::string(T().jsonTypeName()), [] { return std::make_unique<T>(); });
+}
+
+}  // namespace
+
+const platform::json::TypeRegistry<IState>& IState::registry() {
+    static const auto r = [] {
+        platform::json::TypeRegistry<IState> reg;
+        addKind<stateChoice>(reg);
+        addKind<stateDialogue>(reg);
+        addKind<stateEnterWord>(reg);
+        addKind<stateFullScreen>(reg);
+        addKind<stateImage>(reg);
+        addKind<stateWait>(reg);
+        return reg;
+    }();
+    return r;
+}
+
+void Phrase::sayPhrase() const { std::cout << "    " << mPhrase << '\n'; }
+
+bool AState::isContainsNextState(OptionalId x) const {
+    for (const auto& n : mNextStates)
+        if (n == x) return true;
+    return false;
+}
+
+std::string AState::getGeneralDescription() const {
+    return std::string("[") + kindLetter() + "-" + std::to_string(mID) + "]: ";
+}
+
+AState::ChoiceMap stateChoice::buildChoices() const {
+    ChoiceMap map;
+    for (size_t i = 0; i < mChoices.size(); ++i) {
+        if (i >= mNextStates.size() || !mNextStates[i])
+            throw std::runtime_error("choice state " + std::to_string(mID) + ": answer " + std::to_string(i) +
+                                     " has no successor");
+        map.insert_or_assign(mChoices[i].mText, static_cast<int32_t>(*mNextStates[i]));
+    }
+    return map;
+}
+
+std::string stateChoice::getDescription() const { return getGeneralDescription() + cut(mTitle); }
+
+stateDialogue::stateDialogue(StateId id, std::string description, std::vector<OptionalId> next,
+                             std::vector<Phrase> phrases, bool endThread, bool endGame)
+    : AState(id, std::move(description), std::move(next)), mPhrases(std::move(phrases)) {
+    mEndThread = endThread;
+    mEndGame = endGame;
+    if (endThread || endGame) mNextStates = {std::nullopt};
+}
+
+std::vector<std::string> stateDialogue::buildMessages() const {
+    std::vector<std::string> out;
+    out.reserve(mPhrases.size());
+    for (const auto& p : mPhrases) out.push_back(p.mPhrase);
+    return out;
+}
+
+std::string stateDialogue::getDescription() const {
+    if (mPhrases.empty()) throw std::runtime_error("dialogue state " + std::to_string(mID) + " has no phrases");
+    const std::string& first = mPhrases.front().mPhrase;
+    const size_t n = text::length(first);
+    if (n > CutOff) return getGeneralDescription() + text::left(first, CutOff) + "...";
+    if (n == 0) return getGeneralDescription() + "...";
+    return getGeneralDescription() + text::left(first, n - 1) + "...";
+}
+
+std::string stateFullScreen::buildImagePath() const {
+    std::string p = mPath + ", fullscreen";
+    if (mAnimationZoom) p += ", zoom";
+    if (mAnimationSlide) p += ", slide";
+    return p;
+}
+
+std::string stateWait::getDescription() const {
+    return getGeneralDescription() + std::to_string(mDelay) + "sec, " + cut(mTitle);
+}
+
+}  // namespace parlevo::core

@@ -1,0 +1,280 @@
+#pragma once
+// Story states: one step of a conversation. Loaded from the story files, never changed in play.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Json.h"
+
+namespace parlevo::core {
+
+using StateId = uint32_t;
+using OptionalId = std::optional<uint32_t>;
+
+// One answer offered to the player; its mID is its position in the state's answers.
+class Choice {
+public:
+    Choice() = default;  // for the reader, which fills the members by name
+    Choice(uint32_t id, std::string text) : mID(id), mText(std::move(text)) {}
+    uint32_t mID = 0;
+    std::string mText;
+    template <class V>
+    void fields(V& v) {
+        v("MID", mID);
+        v("MText", mText);
+    }
+};
+
+class IPhrase {
+public:
+    virtual ~IPhrase() = default;
+    virtual void sayPhrase() const = 0;
+};
+
+// One spoken line. A text that begins with "@" is the player's own line.
+class Phrase final : public IPhrase {
+public:
+    Phrase() = default;  // for the reader, which fills the members by name
+    Phrase(uint32_t phraseOrigin, std::string phrase) : mPhraseOrigin(phraseOrigin), mPhrase(std::move(phrase)) {}
+    void sayPhrase() const override;
+    uint32_t mPhraseOrigin = 0;
+    std::string mPhrase;
+    template <class V>
+    void fields(V& v) {
+        v("MPhraseOrigin", mPhraseOrigin);
+        v("MPhrase", mPhrase);
+    }
+};
+
+class INPC {
+public:
+    virtual ~INPC() = default;
+};
+
+// A story character; its mId is also the identifier of the dialog with it.
+class NPC final : public INPC {
+public:
+    NPC() = default;
+    NPC(std::string name, int32_t id) : mName(std::move(name)), mId(id) {}
+    std::string mName;
+    int32_t mId = 0;
+    template <class V>
+    void fields(V& v) {
+        v("mName", mName);
+        v("mId", mId);
+    }
+    bool operator==(const NPC&) const = default;
+};
+
+class IState : public platform::json::Polymorphic<IState> {
+public:
+    virtual void Init() = 0;
+    virtual StateId getID() const = 0;
+    virtual std::string getDescription() const = 0;
+    static const platform::json::TypeRegistry<IState>& registry();
+};
+
+class AState : public IState {
+public:
+    // Answer text to successor state, sorted by text.
+    using ChoiceMap = std::map<std::string, int32_t>;
+
+    void Init() override {}
+    virtual std::vector<std::string> buildMessages() const { return {}; }
+    virtual ChoiceMap buildChoices() const { return {}; }
+    virtual int32_t buildTimeForAnswer() const { return 0; }
+    virtual std::string buildImagePath() const { return {}; }
+
+    StateId getID() const final { return mID; }
+    const std::vector<OptionalId>& getNextStates() const { return mNextStates; }
+    bool isContainsNextState(OptionalId x) const;
+    // "[K-12]: " with K the letter of the kind.
+    std::string getGeneralDescription() const;
+    bool isEndGame() const { return mEndGame; }
+    bool isEndThread() const { return mEndThread; }
+    // The letter after "state" in the kind's name.
+    virtual char kindLetter() const = 0;
+
+    int32_t origin() const { return mOrigin; }
+    void origin(int32_t v) { mOrigin = v; }
+    StateId MID() const { return mID; }
+    void MID(StateId v) { mID = v; }
+    const std::string& MDescription() const { return mDescription; }
+    void MDescription(std::string v) { mDescription = std::move(v); }
+    const std::vector<OptionalId>& MNextStates() const { return mNextStates; }
+    void MNextStates(std::vector<OptionalId> v) { mNextStates = std::move(v); }
+    bool MEndThread() const { return mEndThread; }
+    void MEndThread(bool v) { mEndThread = v; }
+    bool MEndGame() const { return mEndGame; }
+    void MEndGame(bool v) { mEndGame = v; }
+
+    template <class V>
+    void fields(V& v) {
+        v("origin", mOrigin);
+        v("MID", mID);
+        v("MDescription", mDescription);
+        v("MNextStates", mNextStates);
+        v("MEndThread", mEndThread);
+        v("MEndGame", mEndGame);
+    }
+
+protected:
+    AState() = default;
+    AState(StateId id, std::string description, std::vector<OptionalId> next, int32_t origin = 0)
+        : mID(id), mDescription(std::move(description)), mNextStates(std::move(next)), mOrigin(origin) {}
+
+    StateId mID = 0;
+    std::string mDescription;
+    std::vector<OptionalId> mNextStates;
+    bool mEndThread = false;
+    bool mEndGame = false;
+    int32_t mOrigin = 0;
+};
+
+// Offers answers after its title; answer i leads to successor i.
+class stateChoice final : public AState {
+public:
+    stateChoice() = default;
+    stateChoice(StateId id, std::string description, std::vector<OptionalId> next, std::vector<Choice> choices,
+                std::string title)
+        : AState(id, std::move(description), std::move(next)), mChoices(std::move(choices)), mTitle(std::move(title)) {}
+    void Init() override { mChoosedChoice = 0; }
+    std::vector<std::string> buildMessages() const override { return {mTitle}; }
+    // Throws std::runtime_error when an answer has no paired successor.
+    ChoiceMap buildChoices() const override;
+    std::string getDescription() const override;
+    char kindLetter() const override { return 'C'; }
+    void setTitle(std::string t) { mTitle = std::move(t); }
+
+    uint32_t mChoosedChoice = 0;
+    std::vector<Choice> mChoices;
+    std::string mTitle;
+
+    template <class V>
+    void fields(V& v) {
+        AState::fields(v);
+        v("MChoosedChoice", mChoosedChoice);
+        v("MChoices", mChoices);
+        v("MTitle", mTitle);
+    }
+    PARLEVO_JSON_KIND("core.stateChoice")
+};
+
+// A character's lines, delivered in order.
+class stateDialogue final : public AState {
+public:
+    stateDialogue() = default;
+    stateDialogue(StateId id, std::string description, std::vector<OptionalId> next, std::vector<Phrase> phrases,
+                  bool endThread, bool endGame);
+    std::vector<std::string> buildMessages() const override;
+    std::string getDescription() const override;
+    char kindLetter() const override { return 'D'; }
+
+    std::vector<Phrase> mPhrases;
+    uint32_t mCurrentPhrase = 0;
+
+    template <class V>
+    void fields(V& v) {
+        AState::fields(v);
+        v("MPhrases", mPhrases);
+        v("MCurrentPhrase", mCurrentPhrase);
+    }
+    PARLEVO_JSON_KIND("core.stateDialogue")
+};
+
+// Delivers nothing and offers nothing; play passes straight through it.
+class stateEnterWord final : public AState {
+public:
+    stateEnterWord() = default;
+    stateEnterWord(StateId id, std::string description, std::vector<OptionalId> next)
+        : AState(id, std::move(description), std::move(next)) {}
+    std::string getDescription() const override { return getGeneralDescription(); }
+    char kindLetter() const override { return 'E'; }
+
+    std::string mEnteredWord;
+
+    template <class V>
+    void fields(V& v) {
+        AState::fields(v);
+        v("MEnteredWord", mEnteredWord);
+    }
+    PARLEVO_JSON_KIND("core.stateEnterWord")
+};
+
+// A picture that fills the screen.
+class stateFullScreen final : public AState {
+public:
+    stateFullScreen() { mOrigin = -1; }
+    stateFullScreen(StateId id, std::string description, std::vector<OptionalId> next, std::string path, bool zoom,
+                    bool slide)
+        : AState(id, std::move(description), std::move(next), -1),
+          mPath(std::move(path)),
+          mAnimationZoom(zoom),
+          mAnimationSlide(slide) {}
+    int32_t buildTimeForAnswer() const override { return 5; }
+    std::string buildImagePath() const override;
+    std::string getDescription() const override { return getGeneralDescription() + " [FULLSCREEN]"; }
+    char kindLetter() const override { return 'F'; }
+
+    std::string mPath;
+    bool mAnimationZoom = false;
+    bool mAnimationSlide = false;
+
+    template <class V>
+    void fields(V& v) {
+        AState::fields(v);
+        v("MPath", mPath);
+        v("MAnimationZoom", mAnimationZoom);
+        v("MAnimationSlide", mAnimationSlide);
+    }
+    PARLEVO_JSON_KIND("core.stateFullScreen")
+};
+
+// A picture or voice message sent in the chat.
+class stateImage final : public AState {
+public:
+    stateImage() { mOrigin = -1; }
+    stateImage(StateId id, std::string description, std::vector<OptionalId> next, std::string path)
+        : AState(id, std::move(description), std::move(next), -1), mPath(std::move(path)) {}
+    std::string buildImagePath() const override { return mPath + ", image"; }
+    std::string getDescription() const override { return getGeneralDescription() + " [IMAGE]"; }
+    char kindLetter() const override { return 'I'; }
+
+    std::string mPath;
+
+    template <class V>
+    void fields(V& v) {
+        AState::fields(v);
+        v("MPath", mPath);
+    }
+    PARLEVO_JSON_KIND("core.stateImage")
+};
+
+// A pause of mDelay seconds before the state's event, then its title as a line.
+class stateWait final : public AState {
+public:
+    stateWait() = default;
+    stateWait(StateId id, std::string description, std::vector<OptionalId> next, uint32_t delay, std::string title)
+        : AState(id, std::move(description), std::move(next)), mDelay(delay), mTitle(std::move(title)) {}
+    std::vector<std::string> buildMessages() const override { return {mTitle}; }
+    int32_t buildTimeForAnswer() const override { return static_cast<int32_t>(mDelay); }
+    std::string getDescription() const override;
+    char kindLetter() const override { return 'W'; }
+    void setTitle(std::string t) { mTitle = std::move(t); }
+
+    uint32_t mDelay = 0;
+    std::string mTitle;
+
+    template <class V>
+    void fields(V& v) {
+        AState::fields(v);
+        v("MDelay", mDelay);
+        v("MTitle", mTitle);
+    }
+    PARLEVO_JSON_KIND("core.stateWait")
+};
+
+}  // namespace parlevo::core

@@ -1,0 +1,44 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace parlevo::platform {
+
+// What the game needs to know of the device it runs on.
+class Device {
+public:
+    virtual ~Device() = default;
+    // Stable for the installation; the key of the progress and statistics files derives from it.
+    virtual std::string uniqueId() const = 0;
+    // The application's writable data folder; it exists.
+    virtual std::filesystem::path dataFolder() const = 0;
+};
+
+// The desktop: /etc/machine-id, or a random identifier created once in the data folder.
+class DesktopDevice final : public Device {
+public:
+    // An empty folder means $XDG_DATA_HOME/parlevo (default ~/.local/share/parlevo).
+    explicit DesktopDevice(std::filesystem::path dataFolder = {});
+    std::string uniqueId() const override { return id_; }
+    std::filesystem::path dataFolder() const override { return folder_; }
+
+    static std::filesystem::path defaultDataFolder();
+
+private:
+    std::filesystem::path folder_;
+    std::string id_;
+};
+
+// A device with given values; for tests and tools.
+class FixedDevice final : public Device {
+public:
+    FixedDevice(std::string id, std::filesystem::path folder) : id_(std::move(id)), folder_(std::move(folder)) {}
+    std::string uniqueId() const override { return id_; }
+    std::filesystem::path dataFolder() const override { return folder_; }
+
+private:
+    std::string id_;
+    std::filesystem::path folder_;
+};
+
+}  // namespace parlevo::platform

@@ -1,0 +1,95 @@
+#include "platform/Json.h"
+
+#include <rapidjson/error/en.h>
+
+#include "platform/Text.h"
+
+namespace parlevo::platform::json {
+
+void Writer::real32(float f) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    if (ec != std::errc()) throw std::runtime_error("cannot write a number");
+    w_.RawValue(buf, static_cast<size_t>(end - buf), rapidjson::kNumberType);
+}
+
+std::string Writer::text(bool withBom) const {
+    std::string out;
+    if (withBom) out = text::Bom;
+    out.append(buf_.GetString(), buf_.GetSize());
+    return out;
+}
+
+std::string Node::path() const {
+    std::vector<const Node*> chain;
+    for (const Node* n = this; n; n = n->parent_) chain.push_back(n);
+    std::string p;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Node* n = *it;
+        if (!n->parent_) continue;
+        if (n->index_ > 0) {
+            p += "[" + std::to_string(n->index_ - 1) + "]";
+        } else {
+            if (!p.empty()) p += ".";
+            p += n->name_;
+        }
+    }
+    return p;
+}
+
+void Node::fail(std::string_view what) const {
+    const std::string p = path();
+    throw Error(src_->name + ": " + (p.empty() ? std::string("the document") : "member " + p) + " " + std::string(what));
+}
+
+std::optional<Node> Node::find(std::string_view name) const {
+    if (!isObject()) return std::nullopt;
+    const rapidjson::Value* loose = nullptr;
+    std::string_view looseName;
+    for (const auto& m : v_->GetObject()) {
+        const std::string_view n(m.name.GetString(), m.name.GetStringLength());
+        if (n == name) return member(m.value, n);
+        if (!loose && FieldReader::equalsIgnoreCase(n, name)) {
+            loose = &m.value;
+            looseName = n;
+        }
+    }
+    if (loose) return member(*loose, looseName);
+    return std::nullopt;
+}
+
+Document::Document(std::string_view input, std::string sourceName) : src_{std::move(sourceName)} {
+    const std::string_view body = text::stripBom(input);
+    doc_.Parse(body.data(), body.size());
+    if (doc_.HasParseError()) {
+        const size_t offset = doc_.GetErrorOffset();
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i < offset && i < body.size(); ++i) {
+            if (body[i] == '\n') {
+                ++line;
+                column = 1;
+            } else if ((static_cast<unsigned char>(body[i]) & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        throw Error(src_.name + ": invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                    ": " + rapidjson::GetParseError_En(doc_.GetParseError()));
+    }
+}
+
+bool FieldReader::equalsIgnoreCase(std::string_view a, std::string_view b) { return text::equalsIgnoreCase(a, b); }
+
+std::string_view typeNameOfTag(std::string_view tag) {
+    const size_t comma = tag.find(',');
+    return text::trim(comma == std::string_view::npos ? tag : tag.substr(0, comma));
+}
+
+std::optional<std::string_view> typeTag(const Node& n) {
+    if (!n.isObject() || n.value().MemberCount() == 0) return std::nullopt;
+    const auto& first = *n.value().MemberBegin();
+    if (std::string_view(first.name.GetString(), first.name.GetStringLength()) != "$type" || !first.value.IsString())
+        return std::nullopt;
+    return std::string_view(first.value.GetString(), first.value.GetStringLength());
+}
+
+}  // namespace parlevo::platform::json

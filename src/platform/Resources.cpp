@@ -1,0 +1,73 @@
+#include "platform/Resources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Text.h"
+
+namespace parlevo::platform {
+namespace fs = std::filesystem;
+namespace {
+
+bool isTextFile(const fs::path& p) {
+    const auto ext = p.extension().string();
+    return ext == ".json" || ext == ".txt";
+}
+
+}  // namespace
+
+FolderResources::FolderResources(fs::path root) : root_(std::move(root)) {}
+
+std::string FolderResources::normalise(std::string_view name) {
+    std::string s(name);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::optional<fs::path> FolderResources::locate(std::string_view name) const {
+    const std::string n = normalise(name);
+    if (n.empty() || n.find("..") != std::string::npos) return std::nullopt;
+    const fs::path direct = root_ / n;
+    std::error_code ec;
+    if (fs::is_regular_file(direct, ec)) return direct;
+    const fs::path dir = direct.parent_path();
+    const std::string stem = direct.filename().string();
+    std::vector<fs::path> matches;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().stem().string() == stem) matches.push_back(it->path());
+    if (matches.empty()) return std::nullopt;
+    // A text resource prefers its text file when a picture of the same name lies beside it.
+    std::sort(matches.begin(), matches.end(), [](const fs::path& a, const fs::path& b) {
+        if (isTextFile(a) != isTextFile(b)) return isTextFile(a);
+        return a < b;
+    });
+    return matches.front();
+}
+
+std::optional<TextResource> FolderResources::text(std::string_view name) const {
+    const auto file = locate(name);
+    if (!file) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string content = ss.str();
+    const std::string_view body = text::stripBom(content);
+    return TextResource{normalise(name), file->string(), std::string(body)};
+}
+
+std::vector<std::string> FolderResources::list(std::string_view folder) const {
+    const std::string f = normalise(folder);
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(root_ / f, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && isTextFile(it->path())) files.push_back(it->path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> names;
+    for (const auto& file : files) names.push_back(f + "/" + fs::path(file).stem().string());
+    return names;
+}
+
+}  // namespace parlevo::platform

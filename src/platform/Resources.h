@@ -1,0 +1,44 @@
+#pragma once
+// The read-only resource store: text, pictures and audio clips named without their extension,
+// with "/" or "\" between folder and name.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parlevo::platform {
+
+struct TextResource {
+    std::string name;   // as asked for, e.g. "story/00_main"
+    std::string file;   // where it came from, for messages
+    std::string text;   // UTF-8, byte-order mark removed
+};
+
+class Resources {
+public:
+    virtual ~Resources() = default;
+    virtual std::optional<TextResource> text(std::string_view name) const = 0;
+    // Names ("folder/name") of the text resources directly inside the folder, sorted by file name.
+    virtual std::vector<std::string> list(std::string_view folder) const = 0;
+    // The file behind any resource (picture, clip, text), or none.
+    virtual std::optional<std::filesystem::path> locate(std::string_view name) const = 0;
+};
+
+// Resources laid out under one folder (the bundled assets/).
+class FolderResources final : public Resources {
+public:
+    explicit FolderResources(std::filesystem::path root);
+    std::optional<TextResource> text(std::string_view name) const override;
+    std::vector<std::string> list(std::string_view folder) const override;
+    std::optional<std::filesystem::path> locate(std::string_view name) const override;
+    const std::filesystem::path& root() const { return root_; }
+
+    // "photos\\anna" and "photos/anna" name the same resource.
+    static std::string normalise(std::string_view name);
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace parlevo::platform

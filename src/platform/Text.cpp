@@ -1,0 +1,85 @@
+#include "platform/Text.h"
+
+#include <utf8.h>
+
+namespace parlevo::platform::text {
+namespace {
+
+// Byte offset of the character at index `chars`, or s.size() past the end.
+size_t offsetOf(std::string_view s, size_t chars) {
+    auto it = s.begin();
+    while (chars > 0 && it != s.end()) {
+        const auto before = it;
+        try {
+            utf8::next(it, s.end());
+        } catch (const utf8::exception&) {
+            it = before + 1;
+        }
+        --chars;
+    }
+    return static_cast<size_t>(it - s.begin());
+}
+
+}  // namespace
+
+size_t length(std::string_view s) {
+    size_t n = 0;
+    for (size_t at = 0; at < s.size(); ++n) at = offsetOf(s.substr(at), 1) + at;
+    return n;
+}
+
+std::string left(std::string_view s, size_t count) { return std::string(s.substr(0, offsetOf(s, count))); }
+
+std::string mid(std::string_view s, size_t start, size_t count) {
+    const size_t from = offsetOf(s, start);
+    std::string_view rest = s.substr(from);
+    return count == std::string::npos ? std::string(rest) : std::string(rest.substr(0, offsetOf(rest, count)));
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+bool endsWith(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string> split(std::string_view s, char separator) { return splitAny(s, std::string_view(&separator, 1)); }
+
+std::vector<std::string> splitAny(std::string_view s, std::string_view separators) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || separators.find(s[i]) != std::string_view::npos) {
+            out.emplace_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
+    if (from.empty()) return s;
+    for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+    return s;
+}
+
+bool isValidUtf8(std::string_view s) { return utf8::is_valid(s.begin(), s.end()); }
+
+std::string_view stripBom(std::string_view s) { return s.starts_with(Bom) ? s.substr(Bom.size()) : s; }
+
+}  // namespace parlevo::platform::text

@@ -1,0 +1,47 @@
+#pragma once
+// The root object: it owns the components and screens and lets them find each other by role.
+// An absent component is a null pointer; callers skip what is not there.
+#include <string>
+
+namespace parlevo::platform {
+struct Platform;
+}
+namespace parlevo::statistic {
+class managerAchievements;
+class statistic;
+}
+
+namespace parlevo::scene {
+
+// The statistics server exchange as the story engine and the achievements see it.
+class ServerExchange {
+public:
+    virtual ~ServerExchange() = default;
+    // Starts a download of the achievement percentages for the manager.
+    virtual void start(statistic::managerAchievements& ma) = 0;
+    // Starts an upload of the statistics record with the achievement flags.
+    virtual void sendAchivToServer(statistic::managerAchievements& ma, statistic::statistic& st) = 0;
+    // Starts an error report.
+    virtual void sendErrorToServer(const std::string& text, const std::string& session) = 0;
+};
+
+// The part of the game driver that the story engine calls.
+class DriverServices {
+public:
+    virtual ~DriverServices() = default;
+    // Registers the local-notification channel (the player turned notifications on).
+    virtual void registerNotificationChannel() = 0;
+};
+
+class Canvas {
+public:
+    explicit Canvas(platform::Platform& p) : platform(p) {}
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    platform::Platform& platform;
+    ServerExchange* server = nullptr;
+    DriverServices* driver = nullptr;
+};
+
+}  // namespace parlevo::scene

@@ -1,0 +1,59 @@
+#pragma once
+// Simulated platform services for tests: a clock that moves only when told, a seeded random
+// source, a device with a fresh data folder, and resources over a chosen folder.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace parlevo::testing {
+
+// A folder that exists while the object lives.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The source tree, for fixtures.
+std::filesystem::path sourceDir();
+std::filesystem::path fixture(const std::string& relative);
+
+// Installs simulated services for its lifetime.
+class TestPlatform {
+public:
+    // Resources default to tests/fixtures/story; the clock starts at the given local time.
+    explicit TestPlatform(std::filesystem::path resources = fixture("story"),
+                          platform::DateTime start = platform::DateTime::fromLocal(2024, 3, 15, 12, 0, 0),
+                          std::string deviceId = "test-device");
+
+    platform::SimulatedClock clock;
+    platform::SeededRandom random{42};
+    TempDir data;
+    platform::FixedDevice device;
+    platform::FolderResources resources;
+    platform::Platform services;
+
+private:
+    platform::ScopedPlatform scope_;
+};
+
+// Sets TZ for its lifetime.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz);
+    ~ScopedTimeZone();
+
+private:
+    std::string previous_;
+    bool hadPrevious_;
+};
+
+}  // namespace parlevo::testing
