@@ -66,7 +66,7 @@ public:
         v("mName", mName);
         v("mId", mId);
     }
-    bool operator==(const NPC&) const = default;
+    bool operator==(const NPC& o) const { return mName == o.mName && mId == o.mId; }
 };
 
 class IState : public platform::json::Polymorphic<IState> {

@@ -6,11 +6,21 @@
 
 namespace parlevo::platform::json {
 
-void Writer::real32(float f) {
+std::string shortestFloat(float f) {
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
     if (ec != std::errc()) throw std::runtime_error("cannot write a number");
-    w_.RawValue(buf, static_cast<size_t>(end - buf), rapidjson::kNumberType);
+    return std::string(buf, static_cast<size_t>(end - buf));
+}
+
+void Writer::real32(float f) {
+    const std::string s = shortestFloat(f);
+    w_.RawValue(s.data(), s.size(), rapidjson::kNumberType);
+}
+
+void LineWriter::real32(float f) {
+    const std::string s = shortestFloat(f);
+    w_.RawValue(s.data(), s.size(), rapidjson::kNumberType);
 }
 
 std::string Writer::text(bool withBom) const {

@@ -72,6 +72,30 @@ private:
     rapidjson::PrettyWriter<rapidjson::StringBuffer> w_;
 };
 
+// One compact JSON text, for line-oriented output.
+class LineWriter {
+public:
+    LineWriter() : w_(buf_) {}
+    void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
+    void null() { w_.Null(); }
+    void boolean(bool b) { w_.Bool(b); }
+    void integer(int64_t i) { w_.Int64(i); }
+    void real32(float f);
+    void string(std::string_view s) { w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
+    void startObject() { w_.StartObject(); }
+    void endObject() { w_.EndObject(); }
+    void startArray() { w_.StartArray(); }
+    void endArray() { w_.EndArray(); }
+    std::string text() const { return std::string(buf_.GetString(), buf_.GetSize()); }
+
+private:
+    rapidjson::StringBuffer buf_;
+    rapidjson::Writer<rapidjson::StringBuffer> w_;
+};
+
+// The shortest text that reads back as the same 32-bit float.
+std::string shortestFloat(float f);
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 

@@ -31,6 +31,8 @@ public:
     virtual ~DriverServices() = default;
     // Registers the local-notification channel (the player turned notifications on).
     virtual void registerNotificationChannel() = 0;
+    // The session identifier that error reports carry.
+    virtual std::string gameSession() const = 0;
 };
 
 class Canvas {

@@ -1,1 +1,8 @@
-int main() { return 0; }
+#include <iostream>
+
+#include "Cli.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return parlevo::cli::run(args, std::cout, std::cerr);
+}

@@ -1,0 +1,119 @@
+#include "core/eventQueue.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "driver/CsGlobals.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
+#include "scene/Canvas.h"
+#include "statistic/ErrorController.h"
+
+namespace parlevo::core {
+
+namespace {
+
+using Index = std::vector<eventState>::difference_type;
+
+Index at(size_t i) { return static_cast<Index>(i); }
+
+}  // namespace
+
+void eventQueue::addEventState(eventState ev) { queue.push_back(std::move(ev)); }
+
+std::optional<size_t> eventQueue::candidate(std::optional<int32_t> th) const {
+    // The first event starts as the candidate; a later one replaces it when it is earlier than the
+    // best time so far, or when it is a fast event. So a fast event wins over every event before it.
+    std::optional<size_t> best;
+    platform::DateTime bestTime;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const eventState& e = queue[i];
+        if (th && e.Th != *th) continue;
+        if (!best || e.PublishTime < bestTime || e.FlagFast) {
+            best = i;
+            bestTime = e.PublishTime;
+        }
+    }
+    return best;
+}
+
+std::optional<eventState> eventQueue::popEvent() {
+    const auto found = candidate(std::nullopt);
+    if (!found) return std::nullopt;
+    const eventState& e = queue[*found];
+    // A thread's events go out one at a time, and a busy candidate holds back every other thread.
+    const auto& busy = driver::CsGlobals::processedThreads;
+    if (std::find(busy.begin(), busy.end(), e.Th) != busy.end()) return std::nullopt;
+    const platform::DateTime now = platform::now();
+    if (e.PublishTime > now && !e.FlagFast) return std::nullopt;
+
+    eventState out = e;
+    queue.erase(queue.begin() + at(*found));
+    platform::Log::debug("now: " + now.toString() + "\npub time: " + out.PublishTime.toString() +
+                         " th: " + std::to_string(out.Th));
+    return out;
+}
+
+std::optional<eventState> eventQueue::getNextStateFromQueue() {
+    try {
+        auto ev = popEvent();
+        if (!ev) return std::nullopt;
+        // Full-screen pictures are shown by their own path, not released from here.
+        if (platform::text::contains(ev->ImagePath, "fullscreen")) {
+            queue.push_back(*ev);
+            return std::nullopt;
+        }
+        if (ev->Messages.size() < 2 || ev->TimeForAnswer != 0 || !ev->Choices->empty()) return ev;
+
+        // Hand out the first line alone; the rest waits at the end of the queue. The one-line copy
+        // keeps the typing delays of the remaining lines.
+        std::string first = ev->Messages.front();
+        ev->removeMessage();
+        eventState line = *ev;
+        line.Messages = {std::move(first)};
+        queue.push_back(std::move(*ev));
+        return line;
+    } catch (const std::exception& e) {
+        const std::string session = canvas_ && canvas_->driver ? canvas_->driver->gameSession() : std::string();
+        statistic::ErrorController::sendErrorStack(e, session, canvas_);
+        return std::nullopt;
+    }
+}
+
+const eventState* eventQueue::findEarliestEvent(int32_t th) const {
+    const auto found = candidate(th);
+    return found ? &queue[*found] : nullptr;
+}
+
+void eventQueue::recalculateTime() {
+    platform::Log::debug("start recalculate");
+    if (queue.empty()) return;
+    for (int32_t th = 0; th <= 3; ++th) {
+        const eventState* earliest = findEarliestEvent(th);
+        if (!earliest) continue;
+        const platform::DateTime base = platform::now().addSeconds(1.0);
+        // Taken before the loop: the earliest event is shifted with the others.
+        const platform::DateTime from = earliest->PublishTime;
+        if (from > base) continue;
+        for (eventState& e : queue) {
+            if (e.Th != th) continue;
+            e.PublishTime = base.addTicks(e.PublishTime.ticks() - from.ticks());
+            platform::Log::debug(e.PublishTime.toString());
+        }
+    }
+}
+
+void eventQueue::getNotifMessage(std::string& notif, double& delayForNotification, int32_t inputTh) {
+    const auto found = candidate(inputTh);
+    notif.clear();
+    delayForNotification = 0.0;
+    if (!found) return;
+    eventState& e = queue[*found];
+    if (e.Messages.size() < 2) return;
+    notif = e.Messages.front();
+    delayForNotification = e.DelayForTyping.empty() ? 0.0 : static_cast<double>(e.DelayForTyping.front());
+    e.removeMessage();
+}
+
+}  // namespace parlevo::core

@@ -1,0 +1,335 @@
+#include "core/gameContext.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/Language.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "scene/Canvas.h"
+#include "statistic/ErrorController.h"
+
+namespace parlevo::core {
+namespace json = platform::json;
+using platform::Log;
+
+namespace {
+
+// What the loader takes from the game-context file.
+struct ContextFile {
+    std::string lang;
+    std::string playerName;
+    std::vector<OptionalId> activeThreads;
+    std::vector<NPC> nPCs;
+    template <class V>
+    void fields(V& v) {
+        v("Lang", lang);
+        v("PlayerName", playerName);
+        v("ActiveThreads", activeThreads);
+        v("NPCs", nPCs);
+    }
+};
+
+std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
+
+platform::TextResource requireText(std::string_view name) {
+    auto res = platform::current().resources->text(name);
+    if (!res) throw StoryError("story resource \"" + std::string(name) + "\" is missing");
+    return *res;
+}
+
+}  // namespace
+
+gameContext::gameContext(scene::Canvas& canvas) : mc(canvas), stat(&canvas) {}
+
+void gameContext::Load() {
+    const auto gc = requireText("gc_" + storyLanguage());
+    ContextFile file;
+    try {
+        json::fromText(gc.text, file, gc.file);
+    } catch (const json::Error& e) {
+        throw StoryError(e.what());
+    }
+    playerName = std::move(file.playerName);
+    activeThreads = std::move(file.activeThreads);
+    nPCs = std::move(file.nPCs);
+    lang = std::move(file.lang);
+
+    threads.clear();
+    threadFiles.clear();
+    const auto names = platform::current().resources->list("story");
+    if (names.empty()) throw StoryError("no thread files under story/");
+    std::set<StateId> seen;
+    for (const auto& name : names) {
+        const auto res = requireText(name);
+        thread parsed;
+        try {
+            json::fromText(res.text, parsed, res.file);
+        } catch (const json::Error& e) {
+            throw StoryError(e.what());
+        }
+        thread th;
+        th.setCurrentState(parsed.MCurrentState());
+        th.MID(parsed.MID());
+        th.MIDToIState() = std::move(parsed.MIDToIState());
+        th.StartState(parsed.StartState());
+        checkStory(th, threads.size(), res.file);
+        for (const auto& [key, state] : th.MIDToIState())
+            if (!seen.insert(state->getID()).second)
+                throw StoryError(res.file + ": state " + std::to_string(state->getID()) +
+                                 " is also a state of an earlier thread; state identifiers are unique in the story");
+        threads.push_back(std::move(th));
+        threadFiles.push_back(res.file);
+    }
+    stat.init();
+}
+
+// Stops a broken thread before play: what navigation would trip over later, named by file and state.
+void gameContext::checkStory(const thread& th, size_t position, const std::string& file) const {
+    const std::string where = file + ": ";
+    if (!th.MID() || *th.MID() != position)
+        throw StoryError(where + "thread identifier " + idText(th.MID()) + " is not its position " +
+                         std::to_string(position) + " in the story list (files are taken in name order)");
+    if (th.StartState().empty()) throw StoryError(where + "member StartState is empty");
+    for (const auto& [key, istate] : th.MIDToIState()) {
+        const std::string at = where + "member MIDToIState." + idText(key) + ": ";
+        if (!istate) throw StoryError(at + "is null");
+        if (key != OptionalId(istate->getID()))
+            throw StoryError(at + "holds state " + std::to_string(istate->getID()) + " under another key");
+        const auto* state = dynamic_cast<const AState*>(istate.get());
+        if (const auto* choice = dynamic_cast<const stateChoice*>(state)) {
+            for (size_t i = 0; i < choice->mChoices.size(); ++i) {
+                if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
+                    throw StoryError(at + "answer " + std::to_string(i) + " (\"" + choice->mChoices[i].mText +
+                                     "\") has no successor in MNextStates");
+                if (choice->mChoices[i].mID != i)
+                    throw StoryError(at + "answer " + std::to_string(i) + " has MID " +
+                                     std::to_string(choice->mChoices[i].mID) + "; answers are numbered by position");
+            }
+            if (!choice->mChoices.empty()) continue;
+        }
+        if (state->isEndThread()) continue;
+        const auto& next = state->getNextStates();
+        if (next.empty() || !next.front())
+            throw StoryError(at + "neither offers answers nor ends its thread, and has no successor");
+        if (!th.MIDToIState().contains(next.front()))
+            throw StoryError(at + "successor " + idText(next.front()) + " is not a state of this thread");
+    }
+    if (!th.MIDToIState().contains(th.MCurrentState()))
+        throw StoryError(where + "member MCurrentState " + idText(th.MCurrentState()) + " is not a state of thread " +
+                         std::to_string(position));
+    // A run of states without answers that comes back to itself would never let the pass stop.
+    std::set<OptionalId> safe;
+    for (const auto& [key, istate] : th.MIDToIState()) {
+        std::vector<OptionalId> path;
+        OptionalId at = key;
+        while (!safe.contains(at)) {
+            if (std::find(path.begin(), path.end(), at) != path.end()) {
+                std::string loop;
+                for (auto it = std::find(path.begin(), path.end(), at); it != path.end(); ++it) loop += idText(*it) + " -> ";
+                throw StoryError(where + "states " + loop + idText(at) + " form a loop that offers no answer");
+            }
+            const AState* s = th.state(at);
+            if (!s || s->isEndThread() || !s->buildChoices().empty()) break;
+            path.push_back(at);
+            at = s->getNextStates().front();
+        }
+        safe.insert(path.begin(), path.end());
+    }
+}
+
+void gameContext::init() {
+    for (auto& th : threads) {
+        th.updateLastTime();
+        th.checkAndSetLock();
+    }
+    sl = stateLocking();
+}
+
+void gameContext::Save(const std::filesystem::path& file) const {
+    platform::files::writeAtomic(file, json::toText(*this));
+}
+
+void gameContext::startGame(eventQueue& eq) {
+    for (auto& th : threads) {
+        while (!th.MLock()) {
+            const AState* state = th.state(th.MCurrentState());
+            if (!state)
+                throw StoryError("thread " + idText(th.MID()) + ": current state " + idText(th.MCurrentState()) +
+                                 " is not a state of the thread");
+            const auto thID = static_cast<int32_t>(th.MID().value_or(0));
+            const auto stateID = static_cast<int32_t>(state->getID());
+
+            sl.unlockingState(stateID, eq, thID, state->origin());
+            checkThForStart(stateID);
+            workWithStatistic(*state);
+
+            eventState ev(*state, thID, th.MTimeLastMessage());
+            platform::DateTime base = th.MTimeLastMessage().addSeconds(1);
+            if (state->buildTimeForAnswer() > 0) base = base.addSeconds(state->buildTimeForAnswer());
+            if (!isHistoryState(state->getID())) base = base.addSeconds(ev.summationDelay());
+            th.MTimeLastMessage(base);
+            const bool pause = ev.isPause();
+            eq.addEventState(std::move(ev));
+
+            th.MLock(pause);
+            if (pause) break;
+            if (state->isEndThread()) {
+                th.MLock(true);
+                if (isEndGame()) stat.EndDate(platform::now());
+                if (mc.server) mc.server->sendAchivToServer(stat.Ma(), stat);
+                break;
+            }
+            th.setCurrentState(state->getNextStates().empty() ? OptionalId() : state->getNextStates().front());
+        }
+    }
+}
+
+void gameContext::continueGame(int32_t choicedState, int32_t IDThread, eventQueue& eq) {
+    checkNotifOn(choicedState);
+    thread* currentTh = getThreadByID(IDThread);
+    if (!currentTh) {
+        reportError("currentTh is null");
+        return;
+    }
+    if (!sl.checkLockingState(choicedState)) {
+        currentTh->setCurrentState(static_cast<uint32_t>(choicedState));
+    } else {
+        std::string message;
+        if (const lockRecord* record = sl.getLockingRecord(choicedState))
+            message = record->LockMessage();
+        else
+            reportError("Lock record dont found");
+        const AState* current = currentTh->state(currentTh->MCurrentState());
+        eq.addEventState(eventState(message, IDThread, current ? current->origin() : 0));
+    }
+    currentTh->MLock(false);
+    currentTh->updateLastTime();
+    startGame(eq);
+}
+
+void gameContext::reportError(const std::string& message) {
+    statistic::ErrorController::sendErrorStack(std::runtime_error(message), getSession(), &mc);
+}
+
+OptionalId gameContext::moveToNextState(int32_t thID, eventQueue& queue) {
+    thread* th = getThreadByID(thID);
+    if (!th) return 0u;
+    const AState* state = th->state(th->MCurrentState());
+    if (!state) return 0u;
+    const auto& next = state->getNextStates();
+    if (next.empty()) {
+        Log::debug("Cannot move to next state because this state is last");
+        return 0u;
+    }
+    const int idx = RandomNumber(0, static_cast<int>(next.size()));
+    th->MLock(false);
+    if (const auto* choice = dynamic_cast<const stateChoice*>(state)) {
+        const std::string text = getTextChoice(*choice, idx);
+        Log::debug("text choice " + text);
+        Log::debug("queue size before " + std::to_string(queue.Queue().size()));
+        queue.addEventState(eventState(text, thID, state->origin()));
+        Log::debug("queue size after " + std::to_string(queue.Queue().size()));
+    }
+    return next[static_cast<size_t>(idx)];
+}
+
+OptionalId gameContext::moveToPreviousState(int32_t thID) {
+    thread* th = getThreadByID(thID);
+    if (!th) return 0u;
+    for (const auto& [key, istate] : th->MIDToIState()) {
+        const auto* state = dynamic_cast<const AState*>(istate.get());
+        if (state && state->isContainsNextState(th->MCurrentState())) {
+            Log::debug("шаг назад, current state = " + idText(th->MCurrentState()));
+            th->MLock(false);
+            Log::debug("шаг назад, current state после изменения = " + idText(th->MCurrentState()));
+            return state->getID();
+        }
+    }
+    return 0u;
+}
+
+void gameContext::setCurrentState(int32_t thID, OptionalId currentState, eventQueue& events) {
+    thread* th = getThreadByID(thID);
+    if (!th) return;
+    th->MLock(false);
+    th->setCurrentState(currentState);
+    events.Clear();
+    startGame(events);
+}
+
+void gameContext::checkThForStart(int32_t currStateID) {
+    for (auto& th : threads) {
+        const auto& start = th.StartState();
+        if (std::find(start.begin(), start.end(), currStateID) != start.end()) {
+            th.MLock(false);
+            th.updateLastTime();
+        }
+    }
+}
+
+void gameContext::checkNotifOn(int32_t choicedState) {
+    if (choicedState == static_cast<int32_t>(NotificationsOnState) && mc.driver) mc.driver->registerNotificationChannel();
+}
+
+void gameContext::workWithStatistic(const AState& currentState) {
+    const auto id = static_cast<int32_t>(currentState.getID());
+    stat.addStateID(id);
+    stat.checkCurrentAchiev(id);
+    stat.deleteTrackDuplicates();
+    stat.saveStatistic();
+}
+
+bool gameContext::isEndGame() {
+    for (const auto& th : threads)
+        if (!th.MLock()) return false;
+    endGame = true;
+    return true;
+}
+
+thread* gameContext::getThreadByID(int32_t id) {
+    for (auto& th : threads)
+        if (th.MID() && static_cast<int64_t>(*th.MID()) == id) return &th;
+    return nullptr;
+}
+
+const NPC* gameContext::getNPC(int32_t index) const {
+    for (const auto& n : nPCs)
+        if (n.mId == index) return &n;
+    return nullptr;
+}
+
+std::string gameContext::getTextChoice(const stateChoice& input, int32_t index) {
+    if (index >= 0)
+        for (const auto& c : input.mChoices)
+            if (static_cast<int64_t>(c.mID) == index) return "@" + c.mText;
+    return MissingChoiceText;
+}
+
+int gameContext::RandomNumber(int min, int max) { return platform::current().random->range(min, max); }
+
+StateId gameContext::getIDForNewState() const {
+    bool any = false;
+    StateId best = 0;
+    for (const auto& th : threads)
+        for (const auto& [key, state] : th.MIDToIState()) {
+            best = any ? std::max(best, state->getID()) : state->getID();
+            any = true;
+        }
+    return any ? best + 1 : 0;
+}
+
+void gameContext::deleteActiveThread(const thread& input) {
+    std::erase(activeThreads, input.getThID());
+}
+
+void gameContext::deleteThreads(thread*& input) {
+    if (!input) return;
+    deleteActiveThread(*input);
+    const thread* target = input;
+    std::erase_if(threads, [target](const thread& t) { return &t == target; });
+    input = nullptr;
+}
+
+}  // namespace parlevo::core

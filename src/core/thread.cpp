@@ -1,0 +1,31 @@
+#include "core/thread.h"
+
+#include <stdexcept>
+
+#include "platform/Platform.h"
+
+namespace parlevo::core {
+
+void thread::checkAndSetLock() {
+    if (startState.empty())
+        throw std::runtime_error("thread " + (mID ? std::to_string(*mID) : std::string("?")) +
+                                 " has an empty start condition");
+    if (startState.front() != 0) mLock = true;
+}
+
+void thread::updateLastTime() { mTimeLastMessage = platform::now(); }
+
+void thread::addState(std::unique_ptr<IState> input) {
+    const OptionalId key = input->getID();
+    if (mIDToIState.contains(key))
+        throw std::runtime_error("thread " + (mID ? std::to_string(*mID) : std::string("?")) + " already has state " +
+                                 std::to_string(*key));
+    mIDToIState.emplace(key, std::move(input));
+}
+
+AState* thread::state(OptionalId id) const {
+    const auto it = mIDToIState.find(id);
+    return it == mIDToIState.end() ? nullptr : dynamic_cast<AState*>(it->second.get());
+}
+
+}  // namespace parlevo::core

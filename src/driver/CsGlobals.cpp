@@ -1,0 +1,134 @@
+#include "driver/CsGlobals.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "platform/Log.h"
+#include "platform/Platform.h"
+
+namespace parlevo::driver {
+namespace {
+
+constexpr std::array<std::string_view, 13> MonthNames = {
+    "NotSet", "января", "февраля", "марта", "апреля", "мая", "июня",
+    "июля", "августа", "сентября", "октября", "ноября", "декабря"};
+constexpr std::array<std::string_view, 7> DayNames = {
+    "воскресенье", "понедельник", "вторник", "среда", "четверг", "пятница", "суббота"};
+constexpr std::array<std::string_view, 7> ShortDayNames = {"вс", "пн", "вт", "ср", "чт", "пт", "сб"};
+
+template <size_t N>
+std::string_view nameOf(const std::array<std::string_view, N>& names, int value, const char* what) {
+    if (value < 0 || static_cast<size_t>(value) >= N)
+        throw std::out_of_range(std::string(what) + " " + std::to_string(value) + " has no name");
+    return names[static_cast<size_t>(value)];
+}
+
+// The opening history is told as if it happened two weeks before the game starts.
+platform::DateTime twoWeeksBack(platform::DateTime t) { return t.addDays(-14); }
+
+}  // namespace
+
+std::string_view CsGlobals::monthName(int month) { return nameOf(MonthNames, month, "month"); }
+std::string_view CsGlobals::dayName(int dayOfWeek) { return nameOf(DayNames, dayOfWeek, "day of the week"); }
+std::string_view CsGlobals::shortDayName(int dayOfWeek) { return nameOf(ShortDayNames, dayOfWeek, "day of the week"); }
+
+bool CsGlobals::AddMessage(int32_t origin, const std::string& message, platform::DateTime publishTime) {
+    auto& list = allMessage[origin];
+    if (!list.empty() && list.back() == message) {
+        platform::Log::debug("В CsGlobals заблокировано добавление дублирующегося состояния: " + message);
+        return false;
+    }
+    list.push_back(message);
+    AddMessageTime(origin, publishTime);
+    return true;
+}
+
+void CsGlobals::AddMessageTime(int32_t dialog, platform::DateTime time) {
+    allTime[dialog].push_back(TwoWeeksPast ? time : twoWeeksBack(time));
+}
+
+void CsGlobals::AddLastSeen(int32_t dialog, platform::DateTime time) {
+    if (const auto it = lastSeen.find(dialog); it != lastSeen.end()) {
+        it->second = time;
+        return;
+    }
+    platform::DateTime start = time;
+    switch (dialog) {
+        case 7: start = platform::now().addSeconds(-43 * 60); break;
+        case 6: start = platform::now().addSeconds(-9 * 3600 + 34 * 60); break;
+        // The partner who was last online long ago.
+        case 2: start = platform::DateTime::fromLocal(2017, 8, 23); break;
+        default: break;
+    }
+    lastSeen.emplace(dialog, start);
+}
+
+void CsGlobals::AddUnreadMessage(int32_t dialog, int32_t count) { unreadMessage.insert_or_assign(dialog, count); }
+
+int32_t CsGlobals::getNumberOfUnreadMessage() {
+    int32_t sum = 0;
+    for (const auto& [dialog, count] : unreadMessage) sum += count;
+    return sum;
+}
+
+void CsGlobals::AddToStates(const core::eventState& event) { states.insert_or_assign(event.Th, event); }
+
+void CsGlobals::RemoveFromStates(int32_t thread) { states.erase(thread); }
+
+void CsGlobals::AddDelay(int32_t thread, int32_t seconds) { delays.insert_or_assign(thread, seconds); }
+
+int32_t CsGlobals::GetDelay() {
+    int32_t smallest = 0;
+    for (const auto& [thread, seconds] : delays)
+        if (seconds > 0 && (smallest == 0 || seconds < smallest)) smallest = seconds;
+    return smallest;
+}
+
+bool CsGlobals::ChoiceExists() { return !allCurrentChoices.empty(); }
+
+void CsGlobals::SubtractTwoWeeks() {
+    auto& messages = allMessage[1];
+    // Before dialog 1 has any message the line still arrives there: the dialog is created and listed.
+    if (messages.empty() && std::find(allDialogs.begin(), allDialogs.end(), 1) == allDialogs.end())
+        allDialogs.push_back(1);
+    messages.emplace_back(OpeningHistoryLastLine);
+    allTime[1].push_back(twoWeeksBack(platform::now()));
+    TwoWeeksPast = true;
+}
+
+void CsGlobals::GoForwardCsGlobals() {
+    if (const auto it = delays.find(0); it != delays.end()) it->second = 0;
+    if (states.contains(0)) states.clear();
+    processedThreads.clear();
+    std::erase_if(allCurrentChoices, [](const auto& entry) { return entry.second.contains(0); });
+    answer.erase(0);
+    names.clear();
+}
+
+void CsGlobals::resetCsGlobals() {
+    endGame = false;
+    delays.clear();
+    TwoWeeksPast = false;
+    states.clear();
+    processedThreads.clear();
+    allDialogs.clear();
+    allMessage.clear();
+    allTime.clear();
+    allCurrentChoices.clear();
+    answer.clear();
+    unreadMessage.clear();
+    currentDialog = -1;
+    lastSeen.clear();
+    names.clear();
+    speedTyping = 0.5f;
+    pushNotification = true;
+    vibrationNotification = true;
+    soundNotification = false;
+    mode = Mode::Classic;
+}
+
+// The metrics from the screen and the system bars are not computed yet; they stay at zero.
+void CsGlobals::InitializePlatform() {}
+
+}  // namespace parlevo::driver

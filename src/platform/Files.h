@@ -1,0 +1,29 @@
+#pragma once
+// Files the game writes: read whole, replaced atomically, moved aside when unreadable.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/DateTime.h"
+
+namespace parlevo::platform::files {
+
+// The whole file as it is; none when it does not exist. Throws std::runtime_error naming the file
+// on any other failure.
+std::optional<std::string> read(const std::filesystem::path& file);
+
+// Replaces the file so that a crash, a kill or a full disk leaves either the old or the new content:
+// a temporary file in the same folder, written in full and flushed to disk, renamed over the old
+// one, then the folder flushed. On failure the temporary is removed, the old file stays as it was,
+// and std::runtime_error names the file and the cause.
+void writeAtomic(const std::filesystem::path& file, std::string_view content);
+
+// Renames a file that exists but cannot be used to file + ".unreadable-YYYYMMDD-HHMMSS" (local time
+// of `now`), with "-2", "-3", ... added when that name is taken. Returns the new path. Never deletes.
+std::filesystem::path moveAside(const std::filesystem::path& file, DateTime now);
+
+// Removes the temporary files an interrupted writeAtomic left in the folder.
+void removeStaleTemporaries(const std::filesystem::path& folder);
+
+}  // namespace parlevo::platform::files

@@ -1,0 +1,387 @@
+#include "core/gameContext.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "driver/CsGlobals.h"
+#include "platform/Files.h"
+#include "scene/Canvas.h"
+#include "support/TestPlatform.h"
+
+using namespace parlevo::core;
+using parlevo::driver::CsGlobals;
+using parlevo::platform::DateTime;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RecordingServer : parlevo::scene::ServerExchange {
+    std::vector<std::string> calls;
+    void start(parlevo::statistic::managerAchievements&) override { calls.push_back("download"); }
+    void sendAchivToServer(parlevo::statistic::managerAchievements&, parlevo::statistic::statistic&) override {
+        calls.push_back("upload");
+    }
+    void sendErrorToServer(const std::string& text, const std::string&) override { calls.push_back("error " + text); }
+};
+
+struct RecordingDriver : parlevo::scene::DriverServices {
+    std::function<void()> onRegister;
+    int registered = 0;
+    void registerNotificationChannel() override {
+        ++registered;
+        if (onRegister) onRegister();
+    }
+    std::string gameSession() const override { return "SESSION"; }
+};
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeText(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+// ---------------------------------------------------------------------------------------------
+// Loading the story files
+
+class Loading : public ::testing::Test {
+protected:
+    parlevo::testing::TestPlatform p;
+    parlevo::scene::Canvas canvas{p.services};
+};
+
+TEST_F(Loading, ThreadsComeInFileOrderWithFreshPositionsUntilInit) {
+    gameContext gc(canvas);
+    gc.Load();
+    ASSERT_EQ(gc.Threads().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto& th = gc.Threads()[i];
+        EXPECT_EQ(th.MID(), OptionalId(static_cast<uint32_t>(i)));
+        EXPECT_FALSE(th.MLock());  // the file says true; the loader starts fresh
+        EXPECT_TRUE(th.MTimeLastMessage().isMin());
+    }
+    EXPECT_EQ(gc.Threads()[1].StartState(), std::vector<int32_t>{3});
+    EXPECT_EQ(gc.Lang(), "Russian");
+    EXPECT_EQ(gc.PlayerName(), "Игрок");
+    ASSERT_EQ(gc.NPCs().size(), 4u);
+    EXPECT_EQ(gc.getNPC(6)->mName, "Вера");
+    EXPECT_EQ(gc.getNPC(99), nullptr);
+    EXPECT_EQ(gc.Threads()[0].state(5)->origin(), -1);  // full-screen state without "origin"
+    EXPECT_EQ(gc.getIDForNewState(), 427u);
+
+    gc.init();
+    EXPECT_FALSE(gc.Threads()[0].MLock());
+    EXPECT_TRUE(gc.Threads()[1].MLock());
+    EXPECT_FALSE(gc.Threads()[2].MLock());
+    EXPECT_EQ(gc.Threads()[0].MTimeLastMessage(), p.clock.now());
+    EXPECT_EQ(gc.SL().records.size(), 6u);
+}
+
+TEST_F(Loading, SaveWritesTheWholeContextThatReadsBackToTheSameText) {
+    gameContext gc(canvas);
+    gc.Load();
+    gc.init();
+    const fs::path file = p.data.path() / "context.json";
+    gc.Save(file);
+    const std::string text = readText(file);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF{\n  \"sl\": {", 0), 0u);
+    EXPECT_NE(text.find("\"$type\": \"core.stateFullScreen, parlevo\""), std::string::npos);
+    gameContext back(canvas);
+    parlevo::platform::json::fromText(text, back, file.string());
+    EXPECT_EQ(parlevo::platform::json::toText(back), text);
+}
+
+// A copy of the fixture story in which one file is edited.
+class BrokenStory : public ::testing::Test {
+protected:
+    parlevo::testing::TempDir dir;
+
+    void SetUp() override {
+        fs::remove_all(dir.path());
+        fs::copy(parlevo::testing::fixture("story"), dir.path(), fs::copy_options::recursive);
+    }
+    void edit(const std::string& file, const std::string& from, const std::string& to) {
+        const fs::path path = dir.path() / file;
+        std::string text = readText(path);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        writeText(path, text);
+    }
+    std::string loadError() {
+        parlevo::testing::TestPlatform p(dir.path());
+        parlevo::scene::Canvas canvas(p.services);
+        gameContext gc(canvas);
+        try {
+            gc.Load();
+        } catch (const StoryError& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(BrokenStory, MemberNamesInAnotherLetterCaseAreAccepted) {
+    edit("story/01_terminal.json", "\"MCurrentState\": 100", "\"mcurrentstate\": 426");
+    parlevo::testing::TestPlatform p(dir.path());
+    parlevo::scene::Canvas canvas(p.services);
+    gameContext gc(canvas);
+    gc.Load();
+    EXPECT_EQ(gc.Threads()[1].MCurrentState(), OptionalId(426u));
+}
+
+TEST_F(BrokenStory, StopsWithAMessageNamingTheFileAndThePlaceAtFault) {
+    struct Case {
+        const char* file;
+        const char* from;
+        const char* to;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"story/00_main.json", "\"MChoices\": [", "\"MChoices\" [", {"00_main.json", "invalid JSON at line"}},
+        {"story/02_group.json", "\"$type\": \"core.stateImage, parlevo\",", "",
+         {"02_group.json", "MIDToIState.201", "\"$type\""}},
+        {"story/02_group.json", "core.stateImage", "core.statePicture",
+         {"02_group.json", "MIDToIState.201", "unknown \"$type\" \"core.statePicture, parlevo\""}},
+        {"story/01_terminal.json", "\"MID\": 1,\n  \"MCurrentState\"", "\"MID\": 4,\n  \"MCurrentState\"",
+         {"01_terminal.json", "thread identifier 4 is not its position 1"}},
+        {"story/00_main.json", "\"MNextStates\": [\n        4,\n        3\n      ]",
+         "\"MNextStates\": [\n        4\n      ]", {"00_main.json", "MIDToIState.2", "answer 1", "no successor"}},
+        {"story/01_terminal.json", "\"MCurrentState\": 100", "\"MCurrentState\": 999",
+         {"01_terminal.json", "MCurrentState 999 is not a state of thread 1"}},
+        {"story/01_terminal.json", "\"MNextStates\": [\n        101\n      ]", "\"MNextStates\": [\n        100\n      ]",
+         {"01_terminal.json", "states 100 -> 426 -> 100 form a loop"}},
+        {"story/00_main.json", "\"MNextStates\": [\n        7\n      ]", "\"MNextStates\": []",
+         {"00_main.json", "MIDToIState.6", "has no successor"}},
+        {"story/01_terminal.json", "\"MID\": 101", "\"MID\": 37", {"01_terminal.json", "state 37"}},
+        {"gc_Russian.json", "\"NPCs\": [", "\"NPCs\": {", {"gc_Russian.json", "invalid JSON"}},
+        {"gc_Russian.json", "\"mId\": 6", "\"mId\": \"six\"", {"gc_Russian.json", "NPCs[2].mId"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();  // a fresh copy for each case
+        edit(c.file, c.from, c.to);
+        const std::string message = loadError();
+        for (const auto& part : c.expected) EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+}
+
+TEST_F(BrokenStory, MissingResourcesAreNamed) {
+    fs::remove(dir.path() / "gc_Russian.json");
+    EXPECT_NE(loadError().find("\"gc_Russian\" is missing"), std::string::npos);
+    SetUp();
+    fs::remove_all(dir.path() / "story");
+    EXPECT_NE(loadError().find("no thread files under story/"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation over stories built in code
+
+class Navigation : public ::testing::Test {
+protected:
+    parlevo::testing::TestPlatform p;
+    parlevo::scene::Canvas canvas{p.services};
+    RecordingServer server;
+    RecordingDriver driver;
+    gameContext gc{canvas};
+    eventQueue eq{&canvas};
+    DateTime T = p.clock.now();
+
+    void SetUp() override {
+        CsGlobals::resetCsGlobals();
+        canvas.server = &server;
+        canvas.driver = &driver;
+    }
+    void TearDown() override { CsGlobals::resetCsGlobals(); }
+
+    thread& addThread(std::vector<int32_t> start, OptionalId current) {
+        thread th;
+        th.setID(static_cast<uint32_t>(gc.Threads().size()));
+        th.StartState(std::move(start));
+        th.setCurrentState(current);
+        gc.addThreads(std::move(th));
+        return gc.Threads().back();
+    }
+    static std::string chars(size_t n) { return std::string(n, 'a'); }
+    const eventState& event(size_t i) const { return eq.Queue().at(i); }
+};
+
+TEST_F(Navigation, DialogueThenChoiceIsTimedFromTheThreadsBaseAndLocksAtTheChoice) {
+    thread& th = addThread({0}, 1);
+    th.addState(std::make_unique<stateDialogue>(1, "", std::vector<OptionalId>{2},
+                                                std::vector<Phrase>{Phrase(0, chars(24)), Phrase(0, chars(36))},
+                                                false, false));
+    th.addState(std::make_unique<stateChoice>(2, "", std::vector<OptionalId>{3, 4},
+                                              std::vector<Choice>{Choice(0, "a"), Choice(1, "b")}, ""));
+    gc.init();
+    gc.startGame(eq);
+    ASSERT_EQ(eq.Queue().size(), 2u);
+    EXPECT_EQ(event(0).PublishTime, T.addSeconds(1));
+    EXPECT_EQ(event(0).DelayForTyping, (std::vector<float>{2.0f, 3.0f}));
+    EXPECT_EQ(event(1).PublishTime, T.addSeconds(7));
+    EXPECT_TRUE(gc.Threads()[0].MLock());
+    EXPECT_EQ(gc.Threads()[0].MCurrentState(), OptionalId(2u));
+    EXPECT_EQ(gc.Stat().Track(), (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(Navigation, WaitStatePublishesAfterItsDelayAndPushesTheNextState) {
+    thread& th = addThread({0}, 1);
+    th.addState(std::make_unique<stateWait>(1, "", std::vector<OptionalId>{2}, 3600, chars(12)));
+    th.addState(std::make_unique<stateDialogue>(2, "", std::vector<OptionalId>{}, std::vector<Phrase>{Phrase(0, "x")},
+                                                true, false));
+    gc.init();
+    gc.startGame(eq);
+    ASSERT_EQ(eq.Queue().size(), 2u);
+    EXPECT_EQ(event(0).PublishTime, T.addSeconds(3600));
+    // base + 1 + 3600 + the title's 1 s of typing, then + 1 for the next state
+    EXPECT_EQ(event(1).PublishTime, T.addSeconds(1 + 3600 + 1 + 1));
+}
+
+TEST_F(Navigation, HistoryStatesDoNotPushTheTimeBaseByTheirTyping) {
+    thread& th = addThread({0}, 46);
+    th.addState(std::make_unique<stateDialogue>(46, "", std::vector<OptionalId>{47},
+                                                std::vector<Phrase>{Phrase(0, chars(120) + "[-2]")}, false, false));
+    th.addState(std::make_unique<stateDialogue>(47, "", std::vector<OptionalId>{}, std::vector<Phrase>{Phrase(0, "x")},
+                                                true, false));
+    gc.init();
+    gc.startGame(eq);
+    EXPECT_TRUE(event(0).FlagFast);
+    EXPECT_EQ(event(1).PublishTime, T.addSeconds(2));
+}
+
+TEST_F(Navigation, ThreadStartedLaterInTheListRunsInTheSamePassEarlierOneAtTheNext) {
+    // Thread 0 reaches 1, which starts thread 1 in the same pass; thread 1 reaches 21, which starts
+    // thread 2 in the same pass and restarts thread 0, which only runs at the next pass.
+    thread& t0 = addThread({0}, 1);
+    t0.addState(std::make_unique<stateDialogue>(1, "", std::vector<OptionalId>{}, std::vector<Phrase>{Phrase(0, "a")},
+                                                true, false));
+    thread& t1 = addThread({1}, 20);
+    t1.addState(std::make_unique<stateDialogue>(20, "", std::vector<OptionalId>{21},
+                                                std::vector<Phrase>{Phrase(0, "b")}, false, false));
+    t1.addState(std::make_unique<stateDialogue>(21, "", std::vector<OptionalId>{},
+                                                std::vector<Phrase>{Phrase(0, "c")}, true, false));
+    thread& t2 = addThread({21}, 30);
+    t2.addState(std::make_unique<stateDialogue>(30, "", std::vector<OptionalId>{}, std::vector<Phrase>{Phrase(0, "d")},
+                                                true, false));
+    thread& early = gc.Threads()[0];
+    early.StartState({0, 21});  // thread 0 is also restarted by 21, which comes later in the list
+    gc.init();
+    gc.startGame(eq);
+    std::vector<int32_t> order;
+    for (const auto& e : eq.Queue()) order.push_back(e.Th);
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 1, 2}));
+    EXPECT_FALSE(gc.Threads()[0].MLock());  // restarted by 21: it runs at the next pass
+    eventQueue next;
+    gc.startGame(next);
+    ASSERT_FALSE(next.Queue().empty());
+    EXPECT_EQ(next.Queue()[0].Th, 0);
+    EXPECT_EQ(next.Queue()[0].Messages.at(0), "a");
+}
+
+TEST_F(Navigation, EveryEndingThreadUploadsAndTheLastOneEndsTheGame) {
+    thread& t0 = addThread({0}, 1);
+    t0.addState(std::make_unique<stateChoice>(1, "", std::vector<OptionalId>{2}, std::vector<Choice>{Choice(0, "a")},
+                                              ""));
+    thread& t1 = addThread({0}, 10);
+    t1.addState(std::make_unique<stateDialogue>(10, "", std::vector<OptionalId>{}, std::vector<Phrase>{Phrase(0, "x")},
+                                                true, true));
+    gc.init();
+    gc.startGame(eq);
+    EXPECT_EQ(std::count(server.calls.begin(), server.calls.end(), "upload"), 1);
+    EXPECT_TRUE(gc.isEndGame());  // thread 0 waits for an answer, thread 1 is finished
+    EXPECT_EQ(gc.Stat().EndDate(), p.clock.now());
+    EXPECT_TRUE(eq.Queue().back().EndGame);
+}
+
+class LockedAnswers : public Navigation {
+protected:
+    void SetUp() override {
+        Navigation::SetUp();
+        thread& th = addThread({0}, 7);
+        th.addState(std::make_unique<stateChoice>(
+            7, "", std::vector<OptionalId>{426, 402, 37},
+            std::vector<Choice>{Choice(0, "В терминал"), Choice(1, "Печать"), Choice(2, "Уведомления")}, "Куда?"));
+        for (StateId id : {426u, 402u, 37u}) {
+            auto st = std::make_unique<stateDialogue>(id, "", std::vector<OptionalId>{7},
+                                                      std::vector<Phrase>{Phrase(0, "state " + std::to_string(id))},
+                                                      false, false);
+            st->origin(5);
+            th.addState(std::move(st));
+        }
+        auto* choice = dynamic_cast<stateChoice*>(th.state(7));
+        choice->origin(5);
+        gc.init();
+        gc.startGame(eq);
+    }
+    std::vector<std::string> firstLines(size_t from) const {
+        std::vector<std::string> out;
+        for (size_t i = from; i < eq.Queue().size(); ++i) out.push_back(event(i).Messages.at(0));
+        return out;
+    }
+};
+
+TEST_F(LockedAnswers, RefusedAnswerQueuesTheLockMessageAndOffersTheSameAnswersAgain) {
+    p.clock.advance(60);
+    gc.continueGame(402, 0, eq);
+    ASSERT_EQ(eq.Queue().size(), 3u);
+    EXPECT_EQ(event(1).Messages, std::vector<std::string>{"У вас нет документа под печать, получите его в Терминале."});
+    EXPECT_EQ(event(1).Origin, 5);
+    EXPECT_EQ(event(2).Messages, std::vector<std::string>{"Куда?"});
+    EXPECT_EQ(event(2).Choices->size(), 3u);
+    EXPECT_EQ(event(2).PublishTime, p.clock.now().addSeconds(1));
+    EXPECT_EQ(gc.Threads()[0].MCurrentState(), OptionalId(7u));
+}
+
+TEST_F(LockedAnswers, ReachingTheUnlockingStateQueuesItsMessageFirstAndTheRepeatMessageLater) {
+    gc.continueGame(426, 0, eq);
+    EXPECT_EQ(firstLines(1), (std::vector<std::string>{"Вам дали пустой документ. Нужно поставить печать #1 и печать #2.",
+                                                       "state 426", "Куда?"}));
+    const size_t before = eq.Queue().size();
+    gc.continueGame(426, 0, eq);
+    EXPECT_EQ(firstLines(before), (std::vector<std::string>{"Документ уже получен.", "state 426", "Куда?"}));
+    gc.continueGame(402, 0, eq);  // accepted now, and it unlocks stamp #1
+    EXPECT_EQ(eq.Queue().at(eq.Queue().size() - 3).Messages.at(0), "Ура! Печать #1 поставлена!");
+}
+
+TEST_F(LockedAnswers, TheNotificationAnswerRegistersTheChannelBeforeTheThreadMoves) {
+    OptionalId stateAtRegistration;
+    driver.onRegister = [&] { stateAtRegistration = gc.Threads()[0].MCurrentState(); };
+    gc.continueGame(37, 0, eq);
+    EXPECT_EQ(driver.registered, 1);
+    EXPECT_EQ(stateAtRegistration, OptionalId(7u));
+    EXPECT_EQ(gc.Threads()[0].MCurrentState(), OptionalId(7u));  // back at the choice after 37
+    gc.continueGame(426, 0, eq);
+    EXPECT_EQ(driver.registered, 1);
+}
+
+TEST_F(LockedAnswers, AnswerForAMissingThreadIsReportedAndDropped) {
+    const size_t before = eq.Queue().size();
+    gc.continueGame(426, 9, eq);
+    EXPECT_EQ(eq.Queue().size(), before);
+    ASSERT_FALSE(server.calls.empty());
+    EXPECT_NE(server.calls.back().find("currentTh is null"), std::string::npos);
+}
+
+TEST_F(LockedAnswers, RandomSuccessorQueuesTheChosenAnswerAsThePlayersLine) {
+    const OptionalId next = gc.moveToNextState(0, eq);
+    ASSERT_TRUE(next);
+    const auto* choice = dynamic_cast<const stateChoice*>(gc.Threads()[0].state(7));
+    const auto& succ = choice->getNextStates();
+    const auto idx = static_cast<size_t>(std::find(succ.begin(), succ.end(), next) - succ.begin());
+    ASSERT_LT(idx, succ.size());
+    EXPECT_EQ(eq.Queue().back().Messages.at(0), "@" + choice->mChoices[idx].mText);
+    EXPECT_FALSE(gc.Threads()[0].MLock());
+    EXPECT_EQ(gc.moveToNextState(5, eq), OptionalId(0u));
+}
+
+TEST(gameContextText, ChoiceTextWithoutAMatchingAnswerIsTheApology) {
+    const stateChoice c(1, "", {2, 3}, {Choice(0, "да"), Choice(1, "нет")}, "");
+    EXPECT_EQ(gameContext::getTextChoice(c, 1), "@нет");
+    EXPECT_EQ(gameContext::getTextChoice(c, 5), gameContext::MissingChoiceText);
+    EXPECT_EQ(gameContext::getTextChoice(c, -1), gameContext::MissingChoiceText);
+}
+
+}  // namespace

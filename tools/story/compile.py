@@ -1,0 +1,1112 @@
+#!/usr/bin/env python3
+"""Compile the story script (tools/story/script/*.txt) into the files the game loads.
+
+    python3 tools/story/compile.py            regenerate the shipped story files
+    python3 tools/story/compile.py --check    parse and validate only, write nothing
+    python3 tools/story/compile.py --stats    regenerate, then print reading time and wall-clock span
+
+Outputs (UTF-8 with a byte-order mark, two-blank indentation):
+    assets/gc_Russian.json                       game context: lock table, characters
+    assets/story/NN_name.json                    one thread per script file NN_name.txt
+    assets/achievements/achievements_Russian.json
+    tools/story/media.json                       manifest of pictures, voices and avatars
+
+The script format is described in tools/story/README.md.
+Standard library only.
+"""
+
+import collections
+import heapq
+import json
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+SCRIPT_DIR = os.path.join(HERE, "script")
+ASSETS = os.path.join(ROOT, "assets")
+STORY_OUT = os.path.join(ASSETS, "story")
+GC_OUT = os.path.join(ASSETS, "gc_Russian.json")
+ACH_OUT = os.path.join(ASSETS, "achievements", "achievements_Russian.json")
+MEDIA_OUT = os.path.join(HERE, "media.json")
+
+LANG = "Russian"
+MODULE = "parlevo"
+MIN_DATE = "0001-01-01T00:00:00"
+
+GROUP_DIALOG = 9
+PARTICIPANTS = ("DEVO", "VaruR0e")
+GROUP_SEPARATOR = " — "
+HISTORY_STATES = (45, 46, 47)
+NOTIFICATION_STATE = 37
+OPENING_TAIL = "Хм, хороший вопрос)"
+NEWS_TAIL = "Читать далее..."
+
+# The lock table is fixed in the game; it is written into the game context for tooling.
+# (locked targets, unlocking states, lock message, unlock message, repeat message)
+LOCK_RECORDS = [
+    ([402, 425], [426],
+     "У вас нет документа под печать, получите его в Терминале.",
+     "Вам дали пустой документ. Нужно поставить печать #1 и печать #2.",
+     "Документ уже получен."),
+    ([474, 432], [402],
+     "У вас нет печати #1",
+     "Ура! Печать #1 поставлена!",
+     "Не нужно ставить печать два раза."),
+    ([475, 431], [425],
+     "У вас нет печати #2",
+     "Ура! Печать #2 поставлена!",
+     "Не нужно ставить печать два раза."),
+    ([1067, 1068], [1069],
+     "Не полезу туда. Я не знаю, что мы ищем, надо поискать какие-нибудь зацепки.",
+     "Я нашла ноутбук, но он требует ввести логин и пароль. Может, их можно отыскать где-то в доме? "
+     "И еще... Когда мы попадем в её компьютер, это ведь не будет считаться взломом?.. "
+     "мы же хотим лишь выяснить куда она пропала...",
+     "Что вводить первым?"),
+    ([1077, 1071], [1067],
+     "Я не знаю логин(((",
+     "Внутри шкафчика прилеплена бумажка! Логин: BbfnlnRetbu. Надо ввести его вместе с паролем!",
+     "Я уже знаю логин, нет смысла туда лезть."),
+    ([1076, 1074], [1068],
+     "Я не знаю пароль(((",
+     "Как-то мне стрёмно по карманам лазать, конечно... Но это того стоило. Я нашла билетик в кино, "
+     "чек из Мака и огрызок бумажки с паролем! Вот он: moonlitgardenpath. Не очень оптимистично( "
+     "В любом случае его нужно ввести с логином.",
+     "Я уже знаю пароль, нет смысла туда лезть."),
+]
+
+# States the game gives a fixed meaning; they are never handed out automatically and
+# every one of them must be pinned somewhere in the script.
+RESERVED_IDS = sorted({NOTIFICATION_STATE, *HISTORY_STATES,
+                       *(s for r in LOCK_RECORDS for s in r[0] + r[1])})
+
+AUTO_ID_BASE = 100      # thread N gets automatic ids from N*1000+100 to N*1000+999
+AUTO_ID_SPAN = 1000
+
+TYPING_RATE = 12.0      # characters per second at the default typing speed
+LOCK_RATE = 7.0         # lock-record messages
+FULLSCREEN_SHOW = {True: 100 / 60 + 167 / 60 + 5 + 100 / 60, False: 167 / 60 + 5}
+
+HISTORY_RE = re.compile(r"^(?P<text>[^\[\];]*)\[(?P<days>[+-]?\d+)(?:;(?P<h>\d{1,2}):(?P<m>\d{2}))?\]$")
+DURATION_RE = re.compile(r"^(?:(\d+)d)?(?:(\d+)h)?(?:(\d+)m)?(?:(\d+)s)?$")
+LABEL_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+MEDIA_PATH_RE = re.compile(r"^[a-z]{6}\\[^\\]+\.[A-Za-z0-9]{3}$")
+
+
+class ScriptError(Exception):
+    def __init__(self, where, message):
+        super().__init__(message)
+        self.where = where
+        self.message = message
+
+    def __str__(self):
+        return "%s: error: %s" % (self.where, self.message)
+
+
+class Errors:
+    """Collects every error of a run so that one pass reports them all."""
+
+    def __init__(self):
+        self.items = []
+
+    def add(self, where, message):
+        self.items.append(ScriptError(where, message))
+
+    def report(self):
+        for e in self.items:
+            print(e, file=sys.stderr)
+        return len(self.items)
+
+
+def where(path, line):
+    return "%s:%d" % (os.path.relpath(path, ROOT), line)
+
+
+# ----------------------------------------------------------------------------------------------
+# Script model
+
+
+class State:
+    def __init__(self, kind, path, line, origin):
+        self.kind = kind            # dialogue, choice, wait, image, fullscreen
+        self.path = path
+        self.line = line
+        self.origin = origin
+        self.label = None
+        self.pinned = None
+        self.id = None
+        self.thread = None
+        self.phrases = []           # dialogue: [(text, line)]
+        self.title = ""             # choice, wait
+        self.answers = []           # choice: [(text, target label, line)]
+        self.delay = 0              # wait, seconds
+        self.media = ""             # image, fullscreen: path as written into the story
+        self.zoom = False
+        self.slide = False
+        self.note = ""              # picture description or spoken words, for the manifest
+        self.jump = None            # (label, line) explicit successor
+        self.next_in_file = None    # the state written after this one
+        self.end_thread = False
+        self.end_game = False
+
+    @property
+    def where(self):
+        return where(self.path, self.line)
+
+    def name(self):
+        return self.label or ("%s@%d" % (os.path.basename(self.path), self.line))
+
+
+class Thread:
+    def __init__(self, number, name, path):
+        self.number = number
+        self.name = name
+        self.path = path
+        self.states = []
+        self.start = None           # [(label or number, line)]
+
+
+class Character:
+    def __init__(self, cid, name, photo, look, npc, line):
+        self.id = cid
+        self.name = name
+        self.photo = photo
+        self.look = look
+        self.npc = npc
+        self.line = line
+
+
+# ----------------------------------------------------------------------------------------------
+# Parsing
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8-sig") as f:
+        return f.read().split("\n")
+
+
+def parse_duration(text):
+    m = DURATION_RE.match(text)
+    if not text or not m or not any(m.groups()):
+        return None
+    d, h, mi, s = (int(g) if g else 0 for g in m.groups())
+    return ((d * 24 + h) * 60 + mi) * 60 + s
+
+
+def split_note(text):
+    """'payload ## note' -> (payload, note)."""
+    if " ## " in text:
+        payload, note = text.rsplit(" ## ", 1)
+        return payload.strip(), note.strip()
+    if text.endswith(" ##"):
+        return text[:-3].strip(), ""
+    return text.strip(), ""
+
+
+def parse_characters(path, errors):
+    chars = []
+    player = "Игрок"
+    for n, raw in enumerate(read_lines(path), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("player:"):
+            player = line[len("player:"):].strip()
+            continue
+        m = re.match(r"^(npc|participant)\s+(-?\d+)\s*\|(.*)$", line)
+        if not m:
+            errors.add(where(path, n), "expected 'npc ID | name | photo|nophoto | look' "
+                                       "or 'participant ID | name | look'")
+            continue
+        kind, cid, rest = m.group(1), int(m.group(2)), [p.strip() for p in m.group(3).split("|")]
+        if kind == "npc":
+            if len(rest) != 3 or rest[1] not in ("photo", "nophoto") or not rest[0]:
+                errors.add(where(path, n), "npc line needs: ID | name | photo or nophoto | look")
+                continue
+            chars.append(Character(cid, rest[0], rest[1] == "photo", rest[2], True, n))
+        else:
+            if len(rest) != 2 or not rest[0]:
+                errors.add(where(path, n), "participant line needs: ID | name | look")
+                continue
+            chars.append(Character(cid, rest[0], True, rest[1], False, n))
+    seen_ids, seen_names = {}, {}
+    for c in chars:
+        if c.id in seen_ids:
+            errors.add(where(path, c.line), "character id %d already used on line %d" % (c.id, seen_ids[c.id]))
+        seen_ids.setdefault(c.id, c.line)
+        if c.name in seen_names:
+            errors.add(where(path, c.line), "character name '%s' already used on line %d"
+                       % (c.name, seen_names[c.name]))
+        seen_names.setdefault(c.name, c.line)
+    return player, chars
+
+
+def parse_thread(thread, dialogs, errors):
+    path = thread.path
+    origin = None
+    pending_label = None          # (label, pinned, line)
+    current = None                # dialogue state still collecting lines
+    last = None                   # last state created
+    choice = None                 # choice state collecting answers
+
+    def new_state(kind, n):
+        nonlocal pending_label, last, current, choice
+        if origin is None:
+            errors.add(where(path, n), "no 'dialog:' line before the first state")
+        st = State(kind, path, n, origin if origin is not None else 0)
+        if pending_label:
+            st.label, st.pinned, _ = pending_label
+            pending_label = None
+        if last is not None:
+            last.next_in_file = st
+        thread.states.append(st)
+        last = st
+        current = st if kind == "dialogue" else None
+        choice = st if kind == "choice" else None
+        return st
+
+    def previous(n, what):
+        if last is None:
+            errors.add(where(path, n), "'%s' has no state before it" % what)
+            return None
+        return last
+
+    for n, raw in enumerate(read_lines(path), 1):
+        line = raw.rstrip()
+        stripped = line.strip()
+        if not stripped:
+            current = None
+            continue
+        if stripped.startswith("#"):
+            continue
+
+        # directives
+        if stripped.startswith("start:"):
+            if thread.start is not None:
+                errors.add(where(path, n), "second 'start:' line")
+            items = [s.strip() for s in stripped[len("start:"):].split(",") if s.strip()]
+            if not items:
+                errors.add(where(path, n), "'start:' names nothing (write 'start: 0' to run from the start)")
+            thread.start = [(s, n) for s in items]
+            current = choice = None
+            continue
+        if stripped.startswith("dialog:"):
+            value = stripped[len("dialog:"):].strip()
+            if re.fullmatch(r"-?\d+", value):
+                value = int(value)
+                if value not in dialogs:
+                    errors.add(where(path, n), "dialog %d is not a character in characters.txt" % value)
+            else:
+                by_name = {c.name: c.id for c in dialogs.values()}
+                if value not in by_name:
+                    errors.add(where(path, n), "unknown dialog '%s'" % value)
+                    value = 0
+                else:
+                    value = by_name[value]
+            if value in dialogs and not dialogs[value].npc:
+                errors.add(where(path, n), "'%s' is a group participant, not a dialog" % dialogs[value].name)
+            origin = value
+            current = choice = None
+            continue
+        if stripped.startswith(":"):
+            m = re.fullmatch(r":\s*([^\s=]+)\s*(?:=\s*(\S+))?", stripped)
+            if not m or not LABEL_RE.match(m.group(1)):
+                errors.add(where(path, n), "bad label line (write ':name' or ':name = 123')")
+                continue
+            pinned = None
+            if m.group(2) is not None:
+                if not m.group(2).isdigit():
+                    errors.add(where(path, n), "pinned state id must be a number")
+                else:
+                    pinned = int(m.group(2))
+            if pending_label:
+                errors.add(where(path, n), "label '%s' follows label '%s' without a state between"
+                           % (m.group(1), pending_label[0]))
+            pending_label = (m.group(1), pinned, n)
+            current = choice = None
+            continue
+        if stripped.startswith("->"):
+            target = stripped[2:].strip()
+            st = previous(n, "->")
+            if not target:
+                errors.add(where(path, n), "'->' without a target label")
+            elif st is not None:
+                if st.kind == "choice":
+                    errors.add(where(path, n), "'->' after a choice: give each answer its own target")
+                elif st.end_thread:
+                    errors.add(where(path, n), "'->' after 'end'")
+                elif st.jump:
+                    errors.add(where(path, n), "second '->' for the same state")
+                else:
+                    st.jump = (target, n)
+            current = choice = None
+            continue
+        if stripped in ("end", "end game"):
+            st = previous(n, stripped)
+            if st is not None:
+                if st.kind != "dialogue":
+                    errors.add(where(path, n), "'%s' must follow lines of text (a dialogue state)" % stripped)
+                elif st.jump:
+                    errors.add(where(path, n), "'%s' after '->'" % stripped)
+                else:
+                    st.end_thread = True
+                    st.end_game = stripped == "end game"
+            current = choice = None
+            continue
+        if stripped.startswith("?"):
+            st = new_state("choice", n)
+            st.title = stripped[1:].strip()
+            continue
+        if stripped.startswith("- ") or stripped == "-":
+            if choice is None:
+                errors.add(where(path, n), "answer outside a choice (start a choice with '? title')")
+                continue
+            body = stripped[1:].strip()
+            if "->" not in body:
+                errors.add(where(path, n), "answer without target (write '- text -> label')")
+                continue
+            text, target = (p.strip() for p in body.rsplit("->", 1))
+            if not text:
+                errors.add(where(path, n), "answer without text")
+            if not target:
+                errors.add(where(path, n), "answer without target (write '- text -> label')")
+            choice.answers.append((text, target, n))
+            continue
+        word = stripped.split(None, 1)[0]
+        rest = stripped[len(word):].strip()
+        if word == "wait":
+            dur, _, title = rest.partition(":")
+            secs = parse_duration(dur.strip())
+            if secs is None:
+                errors.add(where(path, n), "bad duration '%s' (examples: 20s, 5m, 2h30m, 1d)" % dur.strip())
+                secs = 0
+            st = new_state("wait", n)
+            st.delay = secs
+            st.title = title.strip()
+            continue
+        if word in ("image", "voice"):
+            payload, note = split_note(rest)
+            sender = ""
+            m = re.match(r"^(\S+):\s*(.+)$", payload)
+            if m and m.group(1) in PARTICIPANTS:
+                sender, payload = m.group(1), m.group(2).strip()
+            st = new_state("image", n)
+            st.media = sender + payload
+            st.sender = sender
+            st.proper = payload
+            st.voice = word == "voice"
+            st.note = note
+            continue
+        if word == "fullscreen":
+            payload, note = split_note(rest)
+            parts = payload.split()
+            st = new_state("fullscreen", n)
+            st.media = parts[0] if parts else ""
+            for flag in parts[1:]:
+                if flag == "zoom":
+                    st.zoom = True
+                elif flag == "slide":
+                    st.slide = True
+                else:
+                    errors.add(where(path, n), "unknown full-screen option '%s' (zoom or slide)" % flag)
+            st.note = note
+            continue
+
+        # a line of text
+        if choice is not None and current is None:
+            # text directly after answers starts a new dialogue state
+            pass
+        text = stripped
+        note = ""
+        if " ## " in text and NEWS_TAIL in text:
+            text, note = split_note(text)
+        if current is None:
+            new_state("dialogue", n)
+        current.phrases.append((text, n))
+        if note:
+            current.notes = getattr(current, "notes", []) + [(text, note)]
+
+    if pending_label:
+        errors.add(where(path, pending_label[2]), "label '%s' is not followed by a state" % pending_label[0])
+
+
+def parse_achievements(path, errors):
+    items = []
+    updated = MIN_DATE
+    for n, raw in enumerate(read_lines(path), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("updated:"):
+            updated = line[len("updated:"):].strip()
+            continue
+        parts = [p.strip() for p in line.split("|")]
+        if len(parts) != 4 or not all(parts[:3]):
+            errors.add(where(path, n), "expected 'state | title | description | previous state or -'")
+            continue
+        items.append((parts[0], parts[1], parts[2], parts[3], n))
+    return updated, items
+
+
+# ----------------------------------------------------------------------------------------------
+# Validation and id assignment
+
+
+def media_problem(st):
+    """Why the media path of an image or full-screen state is unusable, or None."""
+    if st.kind == "fullscreen":
+        p = st.media
+        if not p.startswith("fullscreens\\"):
+            return "full-screen picture path must start with 'fullscreens\\'"
+        if not re.fullmatch(r"fullscreens\\[^\\]+\.[A-Za-z0-9]{3}", p):
+            return "full-screen picture path needs a file name with a three-letter extension"
+        if st.slide:
+            return "the 'slide' animation has no picture name in the game; use zoom or nothing"
+        return None
+    p = st.proper
+    if not MEDIA_PATH_RE.match(p):
+        return ("path '%s' must be a six-letter folder, a backslash, a name and a four-character "
+                "extension (e.g. images\\street.png)" % p)
+    if st.voice:
+        if not (p.startswith("sounds\\") and p.endswith(".ogg")):
+            return "a voice message path must start with 'sounds\\' and end with '.ogg'"
+    else:
+        if not p.startswith("images\\"):
+            return "a picture path must start with 'images\\'"
+    if st.origin == GROUP_DIALOG and not st.sender:
+        return "in the group chat write the sender first: 'image DEVO: images\\x.png'"
+    if st.origin != GROUP_DIALOG and st.sender:
+        return "a sender name is only used in the group chat"
+    return None
+
+
+def check_news(text):
+    fields = text.split("|")
+    if len(fields) != 4:
+        return "a news card has four fields separated by '|': text | address | picture | Читать далее..."
+    if not fields[1].strip().startswith("http"):
+        return "the second field of a news card must be an address starting with http"
+    if not MEDIA_PATH_RE.match(fields[2]) or not fields[2].startswith("images\\"):
+        return "the third field of a news card must be a picture path like images\\news1.png"
+    if fields[1] != fields[1].strip() or fields[2] != fields[2].strip():
+        return "no blanks around '|' before the address and the picture"
+    return None
+
+
+def build(errors):
+    characters_path = os.path.join(SCRIPT_DIR, "characters.txt")
+    if not os.path.exists(characters_path):
+        errors.add(os.path.relpath(characters_path, ROOT), "missing characters file")
+        return None
+    player, chars = parse_characters(characters_path, errors)
+    dialogs = {c.id: c for c in chars}
+
+    threads = []
+    for fname in sorted(os.listdir(SCRIPT_DIR)):
+        m = re.fullmatch(r"(\d\d)_([A-Za-z0-9_-]+)\.txt", fname)
+        if not m:
+            continue
+        threads.append(Thread(int(m.group(1)), m.group(2), os.path.join(SCRIPT_DIR, fname)))
+    if not threads:
+        errors.add(os.path.relpath(SCRIPT_DIR, ROOT), "no thread files (NN_name.txt)")
+        return None
+    for i, th in enumerate(threads):
+        if th.number != i:
+            errors.add(where(th.path, 1), "thread files must be numbered 00, 01, 02, ... without gaps "
+                                          "(expected %02d)" % i)
+    for th in threads:
+        parse_thread(th, dialogs, errors)
+        if not th.states:
+            errors.add(where(th.path, 1), "thread has no states")
+        if th.start is None:
+            errors.add(where(th.path, 1), "thread has no 'start:' line")
+
+    # labels and pinned ids
+    labels = {}
+    pinned = {}
+    all_states = []
+    for th in threads:
+        for st in th.states:
+            st.thread = th.number
+            all_states.append(st)
+            if st.label:
+                if st.label in labels:
+                    errors.add(st.where, "label '%s' already defined at %s" % (st.label, labels[st.label].where))
+                else:
+                    labels[st.label] = st
+            if st.pinned is not None:
+                if st.pinned in pinned:
+                    errors.add(st.where, "state id %d already pinned at %s" % (st.pinned, pinned[st.pinned].where))
+                else:
+                    pinned[st.pinned] = st
+                st.id = st.pinned
+    for rid in RESERVED_IDS:
+        if rid not in pinned:
+            errors.add(os.path.relpath(SCRIPT_DIR, ROOT), "state %d is required by the game but no label pins it "
+                                                          "(write ':name = %d')" % (rid, rid))
+    for th in threads:
+        nxt = th.number * AUTO_ID_SPAN + AUTO_ID_BASE
+        limit = th.number * AUTO_ID_SPAN + AUTO_ID_SPAN
+        for st in th.states:
+            if st.id is not None:
+                continue
+            while nxt in pinned or nxt in RESERVED_IDS:
+                nxt += 1
+            if nxt >= limit:
+                errors.add(st.where, "thread %02d has more states than its id range holds" % th.number)
+            st.id = nxt
+            nxt += 1
+    ids = {st.id: st for st in all_states}
+
+    def resolve(ref, w, thread=None, what="state"):
+        if ref in labels:
+            st = labels[ref]
+        elif ref.isdigit() and int(ref) in ids:
+            st = ids[int(ref)]
+        else:
+            errors.add(w, "unknown label '%s'" % ref)
+            return None
+        if thread is not None and st.thread != thread:
+            errors.add(w, "%s '%s' belongs to thread %02d; a thread can only move within itself "
+                          "(start the other thread instead)" % (what, ref, st.thread))
+            return None
+        return st
+
+    # successors, answers, per-state checks
+    for st in all_states:
+        st.next_ids = []
+        if st.kind == "choice":
+            if not st.answers:
+                errors.add(st.where, "choice without answers")
+            texts = {}
+            for text, target, line in st.answers:
+                if text in texts:
+                    errors.add(where(st.path, line), "answer '%s' repeats line %d; answers of one choice "
+                                                     "must differ" % (text, texts[text]))
+                texts.setdefault(text, line)
+                t = resolve(target, where(st.path, line), st.thread, "answer target")
+                st.next_ids.append(t.id if t else None)
+            continue
+        if st.end_thread:
+            st.next_ids = [None]
+            continue
+        if st.jump:
+            t = resolve(st.jump[0], where(st.path, st.jump[1]), st.thread, "target")
+            st.next_ids = [t.id if t else None]
+        elif st.next_in_file is not None:
+            st.next_ids = [st.next_in_file.id]
+        else:
+            errors.add(st.where, "state '%s' neither offers answers nor ends its thread and has no "
+                                 "successor (add '-> label' or 'end')" % st.name())
+            st.next_ids = [None]
+
+    for st in all_states:
+        if st.end_game and st.origin != 15:
+            errors.add(st.where, "an ending ('end game') belongs in dialog 15")
+        if st.kind == "fullscreen" and st.thread != 0:
+            errors.add(st.where, "full-screen pictures belong to thread 00")
+        if st.kind in ("image", "fullscreen"):
+            p = media_problem(st)
+            if p:
+                errors.add(st.where, p)
+        if st.kind == "wait" and st.title.startswith("@"):
+            errors.add(st.where, "a wait title is the partner's line; the player's line cannot be one")
+        texts = []
+        if st.kind == "dialogue":
+            texts = st.phrases
+        elif st.kind in ("choice", "wait") and st.title:
+            texts = [(st.title, st.line)]
+        for text, line in texts:
+            w = where(st.path, line)
+            if text == OPENING_TAIL:
+                errors.add(w, "'%s' is added by the game itself; do not write it" % OPENING_TAIL)
+            body = text
+            if st.id in HISTORY_STATES:
+                m = HISTORY_RE.match(text)
+                if not m:
+                    errors.add(w, "every line of history state %d needs a date: 'text[-3]' or 'text[-3;21:40]' "
+                                  "(and no '[', ']' or ';' in the text)" % st.id)
+                else:
+                    body = m.group("text")
+                    if m.group("h") and (int(m.group("h")) > 23 or int(m.group("m")) > 59):
+                        errors.add(w, "bad time of day in the date")
+                    if body == OPENING_TAIL:
+                        errors.add(w, "'%s' is added by the game itself; do not write it" % OPENING_TAIL)
+                    if not body:
+                        errors.add(w, "history line without text")
+            elif HISTORY_RE.match(text) and st.kind == "dialogue":
+                errors.add(w, "date annotations only work in the history states 45, 46 and 47")
+            if body.endswith(NEWS_TAIL):
+                p = check_news(body)
+                if p:
+                    errors.add(w, p)
+            if st.origin == GROUP_DIALOG and not body.startswith("@") and st.kind != "wait":
+                if not any(body.startswith(name + GROUP_SEPARATOR) and len(body) > len(name) + 3
+                           for name in PARTICIPANTS):
+                    errors.add(w, "a group chat line starts with 'DEVO — ' or 'VaruR0e — ' "
+                                  "(or '@' for the player)")
+            if st.origin == 2 and not body.startswith("@") and st.id not in HISTORY_STATES:
+                pass
+        if st.id in HISTORY_STATES and st.kind != "dialogue":
+            errors.add(st.where, "history state %d must be lines of text" % st.id)
+
+    # the answer that reaches the notification state
+    if NOTIFICATION_STATE in ids:
+        if not any(st.kind == "choice" and NOTIFICATION_STATE in st.next_ids for st in all_states):
+            errors.add(ids[NOTIFICATION_STATE].where, "state 37 must be reached through an answer "
+                                                      "(it turns notifications on)")
+
+    # start conditions
+    for th in threads:
+        th.start_ids = []
+        for ref, line in th.start or []:
+            if ref == "0":
+                th.start_ids.append(0)
+                continue
+            t = resolve(ref, where(th.path, line))
+            if t is not None:
+                if t.thread == th.number:
+                    errors.add(where(th.path, line), "a thread cannot be started by its own state")
+                th.start_ids.append(t.id)
+        if th.start_ids and 0 in th.start_ids[1:]:
+            errors.add(where(th.path, 1), "'0' must come first in 'start:'")
+
+    # reachability inside each thread
+    for th in threads:
+        if not th.states:
+            continue
+        seen = set()
+        todo = [th.states[0].id]
+        while todo:
+            i = todo.pop()
+            if i in seen or i is None or i not in ids:
+                continue
+            seen.add(i)
+            todo.extend(ids[i].next_ids)
+        for st in th.states:
+            if st.id not in seen:
+                errors.add(st.where, "state '%s' cannot be reached from the start of its thread" % st.name())
+
+    # achievements
+    ach_path = os.path.join(SCRIPT_DIR, "achievements.txt")
+    achievements = []
+    updated = MIN_DATE
+    if os.path.exists(ach_path):
+        updated, items = parse_achievements(ach_path, errors)
+        keys = set()
+        for key, title, desc, prev, line in items:
+            w = where(ach_path, line)
+            k = resolve(key, w)
+            p = None if prev in ("-", "") else resolve(prev, w)
+            if k is None:
+                continue
+            if k.id in keys:
+                errors.add(w, "a second achievement for state %d" % k.id)
+            keys.add(k.id)
+            achievements.append((k.id, title, desc, p.id if p else -1))
+    achievements.sort()
+
+    return {"player": player, "characters": chars, "dialogs": dialogs, "threads": threads,
+            "ids": ids, "labels": labels, "achievements": achievements, "updated": updated}
+
+
+# ----------------------------------------------------------------------------------------------
+# Output
+
+
+def state_json(st):
+    kind_name = {"dialogue": "stateDialogue", "choice": "stateChoice", "wait": "stateWait",
+                 "image": "stateImage", "fullscreen": "stateFullScreen"}[st.kind]
+    o = collections.OrderedDict()
+    o["$type"] = "core.%s, %s" % (kind_name, MODULE)
+    o["origin"] = st.origin
+    o["MID"] = st.id
+    o["MDescription"] = st.label or ""
+    o["MNextStates"] = list(st.next_ids)
+    o["MEndThread"] = st.end_thread
+    o["MEndGame"] = st.end_game
+    if st.kind == "choice":
+        o["MChoosedChoice"] = 0
+        o["MChoices"] = [{"MID": i, "MText": a[0]} for i, a in enumerate(st.answers)]
+        o["MTitle"] = st.title
+    elif st.kind == "dialogue":
+        o["MPhrases"] = [{"MPhraseOrigin": 0, "MPhrase": p[0]} for p in st.phrases]
+        o["MCurrentPhrase"] = 0
+    elif st.kind == "fullscreen":
+        o["MPath"] = st.media
+        o["MAnimationZoom"] = st.zoom
+        o["MAnimationSlide"] = st.slide
+    elif st.kind == "image":
+        o["MPath"] = st.media
+    elif st.kind == "wait":
+        o["MDelay"] = st.delay
+        o["MTitle"] = st.title
+    return o
+
+
+def thread_json(th):
+    o = collections.OrderedDict()
+    o["MLock"] = False
+    o["MID"] = th.number
+    o["MCurrentState"] = th.states[0].id
+    o["EnteredWords"] = {}
+    o["EnteredChoices"] = {}
+    o["MIDToIState"] = collections.OrderedDict(
+        (str(st.id), state_json(st)) for st in sorted(th.states, key=lambda s: s.id))
+    o["MTimeLastMessage"] = MIN_DATE
+    o["StartState"] = th.start_ids
+    return o
+
+
+def gc_json(model):
+    o = collections.OrderedDict()
+    o["sl"] = {"records": [collections.OrderedDict([
+        ("LockMessage", lm), ("UnlockMessage", um), ("LockedStates", list(ls)),
+        ("UnlockedStates", list(us)), ("IsLock", True), ("RepeatMessage", rm)])
+        for ls, us, lm, um, rm in LOCK_RECORDS]}
+    o["Lang"] = LANG
+    o["PlayerName"] = model["player"]
+    o["Threads"] = []
+    o["ActiveThreads"] = [th.number for th in model["threads"] if th.start_ids[:1] == [0]]
+    o["NPCs"] = [collections.OrderedDict([("mName", c.name), ("mId", c.id)])
+                 for c in model["characters"] if c.npc]
+    return o
+
+
+def achievements_json(model):
+    o = collections.OrderedDict()
+    o["lastUpdate"] = model["updated"]
+    o["newAchievements"] = False
+    o["achievements"] = collections.OrderedDict(
+        (str(k), collections.OrderedDict([("title", t), ("description", d), ("IDPrevious", p)]))
+        for k, t, d, p in model["achievements"])
+    o["FirstDataLoad"] = False
+    return o
+
+
+def media_json(model, errors):
+    chars = [collections.OrderedDict([("id", c.id), ("name", c.name), ("hasPhoto", c.photo), ("look", c.look)])
+             for c in model["characters"]]
+    pictures = collections.OrderedDict()
+    voices = collections.OrderedDict()
+    dialogs = model["dialogs"]
+
+    def add_picture(path, kind, note, w, story_path=None):
+        if path in pictures:
+            if not pictures[path]["describe"] and note:
+                pictures[path]["describe"] = note
+            return
+        if not note:
+            errors.add(w, "picture '%s' needs a description for the media manifest ('## ...')" % path)
+        item = collections.OrderedDict([("path", path), ("kind", kind), ("describe", note)])
+        if story_path:
+            item["storyPath"] = story_path
+        pictures[path] = item
+
+    for th in model["threads"]:
+        for st in th.states:
+            if st.kind == "fullscreen":
+                add_picture(st.media, "fullscreen", st.note, st.where)
+            elif st.kind == "image":
+                speaker = st.sender or (dialogs[st.origin].name if st.origin in dialogs else "")
+                if st.voice:
+                    if not st.note:
+                        errors.add(st.where, "voice message needs its spoken words ('## ...')")
+                    if st.proper in voices:
+                        continue
+                    item = collections.OrderedDict([("path", st.proper), ("speaker", speaker), ("text", st.note)])
+                    if st.sender:
+                        item["storyPath"] = st.media
+                    voices[st.proper] = item
+                else:
+                    add_picture(st.proper, "group" if st.sender else "chat", st.note, st.where,
+                                st.media if st.sender else None)
+            elif st.kind == "dialogue":
+                notes = dict(getattr(st, "notes", []))
+                for text, line in st.phrases:
+                    body = text
+                    m = HISTORY_RE.match(text)
+                    if m and st.id in HISTORY_STATES:
+                        body = m.group("text")
+                    if body.endswith(NEWS_TAIL) and len(body.split("|")) == 4:
+                        add_picture(body.split("|")[2], "news", notes.get(text, ""), where(st.path, line))
+    return collections.OrderedDict([("characters", chars), ("pictures", list(pictures.values())),
+                                    ("voices", list(voices.values()))])
+
+
+def dump(obj, bom=True):
+    text = json.dumps(obj, ensure_ascii=False, indent=2) + "\n"
+    return ("\ufeff" if bom else "") + text
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    old = None
+    if os.path.exists(path):
+        with open(path, encoding="utf-8", newline="") as f:
+            old = f.read()
+    if old != text:
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+        return True
+    return False
+
+
+# ----------------------------------------------------------------------------------------------
+# Statistics: a simulated playthrough on the game's own timing rules
+
+
+def typing(text, rate=TYPING_RATE):
+    return len(text) / rate
+
+
+def state_lines(st):
+    if st.kind == "dialogue":
+        return [p[0] for p in st.phrases]
+    if st.kind in ("choice", "wait"):
+        return [st.title]
+    return []
+
+
+def state_summed_delay(st):
+    if st.id in HISTORY_STATES:
+        return 0.0
+    s = sum(typing(t) for t in state_lines(st))
+    if st.kind == "image":
+        s += 2.0
+    return s
+
+
+def state_wait(st):
+    if st.kind == "wait":
+        return st.delay
+    if st.kind == "fullscreen":
+        return 5
+    return 0
+
+
+def reach_sets(model):
+    """For every state, the set of state ids reachable from it inside its thread."""
+    ids = model["ids"]
+    memo = {}
+    for i in ids:
+        seen, todo = set(), [i]
+        while todo:
+            j = todo.pop()
+            if j in seen or j is None:
+                continue
+            seen.add(j)
+            todo.extend(ids[j].next_ids)
+        memo[i] = seen
+    return memo
+
+
+def simulate(model, goal=None, max_steps=20000):
+    """Plays the story with an instant player who explores: at a choice it takes an answer that is
+    not refused and leads somewhere new; with `goal` it only takes answers from which that state
+    stays reachable. Returns a dictionary of figures."""
+    ids = model["ids"]
+    threads = model["threads"]
+    reach = reach_sets(model)
+    locked = {i: True for i in range(len(LOCK_RECORDS))}
+    visited = set()
+    cur = {th.number: th.states[0].id for th in threads}
+    lock = {th.number: th.start_ids[:1] != [0] for th in threads}
+    base = {th.number: 0.0 for th in threads}
+    events = []          # heap of (publish, seq, thread, kind, payload)
+    seq = [0]
+    busy = {th.number: 0.0 for th in threads}
+    figures = {"reading": 0.0, "states": 0, "end": None, "end_state": None, "refusals": 0, "stuck": False}
+
+    def push(t, th, kind, payload):
+        seq[0] += 1
+        heapq.heappush(events, (t, seq[0], th, kind, payload))
+
+    def is_refused(target):
+        for i in range(len(LOCK_RECORDS) - 1, -1, -1):
+            if target in LOCK_RECORDS[i][0] and locked[i]:
+                return True
+        return False
+
+    def refusal_text(target):
+        for ls, us, lm, um, rm in LOCK_RECORDS:
+            if target in ls or target in us:
+                return lm
+        return ""
+
+    def navigate(now):
+        for th in threads:
+            n = th.number
+            steps = 0
+            while not lock[n]:
+                steps += 1
+                if steps > 5000:
+                    figures["stuck"] = True
+                    return
+                st = ids[cur[n]]
+                for i, (ls, us, lm, um, rm) in enumerate(LOCK_RECORDS):
+                    if st.id in us:
+                        text = rm if not locked[i] else um
+                        locked[i] = False
+                        push(now, n, "msg", text)
+                for other in threads:
+                    if st.id in other.start_ids and other.number != n:
+                        lock[other.number] = False
+                        base[other.number] = now
+                visited.add(st.id)
+                publish = base[n] + max(state_wait(st), 1)
+                push(publish, n, "state", st.id)
+                base[n] += 1 + state_wait(st) + state_summed_delay(st)
+                if st.kind == "choice":
+                    lock[n] = True
+                    break
+                if st.end_thread:
+                    lock[n] = True
+                    break
+                cur[n] = st.next_ids[0]
+
+    def choose(st):
+        options = list(zip(st.answers, st.next_ids))
+        if goal is not None:
+            good = [o for o in options if goal in reach[o[1]]]
+            options = good or options
+        fresh = [o for o in options if o[1] not in visited and not is_refused(o[1])]
+        if fresh:
+            return fresh[0]
+        # an answer from which something new can still be reached, nearest first
+        best = None
+        for o in options:
+            if is_refused(o[1]):
+                continue
+            news = reach[o[1]] - visited
+            if news and (best is None or len(news) > best[0]):
+                best = (len(news), o)
+        if best:
+            return best[1]
+        allowed = [o for o in options if not is_refused(o[1])]
+        return (allowed or options)[0]
+
+    navigate(0.0)
+    steps = 0
+    while events and steps < max_steps:
+        steps += 1
+        t, _, n, kind, payload = heapq.heappop(events)
+        start = max(t, busy[n])
+        if kind == "msg":
+            figures["reading"] += typing(payload, LOCK_RATE)
+            busy[n] = start + typing(payload, LOCK_RATE) + 1
+            continue
+        st = ids[payload]
+        figures["states"] += 1
+        if st.id in HISTORY_STATES:
+            continue
+        if st.kind == "fullscreen":
+            busy[n] = start + FULLSCREEN_SHOW[st.zoom]
+        elif st.kind == "image":
+            busy[n] = start + 2
+        else:
+            lines = [x for x in state_lines(st) if x]
+            d = sum(typing(x) for x in lines)
+            figures["reading"] += d
+            busy[n] = start + d + len(lines)
+        if st.end_game:
+            figures["end"] = busy[n]
+            figures["end_state"] = st.id
+            break
+        if st.kind == "choice":
+            now = busy[n]
+            (text, _target, _line), target = choose(st)
+            figures["reading"] += typing(text)
+            if is_refused(target):
+                figures["refusals"] += 1
+                push(now, n, "msg", refusal_text(target))
+            else:
+                cur[n] = target
+            lock[n] = False
+            base[n] = now
+            navigate(now)
+    if steps >= max_steps:
+        figures["stuck"] = True
+    return figures
+
+
+def hms(seconds):
+    seconds = int(round(seconds))
+    h, rest = divmod(seconds, 3600)
+    m, s = divmod(rest, 60)
+    return "%dh %02dm %02ds" % (h, m, s)
+
+
+def print_stats(model):
+    threads = model["threads"]
+    total_chars = 0
+    total_states = 0
+    print("Threads:")
+    for th in threads:
+        chars = sum(len(t) for st in th.states for t in state_lines(st))
+        chars += sum(len(a[0]) for st in th.states for a in st.answers)
+        total_chars += chars
+        total_states += len(th.states)
+        kinds = collections.Counter(st.kind for st in th.states)
+        start = "from the start" if th.start_ids[:1] == [0] else "started by " + ", ".join(map(str, th.start_ids))
+        print("  %02d %-10s %3d states (%s), %6d characters, %s" % (
+            th.number, th.name, len(th.states),
+            ", ".join("%d %s" % (v, k) for k, v in sorted(kinds.items())), chars, start))
+    print("Total: %d states, %d characters of text; reading all of it takes %s at %g characters/s"
+          % (total_states, total_chars, hms(total_chars / TYPING_RATE), TYPING_RATE))
+    endings = [st for th in threads for st in th.states if st.end_game]
+    print("Endings: %s" % ", ".join("%d (%s)" % (st.id, st.label or "") for st in endings))
+    print("Achievements: %d" % len(model["achievements"]))
+    for st in endings:
+        f = simulate(model, goal=st.id)
+        if f["end"] is None:
+            print("  playthrough to ending %d: not reached%s" % (st.id, " (stuck)" if f["stuck"] else ""))
+            continue
+        print("  playthrough to ending %d: %d states, reading (typing) time %s, wall-clock span %s, %d refusals"
+              % (st.id, f["states"], hms(f["reading"] + f["states"]), hms(f["end"]), f["refusals"]))
+
+
+def main(argv):
+    check_only = "--check" in argv
+    stats = "--stats" in argv
+    unknown = [a for a in argv if a not in ("--check", "--stats")]
+    if unknown:
+        print("usage: compile.py [--check] [--stats]", file=sys.stderr)
+        return 2
+    errors = Errors()
+    model = build(errors)
+    if model is None or errors.items:
+        n = errors.report()
+        print("%d error(s); nothing written" % n, file=sys.stderr)
+        return 1
+    outputs = [(GC_OUT, dump(gc_json(model))), (ACH_OUT, dump(achievements_json(model)))]
+    story_files = set()
+    for th in model["threads"]:
+        path = os.path.join(STORY_OUT, "%02d_%s.json" % (th.number, th.name))
+        story_files.add(os.path.basename(path))
+        outputs.append((path, dump(thread_json(th))))
+    media = media_json(model, errors)
+    if errors.items:
+        n = errors.report()
+        print("%d error(s); nothing written" % n, file=sys.stderr)
+        return 1
+    outputs.append((MEDIA_OUT, dump(media, bom=False)))
+    if not check_only:
+        changed = [p for p, text in outputs if write(p, text)]
+        if os.path.isdir(STORY_OUT):
+            for fname in sorted(os.listdir(STORY_OUT)):
+                if re.fullmatch(r"\d\d_.*\.json", fname) and fname not in story_files:
+                    os.remove(os.path.join(STORY_OUT, fname))
+                    changed.append(os.path.join(STORY_OUT, fname) + " (removed)")
+        for p in changed:
+            print("wrote %s" % os.path.relpath(p, ROOT))
+        if not changed:
+            print("story files are up to date")
+    if stats:
+        print_stats(model)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
