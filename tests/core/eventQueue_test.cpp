@@ -74,7 +74,7 @@ TEST_F(eventQueueTest, EarliestEventIsReleasedOnlyWhenDue) {
     EXPECT_EQ(q.popEvent(), std::nullopt);  // C is not due until 09:30
 }
 
-TEST_F(eventQueueTest, FastEventWinsOverEarlierOnesBefore) {
+TEST_F(eventQueueTest, FastEventWinsOverEarlierOnes) {
     q.addEventState(event("A", 0, at(9)));
     q.addEventState(event("H", 1, at(12), true));
     q.addEventState(event("C", 2, at(11)));

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Cli.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+using parlevo::testing::fixture;
+
+struct Result {
+    int code;
+    std::vector<std::string> lines;
+    std::string err;
+};
+
+Result runCli(std::vector<std::string> args) {
+    parlevo::testing::TempDir data;
+    args.insert(args.end(), {"--assets", fixture("story").string(), "--data", data.path().string()});
+    std::ostringstream out, err;
+    Result r;
+    r.code = parlevo::cli::run(args, out, err);
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
+    r.err = err.str();
+    return r;
+}
+
+TEST(cli, DescribeListsEachThreadThenItsStatesInKeyOrder) {
+    const Result r = runCli({"describe"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 3u + 10u + 3u + 3u);
+    EXPECT_EQ(r.lines[0], R"({"thread":0,"lock":false,"current":1,"startState":[0]})");
+    EXPECT_EQ(r.lines[2],
+              R"({"thread":0,"state":2,"kind":"stateChoice","origin":1,"description":"[C-2]: Ответишь?","wait":0,)"
+              R"("image":"","messages":["Ответишь?"],"choices":{"Да":3,"Нет":4},"next":[4,3],"endThread":false,"endGame":false})");
+    EXPECT_EQ(r.lines[5],
+              R"({"thread":0,"state":5,"kind":"stateFullScreen","origin":-1,"description":"[F-5]:  [FULLSCREEN]","wait":5,)"
+              R"("image":"fullscreens\\city.png, fullscreen, zoom","messages":[],"choices":{},"next":[45],"endThread":false,"endGame":false})");
+    EXPECT_EQ(r.lines[11], R"({"thread":1,"lock":true,"current":100,"startState":[3]})");
+}
+
+TEST(cli, EventsPrintsThePassTheAnswersAndThePositions) {
+    parlevo::testing::ScopedTimeZone tz("Europe/Berlin");
+    const Result r = runCli({"events", "--now", "2024-03-15T12:00:00+01:00", "--answer", "0:402", "--answer", "0:3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.lines[0],
+              R"({"th":0,"origin":1,"publish":"2024-03-15T12:00:01+01:00","timeForAnswer":0,"messages":["Привет!","Как дела?"],)"
+              R"("delays":[0.5833333,0.75],"choices":{},"image":"","fast":false,"endGame":false})");
+    const auto answer = std::find(r.lines.begin(), r.lines.end(), R"({"answer":[0,402]})");
+    ASSERT_NE(answer, r.lines.end());
+    // 402 needs the terminal's document: refused, and the same question comes again.
+    EXPECT_NE(answer[1].find(R"("messages":["У вас нет документа под печать, получите его в Терминале."])"),
+              std::string::npos)
+        << answer[1];
+    EXPECT_NE(answer[2].find(R"("messages":["Ответишь?"])"), std::string::npos) << answer[2];
+    // Answer 3 moves thread 0 on to its next question and starts thread 1, which reaches the terminal.
+    EXPECT_EQ(r.lines[r.lines.size() - 4], R"({"thread":0,"lock":true,"current":7})");
+    EXPECT_EQ(r.lines[r.lines.size() - 3], R"({"thread":1,"lock":true,"current":101})");
+    EXPECT_EQ(r.lines.back(), R"({"locks":[false,true,true,true,true,true]})");
+}
+
+TEST(cli, BadArgumentsAndBrokenStoriesExitWithTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"fly"}, {"events"}, {"events", "--now", "yesterday"}, {"events", "--now", "2024-01-01T00:00:00Z", "--answer", "x"}}) {
+        const Result r = runCli(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(parlevo::cli::run({"describe", "--assets", fixture("nothing-here").string()}, out, err), 2);
+    EXPECT_NE(err.str().find("nothing-here"), std::string::npos);
+}
+
+}  // namespace
