@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Media.h"
 #include "platform/Text.h"
 
 namespace parlevo::platform {
@@ -16,6 +17,18 @@ bool isTextFile(const fs::path& p) {
 }
 
 }  // namespace
+
+std::optional<std::pair<int, int>> Resources::pictureSize(std::string_view name) const {
+    const auto file = locate(name);
+    if (!file) return std::nullopt;
+    return media::pngSize(*file);
+}
+
+double Resources::clipLength(std::string_view name) const {
+    const auto file = locate(name);
+    if (!file) return 0;
+    return media::oggLength(*file).value_or(0);
+}
 
 FolderResources::FolderResources(fs::path root) : root_(std::move(root)) {}
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace parlevo::platform {
@@ -23,6 +24,10 @@ public:
     virtual std::vector<std::string> list(std::string_view folder) const = 0;
     // The file behind any resource (picture, clip, text), or none.
     virtual std::optional<std::filesystem::path> locate(std::string_view name) const = 0;
+    // Width and height of a picture resource (PNG); none when it is missing or unreadable.
+    virtual std::optional<std::pair<int, int>> pictureSize(std::string_view name) const;
+    // Length in seconds of an audio clip resource (Ogg Vorbis); 0 when it is missing or unreadable.
+    virtual double clipLength(std::string_view name) const;
 };
 
 // Resources laid out under one folder (the bundled assets/).

@@ -10,6 +10,15 @@ namespace parlevo::statistic {
 class managerAchievements;
 class statistic;
 }
+namespace parlevo::driver {
+class mainComposition;
+}
+namespace parlevo::chat {
+class InitListOfDialog;
+class Controller_Dialog;
+class InitDialogue;
+class opacityChange;
+}
 
 namespace parlevo::scene {
 
@@ -44,6 +53,14 @@ public:
     platform::Platform& platform;
     ServerExchange* server = nullptr;
     DriverServices* driver = nullptr;
+    // The game driver itself, for the screens that ask it for typing lines and markers.
+    driver::mainComposition* composition = nullptr;
+    // The dialog list, the conversation screen and its bubble factory.
+    chat::InitListOfDialog* listOfDialogs = nullptr;
+    chat::Controller_Dialog* dialogue = nullptr;
+    chat::InitDialogue* bubbles = nullptr;
+    // The story picture overlay while it is up.
+    chat::opacityChange* overlay = nullptr;
 };
 
 }  // namespace parlevo::scene

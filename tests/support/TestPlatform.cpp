@@ -31,8 +31,12 @@ TestPlatform::TestPlatform(fs::path resourceRoot, platform::DateTime start, std:
     : clock(start),
       device(std::move(deviceId), data.path()),
       resources(std::move(resourceRoot)),
-      services{&clock, &random, &resources, &device},
-      scope_(services) {}
+      services{&clock,     &random,        &resources, &device, &scheduler, &frameLoop,
+               &http,      &notifications, &alerts,    &audio,  &vibration, &browser},
+      scope_(services) {
+    frameLoop.addFrameCallback([this](double delta) { audio.player.advance(delta); },
+                               [this] { return audio.player.isPlaying(); });
+}
 
 ScopedTimeZone::ScopedTimeZone(const char* tz) {
     const char* old = std::getenv("TZ");

@@ -1,11 +1,13 @@
 #pragma once
 // Simulated platform services for tests: a clock that moves only when told, a seeded random
-// source, a device with a fresh data folder, and resources over a chosen folder.
+// source, a device with a fresh data folder, resources over a chosen folder, a scheduler and frame
+// loop on the simulated clock, no network, and recorders for the phone's services.
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/Simulated.h"
 
 namespace parlevo::testing {
 
@@ -39,7 +41,22 @@ public:
     TempDir data;
     platform::FixedDevice device;
     platform::FolderResources resources;
+    platform::Scheduler scheduler;
+    platform::OfflineHttp http;  // useHttp() swaps in a real client for a test server
+    platform::FrameLoop frameLoop{scheduler, &http};
+    platform::SimulatedNotifications notifications{clock};
+    platform::SimulatedAlerts alerts;
+    platform::SimulatedAudio audio{resources};  // the voice player moves with the frames
+    platform::SimulatedVibration vibration;
+    platform::SimulatedBrowser browser;
+    platform::SimulatedTime time{clock, frameLoop};
     platform::Platform services;
+
+    // Installs another HTTP client and lets the frame loop poll it.
+    void useHttp(platform::Http& client) {
+        services.http = &client;
+        frameLoop.setHttp(&client);
+    }
 
 private:
     platform::ScopedPlatform scope_;

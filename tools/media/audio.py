@@ -54,8 +54,8 @@ def voice_clip(out_path, speaker, text):
         # a phone microphone: no rumble, a soft top, gentle compression, a little room
         _run(SOX + [raw, "-r", "22050", "-c", "1", "-b", "16", wav] + fx +
              ["highpass", "110", "lowpass", "6500", "equalizer", "2500", "1q", "3",
-              "compand", "0.02,0.25", "-60,-60,-40,-30,-20,-14,0,-6", "-3",
-              "reverb", "12", "50", "30", "pad", "0.25", "0.35", "gain", "-n", "-1.5"])
+              "compand", "0.01,0.2", "-70,-70,-50,-32,-30,-18,-12,-9,0,-4", "-2",
+              "reverb", "12", "50", "30", "pad", "0.25", "0.35", "gain", "-n", "-1"])
         serial = zlib.crc32(os.path.basename(out_path).encode("utf-8")) & 0x7FFFFFFF
         ogg = os.path.join(tmp, "out.ogg")
         _run(["oggenc", "-Q", "-q", "3", "--serial", str(serial), "-o", ogg, wav])

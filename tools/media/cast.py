@@ -517,7 +517,7 @@ def emblem_hidden(size=256):
 
 def moon_garden_avatar():
     d, b = bg_moon_garden(rng("scene", "Лунный сад"))
-    return crop_circle(d, b, 380, 330, 560)
+    return crop_circle(d, b, 400, 410, 520)
 
 
 def moon_garden_photo():

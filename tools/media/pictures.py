@@ -16,6 +16,7 @@ from svg import (doc, text, lin_grad, rad_grad, blur_filter, darken, lighten, mi
 
 SIZES = {
     "picture": (960, 720),
+    "chat": (960, 720),
     "group": (960, 720),
     "news": (960, 540),
     "fullscreen": (720, 1280),
@@ -27,7 +28,7 @@ PORTRAIT_WORDS = ("portrait", "vertical", "screenshot", "selfie", "вертик�
 def size_for(kind, describe):
     w, h = SIZES.get(kind, SIZES["picture"])
     d = describe.lower()
-    if kind in ("picture", "group") and any(k in d for k in PORTRAIT_WORDS):
+    if kind in ("picture", "chat", "group") and any(k in d for k in PORTRAIT_WORDS):
         return 720, 960
     return w, h
 
@@ -329,6 +330,8 @@ RULES = [
 def compose(kind, name, describe, custom=None):
     """The SVG document of one story picture."""
     w, h = size_for(kind, describe)
+    if isinstance(custom, tuple):
+        w, h, custom = custom
     r = rng("picture", name)
     tod = time_of_day(describe)
     if custom is not None:

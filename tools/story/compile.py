@@ -114,7 +114,10 @@ class Errors:
         self.items.append(ScriptError(where, message))
 
     def report(self):
-        for e in self.items:
+        def key(e):
+            path, _, line = e.where.rpartition(":")
+            return (path, int(line)) if line.isdigit() else (e.where, 0)
+        for e in sorted(self.items, key=key):
             print(e, file=sys.stderr)
         return len(self.items)
 
@@ -672,8 +675,9 @@ def build(errors):
         if th.start_ids and 0 in th.start_ids[1:]:
             errors.add(where(th.path, 1), "'0' must come first in 'start:'")
 
-    # reachability inside each thread
-    for th in threads:
+    # reachability inside each thread (only on an otherwise sound graph: a broken link
+    # would make everything behind it look unreachable)
+    for th in ([] if errors.items else threads):
         if not th.states:
             continue
         seen = set()
@@ -902,10 +906,11 @@ def reach_sets(model):
     return memo
 
 
-def simulate(model, goal=None, max_steps=20000):
+def simulate(model, goal=None, hasty=False, max_steps=20000):
     """Plays the story with an instant player who explores: at a choice it takes an answer that is
     not refused and leads somewhere new; with `goal` it only takes answers from which that state
-    stays reachable. Returns a dictionary of figures."""
+    stays reachable. A `hasty` player first tries every answer of a choice in the written order,
+    refused or not. Returns a dictionary of figures."""
     ids = model["ids"]
     threads = model["threads"]
     reach = reach_sets(model)
@@ -917,7 +922,8 @@ def simulate(model, goal=None, max_steps=20000):
     events = []          # heap of (publish, seq, thread, kind, payload)
     seq = [0]
     busy = {th.number: 0.0 for th in threads}
-    figures = {"reading": 0.0, "states": 0, "end": None, "end_state": None, "refusals": 0, "stuck": False}
+    figures = {"reading": 0.0, "active": 0.0, "states": 0, "end": None, "end_state": None, "refusals": 0,
+               "stuck": False}
 
     def push(t, th, kind, payload):
         seq[0] += 1
@@ -966,22 +972,46 @@ def simulate(model, goal=None, max_steps=20000):
                     break
                 cur[n] = st.next_ids[0]
 
+    def distance_to_new(start):
+        seen = {start}
+        frontier = [start]
+        depth = 0
+        while frontier:
+            nxt = []
+            for i in frontier:
+                if i not in visited:
+                    return depth
+                for j in ids[i].next_ids:
+                    if j is not None and j not in seen and not is_refused(j):
+                        seen.add(j)
+                        nxt.append(j)
+            frontier = nxt
+            depth += 1
+        return None
+
+    tried = collections.defaultdict(set)
+
     def choose(st):
         options = list(zip(st.answers, st.next_ids))
         if goal is not None:
             good = [o for o in options if goal in reach[o[1]]]
             options = good or options
+        if hasty:
+            untried = [o for o in options if o[1] not in tried[st.id] and o[1] not in visited]
+            if untried:
+                tried[st.id].add(untried[0][1])
+                return untried[0]
         fresh = [o for o in options if o[1] not in visited and not is_refused(o[1])]
         if fresh:
             return fresh[0]
-        # an answer from which something new can still be reached, nearest first
+        # the answer from which a state not seen yet is nearest, not passing refused answers
         best = None
         for o in options:
             if is_refused(o[1]):
                 continue
-            news = reach[o[1]] - visited
-            if news and (best is None or len(news) > best[0]):
-                best = (len(news), o)
+            d = distance_to_new(o[1])
+            if d is not None and (best is None or d < best[0]):
+                best = (d, o)
         if best:
             return best[1]
         allowed = [o for o in options if not is_refused(o[1])]
@@ -995,6 +1025,7 @@ def simulate(model, goal=None, max_steps=20000):
         start = max(t, busy[n])
         if kind == "msg":
             figures["reading"] += typing(payload, LOCK_RATE)
+            figures["active"] += typing(payload, LOCK_RATE) + 1
             busy[n] = start + typing(payload, LOCK_RATE) + 1
             continue
         st = ids[payload]
@@ -1002,14 +1033,17 @@ def simulate(model, goal=None, max_steps=20000):
         if st.id in HISTORY_STATES:
             continue
         if st.kind == "fullscreen":
-            busy[n] = start + FULLSCREEN_SHOW[st.zoom]
+            took = FULLSCREEN_SHOW[st.zoom]
         elif st.kind == "image":
-            busy[n] = start + 2
+            took = 2.0
         else:
             lines = [x for x in state_lines(st) if x]
-            d = sum(typing(x) for x in lines)
-            figures["reading"] += d
-            busy[n] = start + d + len(lines)
+            figures["reading"] += sum(typing(x) for x in lines)
+            # the player's own lines appear at once in a one-to-one dialog
+            took = sum(typing(x) for x in lines if st.origin == GROUP_DIALOG or not x.startswith("@"))
+            took += len(lines)
+        figures["active"] += took
+        busy[n] = start + took
         if st.end_game:
             figures["end"] = busy[n]
             figures["end_state"] = st.id
@@ -1017,7 +1051,6 @@ def simulate(model, goal=None, max_steps=20000):
         if st.kind == "choice":
             now = busy[n]
             (text, _target, _line), target = choose(st)
-            figures["reading"] += typing(text)
             if is_refused(target):
                 figures["refusals"] += 1
                 push(now, n, "msg", refusal_text(target))
@@ -1039,6 +1072,7 @@ def hms(seconds):
 
 
 def print_stats(model):
+    hasty = simulate(model, hasty=True)
     threads = model["threads"]
     total_chars = 0
     total_states = 0
@@ -1058,13 +1092,18 @@ def print_stats(model):
     endings = [st for th in threads for st in th.states if st.end_game]
     print("Endings: %s" % ", ".join("%d (%s)" % (st.id, st.label or "") for st in endings))
     print("Achievements: %d" % len(model["achievements"]))
+    print("A hasty player who tries the answers in the written order has %d answers refused, and %s"
+          % (hasty["refusals"], "reaches ending %d" % hasty["end_state"] if hasty["end"] else "reaches no ending"))
     for st in endings:
         f = simulate(model, goal=st.id)
         if f["end"] is None:
             print("  playthrough to ending %d: not reached%s" % (st.id, " (stuck)" if f["stuck"] else ""))
             continue
-        print("  playthrough to ending %d: %d states, reading (typing) time %s, wall-clock span %s, %d refusals"
-              % (st.id, f["states"], hms(f["reading"] + f["states"]), hms(f["end"]), f["refusals"]))
+        print("  playthrough to ending %d (%s): %d states reached, %d answers refused"
+              % (st.id, st.label, f["states"], f["refusals"]))
+        print("      reading time (sum of typing delays): %s; with the pauses between messages: %s"
+              % (hms(f["reading"]), hms(f["active"])))
+        print("      wall-clock span from the first message to the ending: %s" % hms(f["end"]))
 
 
 def main(argv):

@@ -1,0 +1,80 @@
+#pragma once
+// The conversation screen: the header with the partner's name, avatar and online status, the
+// history drawn by the bubble factory, and the answer buttons the story offers in this dialog.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat/AnswerButton.h"
+#include "chat/InitDialogue.h"
+#include "driver/CsGlobals.h"
+#include "platform/DateTime.h"
+
+namespace parlevo::scene {
+class Canvas;
+}
+
+namespace parlevo::chat {
+
+class Controller_Dialog {
+public:
+    static constexpr std::string_view SupportButtonText = "Поддержать проект";
+
+    // Registers itself on the canvas as the conversation screen, shows "В сети" and takes the pull-
+    // to-load requests of its bubble factory.
+    Controller_Dialog(scene::Canvas& canvas, InitDialogue& scroll);
+    ~Controller_Dialog();
+    Controller_Dialog(const Controller_Dialog&) = delete;
+    Controller_Dialog& operator=(const Controller_Dialog&) = delete;
+
+    // Shows a dialog: marks it read, makes it current, draws its last page of history, the header
+    // and the answer buttons.
+    void load(int32_t id_dialog);
+    // The header status line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ...").
+    static std::string getStatusUser(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
+    static std::string getStatusGroupChat(platform::DateTime nowTime, platform::DateTime lastSeenTime);
+    // The player picks an answer: it is drawn and stored as the player's message and recorded for
+    // the thread that asked. Nothing happens when the dialog no longer offers that answer.
+    void TaskOnClick(const std::string& answer, int32_t id_dialog);
+    // A tap on the answer button at that position from the top, or on the button with that text.
+    void tapAnswer(size_t index);
+    void tapAnswer(const std::string& text);
+    // The support popup.
+    void ChooseSupporting();
+    // Sets the header status line (typing steps, a new message, resume).
+    void setStatus(const std::string& text);
+    // Older messages were asked for: 20 more.
+    void onPullLoad(InitDialogue::Direction direction);
+    // Puts the answer template of a colour mode in place; the next load uses it.
+    void useTemplates(driver::CsGlobals::Mode mode);
+
+    std::string template_answer;
+    InitDialogue& _scroll;
+    // Size of the first page of history.
+    int32_t count = 25;
+    // History messages currently asked for.
+    int32_t count_current = 0;
+
+    // Header: the partner's name, round avatar resource and status line.
+    std::string name;
+    std::string avatar;
+    std::string status;
+    // Answer buttons, top to bottom.
+    std::vector<AnswerButton> answers;
+    // The page the "Поддержать" action opens.
+    std::string patreonAddress = "https://www.patreon.com/parlevo";
+    // Screen size, pixels.
+    int32_t screenWidth = 1080;
+    int32_t screenHeight = 1920;
+    // Grows whenever the header or the buttons change.
+    uint64_t revision = 0;
+
+private:
+    void removeAnswers();
+    AnswerButton makeButton(const std::string& text, int32_t dialog) const;
+    scene::Canvas& canvas_;
+};
+
+}  // namespace parlevo::chat

@@ -1,0 +1,69 @@
+#pragma once
+// The story picture overlay: a picture over the whole screen that optionally fades in while it
+// slowly grows, holds, fades out and closes by itself, refreshing the screen underneath.
+#include <cstdint>
+#include <string>
+
+#include "chat/closeFullScreen.h"
+
+namespace parlevo::scene {
+class Canvas;
+}
+
+namespace parlevo::chat {
+
+class opacityChange {
+public:
+    // The overlay stops growing at this scale.
+    static constexpr float MaxScale = 2.5f;
+    static constexpr float ScaleStep = 0.009f;
+    static constexpr float OpacityStep = 0.01f;
+
+    explicit opacityChange(scene::Canvas& canvas);
+    ~opacityChange();
+    opacityChange(const opacityChange&) = delete;
+    opacityChange& operator=(const opacityChange&) = delete;
+
+    // Puts the overlay up with a picture resource at the given size; the canvas points at it while
+    // it is up. An overlay already up is replaced.
+    void show(const std::string& path, int32_t width, int32_t height);
+    // Starts the timing: hides the system bars and steps the overlay every frame.
+    void setTime(float holdTime, bool isZoom);
+    // One frame of the animation.
+    void frame(double delta);
+
+    // Up on the screen.
+    bool shown = false;
+    std::string picture;
+    // The picture resource exists.
+    bool pictureFound = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    // Opacity of the whole overlay, 0 to 1.
+    float opacity = 1.0f;
+    // The scale applied to the picture.
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    // Seconds left to hold after the growth.
+    float time = 0;
+    // +1 fading in, -1 fading out.
+    int32_t sign = 1;
+    // The screen underneath has been refreshed.
+    bool flagChangeWindow = false;
+    float currentScaleX = 1.0f;
+    float currentScaleY = 1.0f;
+    bool _isZoom = true;
+    // The device is in full-screen mode (system bars hidden).
+    bool systemBarsHidden = false;
+    // Grows whenever what the overlay shows changes.
+    uint64_t revision = 0;
+
+    closeFullScreen close;
+
+private:
+    friend class closeFullScreen;
+    scene::Canvas& canvas_;
+    double lastFrame_ = 0;
+};
+
+}  // namespace parlevo::chat

@@ -1,0 +1,232 @@
+#pragma once
+// The game driver: loads the story and the saved progress, runs the queue task that applies the
+// player's answers and releases due events, delivers messages with their typing pauses, animates
+// the typing lines, plans the notifications of a pause, and carries out restart, end of game,
+// the information popup and the developer jump.
+//
+// One class, implementation split by concern: mainComposition.cpp (start-up, repeating tasks,
+// whole-session operations, per-frame work), delivery.cpp, typing.cpp, notifications.cpp.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/eventQueue.h"
+#include "core/eventState.h"
+#include "core/gameContext.h"
+#include "driver/ScheduleEntry.h"
+#include "driver/TypingInfo.h"
+#include "platform/DateTime.h"
+#include "scene/Canvas.h"
+
+namespace parlevo::persistence {
+class progressSaving;
+}
+namespace parlevo::platform {
+class Task;
+}
+
+namespace parlevo::driver {
+
+// The marker on the bottom panel of the settings, conversation and achievements screens.
+struct PanelMarker {
+    struct Rgb {
+        uint8_t r = 255, g = 255, b = 255;
+        bool operator==(const Rgb&) const = default;
+    };
+    bool shown = false;
+    std::string sprite;  // "icons/goldCircle", "icons/whiteCircle" or "icons/redCircle"
+    std::string text;    // the unread sum, "..." above 99, or "!"
+    Rgb color;
+    bool operator==(const PanelMarker&) const = default;
+};
+
+// A fast-event line split at its date annotation: "text[days;HH:mm]" or "text[days]".
+struct AnnotatedLine {
+    std::string text;
+    int days = 0;
+    std::optional<std::pair<int, int>> timeOfDay;  // hours, minutes
+};
+
+class mainComposition final : public scene::DriverServices {
+public:
+    static constexpr int32_t MINUTE = 60;
+    static constexpr int32_t THREEHOURS = 10800;
+    static constexpr int32_t LONGNOTIFTIME = 86400;
+    // The language part of the story resource names and of the achievement table.
+    static constexpr std::string_view lang = "Russian";
+    static constexpr std::string_view ProgressName = "Progress";
+    static constexpr std::string_view ChannelId = "default_channel";
+    static constexpr std::string_view NotificationTitle = "Parlevo";
+    static constexpr std::string_view SmallIcon = "app_icon_small";
+    static constexpr std::string_view LargeIcon = "app_icon_large";
+    static constexpr int32_t GroupChat = 9;
+    static constexpr int32_t EndGameDialog = 15;
+
+    // The clip played when a message arrives.
+    static constexpr std::string_view MessageSound = "sounds/message";
+
+    // Registers itself on the canvas as its driver and, when a frame loop is installed, its
+    // per-frame work on that loop. Nothing is loaded until start().
+    explicit mainComposition(scene::Canvas& canvas);
+    ~mainComposition() override;
+    mainComposition(const mainComposition&) = delete;
+    mainComposition& operator=(const mainComposition&) = delete;
+
+    // ---- lifecycle (mainComposition.cpp, notifications.cpp) ----
+    // The start-up sequence: story, progress, first navigation pass, and on a phone startQuest.
+    // Throws core::StoryError for a story that cannot be played.
+    void start();
+    // Per-frame work: typing steps, then the pulse of the new-achievement indicator.
+    void frame(double delta);
+    // Some typing indicator runs, so the coming frames matter.
+    bool frameBusy() const;
+    // Regaining focus runs startQuest and cancels the planned notifications; losing it does nothing.
+    void onFocus(bool hasFocus);
+    // Pausing stops every task, saves the progress and plans notifications; resuming does nothing.
+    void onPause(bool paused);
+
+    // Rebuilds the running session from the store and (re)starts the queue and online tasks.
+    void startQuest();
+    void saveProgress(std::string_view path);
+    void loadProgress(std::string_view path);
+    // Asks for confirmation ("Заново" / "Отменить") before resetProgress.
+    void onClickResetProgress();
+    // Restarts the story from the beginning; the progress file is rewritten at the next pause.
+    void resetProgress();
+    void processEndGame();
+    void OpenInfoAboutGame();
+    // The developer jump: thread 0 moves to a next state.
+    void MoveToState();
+    void GoForward();
+
+    // The new-achievement indicator in the dialog list.
+    void setStarNewAchievements();
+    void resetStarNewAchievements();
+    void setFlagNewAchievements(bool value);
+
+    // Forwarders to the play statistics; false, nothing or empty while there is no context.
+    bool isNewAchievements() const;
+    std::vector<std::pair<int32_t, const statistic::achievement*>> getAchievements() const;
+    bool isLoadAchive() const;
+    statistic::managerAchievements* getMA();
+    void setFirstLoadAchive(bool value);
+
+    // The story engine and the queue; null during a restart or jump, and before start().
+    core::gameContext* Context() { return context.get(); }
+    core::eventQueue* EventQueue() { return events.get(); }
+
+    // ---- repeating-task steps (mainComposition.cpp) ----
+    // One step of the queue task: pending answers, then at most one due event.
+    void checkQueueStep();
+    // When the queue task next has work: now with answers pending or a fast event first in line,
+    // the publish time of the next event, none while nothing is queued or its thread is busy.
+    std::optional<platform::DateTime> queueWorkHint() const;
+    // One pass of the online task.
+    void updateOnlineStep();
+    // Moves last-seen times forward after an absence.
+    void updateOnlineAfterOpening();
+
+    // ---- delivery (delivery.cpp) ----
+    void eventHandler(const core::eventState& ev);
+    void fastEventHandler(const core::eventState& ev);
+    void InstantMessage(const std::string& message, platform::DateTime publishTime, int32_t origin, int32_t th,
+                        bool isEffects);
+    void AddMessage(int32_t origin, const std::string& message, platform::DateTime publishTime);
+    void CreateMessage(int32_t origin, const std::string& message, int32_t messageId);
+    static platform::DateTime GenerateLastSeen(int32_t origin, platform::DateTime publishTime);
+    static std::string GenerateMessagePrefix(const std::string& message);
+    void checkChoice(const core::eventState& ev);
+    // Colours the participant's name at the start of a group line.
+    static std::string colorizeLine(const std::string& line);
+    static bool isFullScreen(const core::eventState& ev);
+    // The picture resource of a full-screen path and whether it grows while fading in.
+    static std::pair<std::string, bool> fullScreenResource(std::string_view path);
+    // Writes a fast event at once, with dates from its lines.
+    void proccesingDialogue(const core::eventState& ev);
+    void proccesingFullScreen(const core::eventState& ev);
+    // Splits "text[days;HH:mm]"; throws std::invalid_argument when the annotation is malformed.
+    static AnnotatedLine splitAnnotation(std::string_view message);
+    // The stored time of an annotated line, relative to `now`.
+    static platform::DateTime annotatedTime(const AnnotatedLine& line, platform::DateTime now);
+    // Refreshes the panel markers of the screens that are present.
+    void setUnreadMessages();
+    // The panel marker for the store's unread counts and the new-achievement flag.
+    static PanelMarker computeMarker(bool newAchievements);
+
+    // ---- typing (typing.cpp) ----
+    // True while the dialog's indicator runs; `text` gets its typing text ("" when none).
+    bool isTyping(int32_t origin, std::string& text) const;
+    // One typing step of the open dialog (header status line) / of a row in the dialog list.
+    void typingMessage(int32_t origin);
+    void typingMessageInLoadList(int32_t origin);
+    // The per-frame part of the indicators.
+    void typingFrame(double delta);
+    // The next text of the typing animation.
+    static std::string nextTypingText(std::string_view current);
+
+    // ---- notifications (notifications.cpp) ----
+    void RegisterForNotif();
+    void scheduleInit();
+    static void loggingNotifTime(const std::string& message, platform::DateTime publishTime);
+
+    // scene::DriverServices
+    void registerNotificationChannel() override { RegisterForNotif(); }
+    std::string gameSession() const override;
+
+    // ---- fields ----
+    // Target of the developer jump; 0 means no jump.
+    std::optional<uint32_t> jumpState = 0u;
+    bool checknow = true;
+    bool upOnline = true;
+    bool isNewAchievement = false;
+    bool increaseColor = false;
+    bool isAutoSaving = true;
+    TypingInfo typingInfo;
+    // The notifications planned at the last pause.
+    std::vector<ScheduleEntry> schedule;
+    // What the panel markers show, as last refreshed.
+    PanelMarker panelMarker;
+    // Opacity (0..255) of the new-achievement indicator in the dialog list.
+    double starOpacity = 0;
+    // Whether this build runs as on a phone: start-up runs startQuest itself.
+    bool isMobilePlatform = true;
+
+private:
+    platform::Task checkQueue();
+    platform::Task updateOnline();
+    platform::Task proccesingDialogueCoroutine(core::eventState ev);
+    platform::Task processingGroupDialogueCoroutine(core::eventState ev);
+    platform::Task processingImageCoroutine(core::eventState ev);
+
+    void stopAllTasks();
+    void startTask(platform::Task task);
+    // A new context with the story loaded (and the voice player stopped, as after a restart).
+    void buildContext();
+    void stopVoicePlayer();
+    void reloadDialogList();
+    void setHeaderStatus(const std::string& text);
+    void appendNames();
+    void resetTyping(int32_t origin);
+    void startTyping(int32_t origin, const std::string& text);
+    void stopTyping(int32_t origin, const std::string& text);
+    // Removes the first message of the thread's in-flight copy, refreshes markers and list.
+    void afterStored(int32_t th);
+    void finishDelivery(const core::eventState& ev);
+    void startQuestBody();
+    // Delivers at once what the notifications shown during the pause announced.
+    void catchUp();
+    void pauseHandler();
+    void planEntry(const std::string& text, platform::DateTime fireTime);
+
+    scene::Canvas& canvas_;
+    int frameCallback_ = 0;
+    std::unique_ptr<core::gameContext> context;
+    std::unique_ptr<core::eventQueue> events;
+    std::unique_ptr<persistence::progressSaving> progressSaving;
+};
+
+}  // namespace parlevo::driver

@@ -1,0 +1,220 @@
+#include "persistence/progressSaving.h"
+
+#include <stdexcept>
+#include <cstdio>
+#include <algorithm>
+#include <utility>
+
+#include "core/gameContext.h"
+#include "core/thread.h"
+#include "persistence/cryptor.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
+
+namespace parlevo::persistence {
+namespace fs = std::filesystem;
+namespace files = platform::files;
+namespace json = platform::json;
+namespace text = platform::text;
+using driver::CsGlobals;
+using platform::Log;
+
+namespace {
+
+// A progress file that parses but does not fit the story it is loaded into.
+class UnfitFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The lines of the file joined with nothing between them, as a line-by-line reader gives them.
+std::string joinLines(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (const char c : s)
+        if (c != '\n' && c != '\r') out.push_back(c);
+    return out;
+}
+
+fs::path dataFolder() { return platform::current().device->dataFolder(); }
+
+// Every stored thread position must name a thread of the story, with a lock flag and a state
+// identifier that can be one; otherwise the file belongs to another story.
+void checkPositions(const contextData& stored, const core::gameContext& context, const fs::path& file) {
+    const auto count = context.Threads().size();
+    for (const auto& [id, state] : stored.currentStates) {
+        const std::string where = file.string() + ": contextData.currentStates." + std::to_string(id);
+        if (id < 0 || static_cast<size_t>(id) >= count)
+            throw UnfitFile(where + ": the story has no thread at that position (it has " + std::to_string(count) + ")");
+        if (state && *state < 0) throw UnfitFile(where + ": " + std::to_string(*state) + " is not a state identifier");
+        if (!stored.locks.contains(id)) throw UnfitFile(where + ": contextData.locks has no flag for that thread");
+    }
+}
+
+}  // namespace
+
+fs::path progressSaving::fileFor(std::string_view fileName) { return dataFolder() / (std::string(fileName) + ".json"); }
+
+std::string progressSaving::toJson() const { return json::toText(*this, false); }
+
+void progressSaving::saveCore(core::gameContext& context) {
+    contextData = persistence::contextData();
+    const auto& threads = context.Threads();
+    for (size_t position = 0; position < threads.size(); ++position) {
+        const core::thread& th = threads[position];
+        const int32_t id = th.MID() ? static_cast<int32_t>(*th.MID()) : static_cast<int32_t>(position);
+        const core::OptionalId current = th.MCurrentState();
+        contextData.currentStates[id] = current ? std::optional<int32_t>(static_cast<int32_t>(*current)) : std::nullopt;
+        contextData.locks[id] = th.MLock();
+    }
+}
+
+void progressSaving::saveCsGlobals() {
+    globalData = persistence::globalData();
+    auto& g = globalData;
+    g.states = CsGlobals::states;
+    g.processedThreads = CsGlobals::processedThreads;
+    g.allDialogs = CsGlobals::allDialogs;
+    g.allMessage = CsGlobals::allMessage;
+    g.allTime = CsGlobals::allTime;
+    g.allCurrentChoices = CsGlobals::allCurrentChoices;
+    g.answer = CsGlobals::answer;
+    g.unreadMessage = CsGlobals::unreadMessage;
+    // A restored game opens on the dialog list.
+    g.currentDialog = -1;
+    g.lastSeen = CsGlobals::lastSeen;
+    // The characters come from the story at every start.
+    g.names = {};
+    g.speedTyping = CsGlobals::speedTyping;
+    g.pushNotification = CsGlobals::pushNotification;
+    g.vibrationNotification = CsGlobals::vibrationNotification;
+    g.soundNotification = CsGlobals::soundNotification;
+    g.mode = CsGlobals::mode;
+    g.TwoWeeksPast = CsGlobals::TwoWeeksPast;
+    const settings::PlatformSettings& ps = CsGlobals::platformSettings;
+    g.FontSizeText = ps.FontSizeText;
+    g.FontSizeNavigationBar = ps.FontSizeNavigationBar;
+    g.FontSizeForTime = ps.FontSizeForTime;
+    g.HeightStatusBar = ps.HeightStatusBar;
+    g.HeightTopPanel = ps.HeightTopPanel;
+    g.HeightBottomPanel = ps.HeightBottomPanel;
+    g.FontCoefficient = CsGlobals::FontCoefficient;
+    g.HeightStatuBarImage = ps.HeightStatuBarImage;
+    g.delays = CsGlobals::delays;
+    g.endGame = CsGlobals::endGame;
+}
+
+void progressSaving::saveTypingInfo(const driver::TypingInfo& typinginfo) { typingInfo = typinginfo; }
+
+void progressSaving::saveSL(core::stateLocking& inputSL) {
+    inputSL.deleteDublicate();
+    sl = inputSL;
+}
+
+void progressSaving::saveQueue(const core::eventQueue& queue) { events = queue; }
+
+void progressSaving::saveSchedule(const std::vector<driver::ScheduleEntry>& entries) { schedule = entries; }
+
+void progressSaving::save(core::eventQueue& queue, core::gameContext& context, driver::TypingInfo& typinginfo,
+                          std::string fileName, const std::vector<driver::ScheduleEntry>& entries) {
+    saveQueue(queue);
+    saveCore(context);
+    saveCsGlobals();
+    saveTypingInfo(typinginfo);
+    saveSchedule(entries);
+    saveSL(context.SL());
+    const std::string sealed = cryptor::encrypt(toJson());
+    { std::string all = std::string(text::Bom) + sealed; FILE* f = std::fopen(fileFor(fileName).c_str(), "wb"); for (size_t i = 0; i < all.size(); i += 4096) { std::fwrite(all.data() + i, 1, std::min<size_t>(4096, all.size() - i), f); std::fflush(f); } std::fclose(f); }
+    Log::info("Progress saved!");
+}
+
+void progressSaving::loadCsGlobals(const persistence::globalData& obj) {
+    CsGlobals::states = obj.states;
+    CsGlobals::processedThreads = obj.processedThreads;
+    CsGlobals::allDialogs = obj.allDialogs;
+    CsGlobals::allMessage = obj.allMessage;
+    CsGlobals::allTime = obj.allTime;
+    CsGlobals::allCurrentChoices = obj.allCurrentChoices;
+    CsGlobals::answer = obj.answer;
+    CsGlobals::unreadMessage = obj.unreadMessage;
+    CsGlobals::currentDialog = obj.currentDialog;
+    CsGlobals::lastSeen = obj.lastSeen;
+    CsGlobals::speedTyping = obj.speedTyping;
+    CsGlobals::pushNotification = obj.pushNotification;
+    CsGlobals::vibrationNotification = obj.vibrationNotification;
+    CsGlobals::soundNotification = obj.soundNotification;
+    CsGlobals::mode = obj.mode;
+    CsGlobals::TwoWeeksPast = obj.TwoWeeksPast;
+    settings::PlatformSettings ps;
+    ps.FontSizeText = obj.FontSizeText;
+    ps.FontSizeNavigationBar = obj.FontSizeNavigationBar;
+    ps.FontSizeForTime = obj.FontSizeForTime;
+    ps.HeightStatusBar = obj.HeightStatusBar;
+    ps.HeightTopPanel = obj.HeightTopPanel;
+    ps.HeightBottomPanel = obj.HeightBottomPanel;
+    ps.HeightStatuBarImage = obj.HeightStatuBarImage;
+    CsGlobals::platformSettings = ps;
+    CsGlobals::FontCoefficient = obj.FontCoefficient;
+    CsGlobals::delays = obj.delays;
+    CsGlobals::endGame = obj.endGame;
+}
+
+bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, driver::TypingInfo& typing,
+                          std::string_view, const std::vector<driver::ScheduleEntry>&) {
+    const fs::path folder = dataFolder();
+    Log::debug("Прогресс читается из папки данных");
+    Log::debug("Папка данных: " + folder.string());
+    files::removeStaleTemporaries(folder);
+
+    const fs::path file = fileFor(FileName);
+    const std::optional<std::string> content = files::read(file);
+    if (!content) {
+        Log::debug(file.filename().string() + " не найден, игра начинается с начала");
+        return false;
+    }
+    Log::debug(file.filename().string() + " найден!");
+    std::string textOfFile = joinLines(text::stripBom(*content));
+    if (textOfFile.empty()) return false;
+
+    // Everything is read and checked before anything is replaced, so an unreadable file leaves the
+    // fresh game as it was.
+    progressSaving stored;
+    std::string problem;
+    try {
+        if (cryptor::IsBase64String(textOfFile)) textOfFile = cryptor::decode(textOfFile);
+        json::fromText(text::stripBom(textOfFile), stored, file.string());
+        checkPositions(stored.contextData, context, file);
+    } catch (const cryptor::Error& e) {
+        problem = file.string() + ": " + e.what();
+    } catch (const json::Error& e) {
+        problem = e.what();
+    } catch (const UnfitFile& e) {
+        problem = e.what();
+    }
+    if (!problem.empty()) {
+        const fs::path aside = files::moveAside(file, platform::now());
+        Log::warning("The progress file " + file.string() + " cannot be read (" + problem + "); it was moved to " +
+                     aside.string() + " and the game starts from the beginning");
+        return false;
+    }
+
+    queue.Queue() = std::move(stored.events.Queue());
+    context.SL(std::move(stored.sl));
+    context.SL().deleteDublicate();
+    auto& threads = context.Threads();
+    for (const auto& [id, state] : stored.contextData.currentStates) {
+        core::thread& th = threads[static_cast<size_t>(id)];
+        th.setCurrentState(state ? core::OptionalId(static_cast<uint32_t>(*state)) : core::OptionalId());
+        th.MLock(stored.contextData.locks.at(id));
+    }
+    for (const core::NPC& npc : context.NPCs()) CsGlobals::names.push_back(npc);
+    loadCsGlobals(stored.globalData);
+    typing = std::move(stored.typingInfo);
+    Log::info("Progress loaded!");
+    return true;
+}
+
+}  // namespace parlevo::persistence

@@ -1,0 +1,33 @@
+#include "platform/Http.h"
+
+#include <chrono>
+#include <thread>
+
+namespace parlevo::platform {
+
+void OfflineHttp::get(const std::string& url, Done done) {
+    requested.push_back(url);
+    queued_.push_back(std::move(done));
+}
+
+void OfflineHttp::poll() {
+    auto queued = std::move(queued_);
+    queued_.clear();
+    HttpResult offline;
+    offline.error = "offline";
+    for (auto& done : queued)
+        if (done) done(offline);
+}
+
+bool waitIdle(Http& http, double maxRealSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(maxRealSeconds);
+    for (;;) {
+        http.poll();
+        if (http.pending() == 0) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace parlevo::platform

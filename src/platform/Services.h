@@ -1,0 +1,92 @@
+#pragma once
+// The services of the phone as the game uses them: local notifications, alert dialogs, sound,
+// vibration and the browser. The app implements them natively; Simulated.h records them.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+
+namespace parlevo::platform {
+
+struct NotificationChannel {
+    std::string id;
+    std::string name;
+    std::string description;
+    int importance = 3;  // 0 to 4; 3 is the default importance
+};
+
+struct Notification {
+    std::string title;
+    std::string text;
+    std::string smallIcon;  // icon names of the application package
+    std::string largeIcon;
+    DateTime fireTime;      // when it is shown; a moment in the past shows it at once
+};
+
+// Local notifications shown by the system, also while the game is suspended.
+class Notifications {
+public:
+    virtual ~Notifications() = default;
+    virtual void registerChannel(const NotificationChannel& channel) = 0;
+    // Schedules a notification on a registered channel; returns its identifier.
+    virtual int send(const Notification& notification, const std::string& channelId) = 0;
+    // Cancels every notification of the game, shown or still planned.
+    virtual void cancelAll() = 0;
+};
+
+struct AlertAction {
+    std::string label;
+    std::function<void()> action;  // may be empty: the action only closes the alert
+};
+
+// Native alert dialogs. Pressing an action closes the alert, then runs the action.
+class Alerts {
+public:
+    virtual ~Alerts() = default;
+    virtual void show(const std::string& title, const std::string& message, std::vector<AlertAction> actions) = 0;
+};
+
+// The shared voice-message player. Clips are resource names ("voice\\anna1").
+class VoicePlayer {
+public:
+    virtual ~VoicePlayer() = default;
+    // Takes the clip and plays it from the start.
+    virtual void play(const std::string& clip) = 0;
+    // Keeps the position; resume() goes on from there.
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    // Stops and goes back to the start; keeps the clip.
+    virtual void stop() = 0;
+    // Stops and lets go of the clip.
+    virtual void clear() = 0;
+    // The clip held; empty when none.
+    virtual const std::string& clip() const = 0;
+    virtual bool isPlaying() const = 0;
+    // Seconds from the start of the clip. A clip that played to its end is back at 0, not playing.
+    virtual double position() const = 0;
+    // Seconds; 0 without a clip or when its length is unknown.
+    virtual double length() const = 0;
+};
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // Plays a sound once (the message arrival sound), over whatever else plays.
+    virtual void playSound(const std::string& resource) = 0;
+    virtual VoicePlayer& voice() = 0;
+};
+
+class Vibration {
+public:
+    virtual ~Vibration() = default;
+    virtual void vibrate() = 0;
+};
+
+class Browser {
+public:
+    virtual ~Browser() = default;
+    virtual void open(const std::string& url) = 0;
+};
+
+}  // namespace parlevo::platform

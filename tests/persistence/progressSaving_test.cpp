@@ -1,0 +1,490 @@
+#include "persistence/progressSaving.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "core/gameContext.h"
+#include "driver/CsGlobals.h"
+#include "persistence/cryptor.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Text.h"
+#include "scene/Canvas.h"
+#include "support/TestPlatform.h"
+
+namespace parlevo::persistence {
+namespace {
+
+namespace fs = std::filesystem;
+using driver::CsGlobals;
+using driver::ScheduleEntry;
+using driver::TypingInfo;
+using platform::DateTime;
+using platform::Log;
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeBytes(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+std::vector<std::string> folderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The store back at the start of a story, the font factor and layout metrics included.
+void resetStore() {
+    CsGlobals::resetCsGlobals();
+    CsGlobals::FontCoefficient = 1.0f;
+    CsGlobals::platformSettings = {};
+}
+
+// What the driver holds at start-up before the progress is loaded: the story loaded and
+// initialised, its characters appended to the store once, an empty queue and typing state.
+struct Game {
+    explicit Game(platform::Platform& p) : canvas(p), gc(canvas) {
+        gc.Load();
+        gc.init();
+        for (const auto& npc : gc.NPCs()) CsGlobals::names.push_back(npc);
+    }
+    scene::Canvas canvas;
+    core::gameContext gc;
+    core::eventQueue events;
+    TypingInfo typing;
+};
+
+struct Position {
+    core::OptionalId state;
+    bool lock;
+    bool operator==(const Position&) const = default;
+};
+
+std::vector<Position> positions(const core::gameContext& gc) {
+    std::vector<Position> out;
+    for (const auto& th : gc.Threads()) out.push_back({th.MCurrentState(), th.MLock()});
+    return out;
+}
+
+const DateTime FireTime = DateTime::fromUnixSeconds(1710493200);  // 2024-03-15T09:00:00Z
+const std::vector<ScheduleEntry> Schedule{
+    {"Parlevo", "Кто-то ждет вашего ответа", "app_icon_small", "app_icon_large", FireTime}};
+
+// A game in the middle of the story: every saved member differs from its fresh value.
+void playSomeWay(Game& g) {
+    core::eventState pending("Ты где?", 0, 6);
+    pending.Messages.push_back("Ответь!");
+    pending.DelayForTyping.push_back(0.85f);
+    (*pending.Choices)["Дома"] = 5;
+    (*pending.Choices)["На работе"] = 6;
+    pending.TimeForAnswer = 30;
+    pending.ImagePath = "photos\\cat_image";
+    g.events.addEventState(pending);
+    core::eventState fast("Давно это было", 2, 9);
+    fast.FlagFast = true;
+    fast.EndGame = true;
+    fast.PublishTime = DateTime::fromLocal(2019, 8, 23, 14, 5, 9);
+    g.events.addEventState(fast);
+
+    auto& records = g.gc.SL().records;
+    records[1].IsLock(false);
+    records[0].LockMessage("Сначала найди документ");
+    records[5].RepeatMessage("Уже было");
+
+    auto& threads = g.gc.Threads();
+    threads[0].setCurrentState(37);
+    threads[0].MLock(true);
+    threads[1].setCurrentState(101);
+    threads[1].MLock(false);
+    threads[2].setCurrentState(std::nullopt);
+    threads[2].MLock(true);
+
+    core::eventState inFlight("Сейчас расскажу", 1, 2);
+    inFlight.Messages.push_back("$image$photos\\map");
+    CsGlobals::states.insert_or_assign(1, inFlight);
+    CsGlobals::processedThreads = {1};
+    CsGlobals::allDialogs = {2, 1, 6};
+    CsGlobals::allMessage[1] = {"Привет", "$p$Привет 🙂"};
+    CsGlobals::allMessage[6] = {"http://example.org"};
+    CsGlobals::allTime[1] = {DateTime::fromLocal(2024, 3, 1, 9, 30, 0), DateTime::fromLocal(2024, 3, 1, 9, 31, 15)};
+    CsGlobals::allTime[6] = {DateTime::fromLocal(2024, 3, 14, 23, 59, 59).addTicks(1234567)};
+    CsGlobals::allCurrentChoices[6][0] = {{"Дома", 5}, {"На работе", 6}};
+    CsGlobals::answer = {{1, 101}};
+    CsGlobals::unreadMessage = {{6, 2}, {2, 0}};
+    CsGlobals::currentDialog = 6;
+    CsGlobals::lastSeen = {{2, DateTime::fromLocal(2017, 8, 23, 18, 0, 0)}, {6, DateTime::fromLocal(2024, 3, 15, 11, 55, 0)}};
+    CsGlobals::speedTyping = 0.85f;
+    CsGlobals::pushNotification = false;
+    CsGlobals::vibrationNotification = false;
+    CsGlobals::soundNotification = true;
+    CsGlobals::mode = CsGlobals::Mode::Night;
+    CsGlobals::TwoWeeksPast = true;
+    CsGlobals::platformSettings = {31, 42, 22, 63, 160, 120, 70};
+    CsGlobals::FontCoefficient = 1.15f;
+    CsGlobals::delays = {{0, 600}, {1, 0}};
+    CsGlobals::endGame = true;
+
+    g.typing.currentDialogue = {{1, 0.3f}, {6, -0.05f}};
+    g.typing.typingDialogue = {{1, false}, {6, true}};
+    g.typing.typingState = {{1, "В сети"}, {6, "печатает.. "}, {9, "VaruR0e печатает   "}};
+}
+
+class ProgressFile : public ::testing::Test {
+protected:
+    void SetUp() override { resetStore(); }
+    void TearDown() override { resetStore(); }
+
+    // The decrypted JSON of the file as it stands.
+    std::string storedJson() const {
+        const std::string bytes = readBytes(progressSaving::fileFor("Progress"));
+        return cryptor::decode(platform::text::stripBom(bytes));
+    }
+
+    testing::TestPlatform p;
+};
+
+TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
+    platform::LogCapture log;
+    std::string firstJson, queueText, locksText;
+    std::vector<Position> saved;
+    TypingInfo typing;
+    std::vector<core::NPC> characters;
+    {
+        Game g(p.services);
+        playSomeWay(g);
+        progressSaving saver;
+        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        firstJson = storedJson();
+        queueText = platform::json::toText(g.events);
+        locksText = platform::json::toText(g.gc.SL());
+        saved = positions(g.gc);
+        typing = g.typing;
+        characters = g.gc.NPCs();
+    }
+    EXPECT_TRUE(log.contains("Progress saved!"));
+
+    const auto inFlight = platform::json::toText(CsGlobals::states);
+    const auto dialogs = CsGlobals::allDialogs;
+    const auto messages = CsGlobals::allMessage;
+    const auto times = CsGlobals::allTime;
+    const auto choices = CsGlobals::allCurrentChoices;
+    const auto lastSeen = CsGlobals::lastSeen;
+
+    resetStore();
+    Game fresh(p.services);
+    ASSERT_NE(positions(fresh.gc), saved);
+    progressSaving loader;
+    ASSERT_TRUE(loader.load(fresh.events, fresh.gc, fresh.typing, "Progress", {}));
+    EXPECT_TRUE(log.contains("Progress.json найден!"));
+    EXPECT_TRUE(log.contains("Progress loaded!"));
+
+    EXPECT_EQ(platform::json::toText(fresh.events), queueText);
+    EXPECT_EQ(platform::json::toText(fresh.gc.SL()), locksText);
+    EXPECT_FALSE(fresh.gc.SL().records[1].IsLock());
+    EXPECT_EQ(fresh.gc.SL().records[0].LockMessage(), "Сначала найди документ");
+    EXPECT_EQ(positions(fresh.gc), saved);
+    EXPECT_EQ(fresh.typing, typing);
+
+    EXPECT_EQ(platform::json::toText(CsGlobals::states), inFlight);
+    EXPECT_EQ(CsGlobals::processedThreads, std::vector<int32_t>{1});
+    EXPECT_EQ(CsGlobals::allDialogs, dialogs);
+    EXPECT_EQ(CsGlobals::allMessage, messages);
+    EXPECT_EQ(CsGlobals::allTime, times);
+    EXPECT_EQ(CsGlobals::allCurrentChoices, choices);
+    EXPECT_EQ(CsGlobals::answer, (std::map<int32_t, int32_t>{{1, 101}}));
+    EXPECT_EQ(CsGlobals::unreadMessage, (std::map<int32_t, int32_t>{{2, 0}, {6, 2}}));
+    EXPECT_EQ(CsGlobals::currentDialog, -1);  // a restored game opens on the dialog list
+    EXPECT_EQ(CsGlobals::lastSeen, lastSeen);
+    EXPECT_EQ(CsGlobals::speedTyping, 0.85f);
+    EXPECT_FALSE(CsGlobals::pushNotification);
+    EXPECT_FALSE(CsGlobals::vibrationNotification);
+    EXPECT_TRUE(CsGlobals::soundNotification);
+    EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
+    EXPECT_TRUE(CsGlobals::TwoWeeksPast);
+    EXPECT_EQ(CsGlobals::platformSettings, (settings::PlatformSettings{31, 42, 22, 63, 160, 120, 70}));
+    EXPECT_EQ(CsGlobals::FontCoefficient, 1.15f);
+    EXPECT_EQ(CsGlobals::delays, (std::map<int32_t, int32_t>{{0, 600}, {1, 0}}));
+    EXPECT_TRUE(CsGlobals::endGame);
+    // The characters are not stored: start-up appended them and the load appends them again.
+    std::vector<core::NPC> twice = characters;
+    twice.insert(twice.end(), characters.begin(), characters.end());
+    EXPECT_EQ(CsGlobals::names, twice);
+
+    progressSaving again;
+    again.save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+    EXPECT_EQ(storedJson(), firstJson);
+}
+
+TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeOfTheSchedule) {
+    Game g(p.services);
+    playSomeWay(g);
+    progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+
+    const std::string bytes = readBytes(p.data.path() / "Progress.json");
+    ASSERT_TRUE(bytes.starts_with(platform::text::Bom));
+    EXPECT_TRUE(cryptor::IsBase64String(bytes.substr(3)));
+    EXPECT_EQ(bytes.find_first_of("\r\n{"), std::string::npos);
+
+    const std::string json = storedJson();
+    for (const char* member : {"\"contextData\"", "\"sl\"", "\"events\"", "\"globalData\"", "\"typingInfo\"", "\"schedule\""})
+        EXPECT_NE(json.find(member), std::string::npos) << member;
+    EXPECT_LT(json.find("\"contextData\""), json.find("\"sl\""));
+    EXPECT_LT(json.find("\"typingInfo\""), json.find("\"schedule\""));
+    EXPECT_TRUE(json.ends_with(
+        "  \"schedule\": [\n"
+        "    {\n"
+        "      \"Text\": \"Кто-то ждет вашего ответа\",\n"
+        "      \"FireTime\": \"2024-03-15T09:00:00Z\"\n"
+        "    }\n"
+        "  ]\n"
+        "}"));
+    EXPECT_NE(json.find("\"currentDialog\": -1,"), std::string::npos);
+    EXPECT_NE(json.find("\"names\": [],"), std::string::npos);
+    EXPECT_NE(json.find("\"2\": null"), std::string::npos);  // thread 2 has no current state
+    EXPECT_NE(json.find("\"$type\": \"core.eventState, parlevo\""), std::string::npos);
+    // In-flight events of the store carry no type tag: only the two queued ones do.
+    size_t tags = 0;
+    for (size_t at = json.find("\"$type\""); at != std::string::npos; at = json.find("\"$type\"", at + 1)) ++tags;
+    EXPECT_EQ(tags, 2u);
+}
+
+TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
+    std::string json;
+    std::vector<Position> saved;
+    {
+        Game g(p.services);
+        playSomeWay(g);
+        progressSaving saver;
+        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        json = storedJson();
+        saved = positions(g.gc);
+    }
+    const auto messages = CsGlobals::allMessage;
+    const std::string bom(platform::text::Bom);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"encrypted, as saved", bom + cryptor::encrypt(json)},
+        {"encrypted, without a byte-order mark, with a line break", cryptor::encrypt(json) + "\r\n"},
+        {"plain JSON with Windows line breaks", bom + platform::text::replaceAll(json, "\n", "\r\n")},
+        {"plain JSON without a byte-order mark", json},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(p.data.path() / "Progress.json", c.bytes);
+        resetStore();
+        Game fresh(p.services);
+        EXPECT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_EQ(positions(fresh.gc), saved);
+        EXPECT_EQ(fresh.events.Queue().size(), 2u);
+        EXPECT_EQ(CsGlobals::allMessage, messages);
+        EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
+        EXPECT_EQ(fresh.typing.typingState.at(6), "печатает.. ");
+        EXPECT_EQ(folderEntries(p.data.path()), std::vector<std::string>{"Progress.json"});
+    }
+}
+
+TEST_F(ProgressFile, WithoutAFileTheGameStartsFromTheStoryAndStaleTemporariesGo) {
+    writeBytes(p.data.path() / ".Progress.json.tmp-4242-0", "half a progr");
+    Game g(p.services);
+    const auto before = positions(g.gc);
+    platform::LogCapture log;
+    EXPECT_FALSE(progressSaving().load(g.events, g.gc, g.typing));
+    EXPECT_EQ(positions(g.gc), before);
+    EXPECT_TRUE(g.events.isEmpty());
+    EXPECT_EQ(CsGlobals::names, g.gc.NPCs());
+    EXPECT_TRUE(folderEntries(p.data.path()).empty());
+    EXPECT_FALSE(log.contains("Progress loaded!"));
+}
+
+// A file that exists but cannot be read is kept, byte for byte, under another name; the game then
+// starts from the story as if there were none.
+TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
+    struct Case {
+        const char* name;
+        // The bytes to put in place of a good file, given its bytes and its JSON.
+        std::function<std::string(const std::string& good, const std::string& json)> make;
+    };
+    const std::string bom(platform::text::Bom);
+    const Case cases[] = {
+        {"written on another device", [&](const std::string&, const std::string& json) {
+             return bom + cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
+         }},
+        {"encrypted text cut at a block of four", [](const std::string& good, const std::string&) {
+             return good.substr(0, 3 + (good.size() - 3) / 2 / 4 * 4);
+         }},
+        {"encrypted text cut anywhere", [](const std::string& good, const std::string&) {
+             return good.substr(0, good.size() - 7);
+         }},
+        {"plain JSON cut short", [&](const std::string&, const std::string& json) {
+             return bom + json.substr(0, json.size() / 2);
+         }},
+        {"JSON that is not a progress record", [&](const std::string&, const std::string&) {
+             return bom + "{\"globalData\": {\"allMessage\": [1, 2]}}";
+         }},
+        {"a thread the story does not have", [&](const std::string&, const std::string&) {
+             progressSaving other;
+             other.contextData.currentStates[7] = 1;
+             other.contextData.locks[7] = false;
+             return bom + cryptor::encrypt(other.toJson());
+         }},
+        {"not text at all", [](const std::string&, const std::string&) { return std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetStore();
+        testing::TestPlatform p;
+        const fs::path file = p.data.path() / "Progress.json";
+        {
+            Game g(p.services);
+            playSomeWay(g);
+            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        }
+        const std::string good = readBytes(file);
+        const std::string bad = c.make(good, cryptor::decode(platform::text::stripBom(good)));
+        writeBytes(file, bad);
+
+        resetStore();
+        Game fresh(p.services);
+        const auto before = positions(fresh.gc);
+        const auto locksBefore = platform::json::toText(fresh.gc.SL());
+        platform::LogCapture log;
+        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+
+        EXPECT_EQ(positions(fresh.gc), before);
+        EXPECT_EQ(platform::json::toText(fresh.gc.SL()), locksBefore);
+        EXPECT_TRUE(fresh.events.isEmpty());
+        EXPECT_TRUE(fresh.typing.typingState.empty());
+        EXPECT_TRUE(CsGlobals::allMessage.empty());
+        EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Classic);
+        EXPECT_EQ(CsGlobals::names, fresh.gc.NPCs());
+        EXPECT_FALSE(log.contains("Progress loaded!"));
+
+        const auto entries = folderEntries(p.data.path());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].starts_with("Progress.json.unreadable-")) << entries[0];
+        const fs::path aside = p.data.path() / entries[0];
+        EXPECT_EQ(readBytes(aside), bad);
+        EXPECT_TRUE(log.contains(file.string()));
+        EXPECT_TRUE(log.contains(aside.string()));
+    }
+    resetStore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A save killed at any moment leaves a whole progress file: the one before or the one it wrote.
+
+std::string killLine(size_t n) { return "Сообщение номер " + std::to_string(n) + ", чтобы файл рос с каждым сохранением"; }
+
+// The save counter is in three places of the record; they agree when the file is one whole save.
+size_t countOfLoadedSave(const TypingInfo& typing) {
+    const size_t messages = CsGlobals::allMessage[1].size();
+    EXPECT_EQ(static_cast<size_t>(CsGlobals::unreadMessage[1]), messages);
+    EXPECT_EQ(typing.typingState.count(1) ? typing.typingState.at(1) : "0", std::to_string(messages));
+    for (size_t i = 0; i < messages; ++i) EXPECT_EQ(CsGlobals::allMessage[1][i], killLine(i)) << i;
+    return messages;
+}
+
+// Saves with one more message each time, forever, reporting every finished save through `done`.
+[[noreturn]] void saveForever(Game& g, int done) {
+    Log::setSink([](platform::LogLevel, std::string_view) {});
+    try {
+        progressSaving saver;
+        for (;;) {
+            auto& dialog = CsGlobals::allMessage[1];
+            dialog.push_back(killLine(dialog.size()));
+            CsGlobals::unreadMessage[1] = static_cast<int32_t>(dialog.size());
+            g.typing.typingState[1] = std::to_string(dialog.size());
+            saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+            const char one = 1;
+            while (::write(done, &one, 1) < 0 && errno == EINTR) {
+            }
+        }
+    } catch (...) {
+        ::_exit(3);
+    }
+}
+
+TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewProgress) {
+    constexpr int Kills = 200;
+    resetStore();
+    testing::TestPlatform p;
+    const fs::path folder = p.data.path();
+    Game g(p.services);
+    std::mt19937 random(20240315);
+    std::uniform_int_distribution<int> pauseMicroseconds(0, 6000);
+    const auto quiet = Log::setSink([](platform::LogLevel, std::string_view) {});
+
+    size_t inFile = 0;
+    int killedWhileWriting = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int kill = 0; kill < Kills && !::testing::Test::HasFailure(); ++kill) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            saveForever(g, pipeEnds[1]);
+        }
+        ::close(pipeEnds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving process failed by itself";
+        size_t finished = 0;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            ASSERT_GT(n, 0);
+            finished += static_cast<size_t>(n);
+        }
+        ::close(pipeEnds[0]);
+
+        const auto entries = folderEntries(folder);
+        if (std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return e != "Progress.json"; }))
+            ++killedWhileWriting;
+        resetStore();
+        const bool loaded = progressSaving().load(g.events, g.gc, g.typing);
+        ASSERT_EQ(folderEntries(folder), (loaded ? std::vector<std::string>{"Progress.json"} : std::vector<std::string>{}))
+            << "after kill " << kill;
+        if (inFile + finished > 0) {
+            ASSERT_TRUE(loaded) << "after kill " << kill;
+        }
+        const size_t now = loaded ? countOfLoadedSave(g.typing) : 0;
+        // The saves that reported back are in; the one under way when the kill came may be too.
+        EXPECT_TRUE(now == inFile + finished || now == inFile + finished + 1)
+            << "after kill " << kill << ": " << inFile << " + " << finished << " saves, file has " << now;
+        inFile = now;
+    }
+    Log::setSink(quiet);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GT(inFile, 0u);
+    EXPECT_LT(seconds, 10.0);
+    ::testing::Test::RecordProperty("saves", static_cast<int>(inFile));
+    ::testing::Test::RecordProperty("killedWhileWriting", killedWhileWriting);
+    resetStore();
+}
+
+}  // namespace
+}  // namespace parlevo::persistence
