@@ -1,8 +1,6 @@
 #include "persistence/progressSaving.h"
 
 #include <stdexcept>
-#include <cstdio>
-#include <algorithm>
 #include <utility>
 
 #include "core/gameContext.h"
@@ -127,7 +125,7 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
     saveSchedule(entries);
     saveSL(context.SL());
     const std::string sealed = cryptor::encrypt(toJson());
-    { std::string all = std::string(text::Bom) + sealed; FILE* f = std::fopen(fileFor(fileName).c_str(), "wb"); for (size_t i = 0; i < all.size(); i += 4096) { std::fwrite(all.data() + i, 1, std::min<size_t>(4096, all.size() - i), f); std::fflush(f); } std::fclose(f); }
+    files::writeAtomic(fileFor(fileName), std::string(text::Bom) + sealed);
     Log::info("Progress saved!");
 }
 
