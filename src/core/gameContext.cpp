@@ -103,6 +103,9 @@ void gameContext::checkStory(const thread& th, size_t position, const std::strin
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
                     throw StoryError(at + "answer " + std::to_string(i) + " (\"" + choice->mChoices[i].mText +
                                      "\") has no successor in MNextStates");
+                if (!th.MIDToIState().contains(choice->getNextStates()[i]))
+                    throw StoryError(at + "answer " + std::to_string(i) + " leads to state " +
+                                     idText(choice->getNextStates()[i]) + ", which is not a state of this thread");
                 if (choice->mChoices[i].mID != i)
                     throw StoryError(at + "answer " + std::to_string(i) + " has MID " +
                                      std::to_string(choice->mChoices[i].mID) + "; answers are numbered by position");
