@@ -25,6 +25,13 @@ const core::NPC* character(int32_t origin) {
     return nullptr;
 }
 
+// What leaving the conversation does once it has slid out of view.
+platform::Task afterLeaving(scene::Canvas& canvas, InitDialogue& scroll) {
+    co_await platform::WaitForSeconds{0.2};
+    if (canvas.listOfDialogs) canvas.listOfDialogs->loadList();
+    scroll.trim(50);
+}
+
 std::string twoDigits(int value) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d", value);
@@ -41,6 +48,7 @@ Controller_Dialog::Controller_Dialog(scene::Canvas& canvas, InitDialogue& scroll
 }
 
 Controller_Dialog::~Controller_Dialog() {
+    if (scheduler_) scheduler_->stopAll(this);
     _scroll.PullLoad = [](InitDialogue::Direction) {};
     if (canvas_.dialogue == this) canvas_.dialogue = nullptr;
 }
@@ -186,6 +194,13 @@ void Controller_Dialog::ChooseSupporting() {
                                   platform::browser().open(address);
                               }},
                              {"Нет уж, спасибо", [] { platform::Log::debug("Нет уж, спасибо"); }}});
+}
+
+void Controller_Dialog::back() {
+    scheduler_ = &platform::scheduler();
+    scheduler_->start(this, afterLeaving(canvas_, _scroll));
+    CsGlobals::currentDialog = -1;
+    ++revision;
 }
 
 void Controller_Dialog::setStatus(const std::string& text) {

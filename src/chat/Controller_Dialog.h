@@ -12,6 +12,9 @@
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
 
+namespace parlevo::platform {
+class Scheduler;
+}
 namespace parlevo::scene {
 class Canvas;
 }
@@ -43,6 +46,9 @@ public:
     void tapAnswer(const std::string& text);
     // The support popup.
     void ChooseSupporting();
+    // The header's back button: the dialog list becomes current; 0.2 seconds later, when the
+    // conversation has slid away, the list is rebuilt and the history trimmed to its first 50 entries.
+    void back();
     // Sets the header status line (typing steps, a new message, resume).
     void setStatus(const std::string& text);
     // Older messages were asked for: 20 more.
@@ -75,6 +81,8 @@ private:
     void removeAnswers();
     AnswerButton makeButton(const std::string& text, int32_t dialog) const;
     scene::Canvas& canvas_;
+    // Runs the delayed part of leaving; stopped when the screen goes away.
+    platform::Scheduler* scheduler_ = nullptr;
 };
 
 }  // namespace parlevo::chat

@@ -119,12 +119,15 @@ private:
     // Width of the history view, pixels.
     float viewWidth() const;
     bool drawLive(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading);
+    void drawGroup(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading);
     void addGroupText(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading);
     void addGroupPicture(const std::string& sender, const std::string& p, int32_t id_dialog, int32_t id_message,
                          bool loading);
     void addGroupVoice(const std::string& sender, const std::string& p, int32_t id_dialog, int32_t id_message,
                        bool loading);
     void place(Bubble b);
+    // The viewer variant of the bubbles themselves, which does not log.
+    void openViewer(const std::string& path);
     void openInBrowser(const std::string& address);
     scene::Canvas& canvas_;
 };

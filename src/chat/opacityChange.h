@@ -6,6 +6,9 @@
 
 #include "chat/closeFullScreen.h"
 
+namespace parlevo::platform {
+class Scheduler;
+}
 namespace parlevo::scene {
 class Canvas;
 }
@@ -63,7 +66,8 @@ public:
 private:
     friend class closeFullScreen;
     scene::Canvas& canvas_;
-    double lastFrame_ = 0;
+    // Runs the animation; the overlay stops it when it goes away.
+    platform::Scheduler* scheduler_ = nullptr;
 };
 
 }  // namespace parlevo::chat

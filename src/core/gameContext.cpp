@@ -43,6 +43,11 @@ platform::TextResource requireText(std::string_view name) {
 
 gameContext::gameContext(scene::Canvas& canvas) : mc(canvas), stat(&canvas) {}
 
+// A restart or a jump drops the context while a percentage download may still be under way.
+gameContext::~gameContext() {
+    if (mc.server) mc.server->forget(stat.Ma());
+}
+
 void gameContext::Load() {
     const auto gc = requireText("gc_" + storyLanguage());
     ContextFile file;

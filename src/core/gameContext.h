@@ -36,6 +36,7 @@ public:
         "уф. только что в Parlevo что-то сильно сломалось! возможно, несколько сообщений были потеряны...";
 
     explicit gameContext(scene::Canvas& mc);
+    ~gameContext();
     gameContext(const gameContext&) = delete;
     gameContext& operator=(const gameContext&) = delete;
 

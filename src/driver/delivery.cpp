@@ -173,9 +173,7 @@ platform::Task mainComposition::processingGroupDialogueCoroutine(core::eventStat
             else if (message.starts_with(Varu))
                 typing = std::string(Varu) + " печатает   ";
             if (CsGlobals::currentDialog == origin) setHeaderStatus(typing);
-            typingInfo.currentDialogue[origin] = 0.0f;
-            typingInfo.typingDialogue[origin] = !typing.empty();
-            typingInfo.typingState[origin] = typing;
+            startTyping(origin, typing);
             co_await platform::WaitForSeconds{typingDelay(ev, i)};
 
             // A participant counts as present until 5 minutes after last seen.

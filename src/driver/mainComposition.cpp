@@ -34,14 +34,21 @@ mainComposition::mainComposition(scene::Canvas& canvas)
     : canvas_(canvas), progressSaving(std::make_unique<persistence::progressSaving>()) {
     canvas_.driver = this;
     canvas_.composition = this;
-    if (platform::FrameLoop* loop = platform::current().frameLoop)
-        frameCallback_ = loop->addFrameCallback([this](double delta) { frame(delta); }, [this] { return frameBusy(); });
+    if (platform::FrameLoop* loop = canvas_.platform.frameLoop)
+        frameCallback_ = loop->addFrameCallback(
+            [this](double delta) {
+                inLoopFrame_ = true;
+                frame(delta);
+                inLoopFrame_ = false;
+            },
+            [this] { return frameBusy(); });
 }
 
 mainComposition::~mainComposition() {
-    stopAllTasks();
+    // The services of the canvas, which outlive the driver even when another set is installed.
+    if (platform::Scheduler* s = canvas_.platform.scheduler) s->stopAll(this);
     if (frameCallback_ != 0)
-        if (platform::FrameLoop* loop = platform::current().frameLoop) loop->removeFrameCallback(frameCallback_);
+        if (platform::FrameLoop* loop = canvas_.platform.frameLoop) loop->removeFrameCallback(frameCallback_);
     if (canvas_.driver == this) canvas_.driver = nullptr;
     if (canvas_.composition == this) canvas_.composition = nullptr;
 }
@@ -299,6 +306,7 @@ void mainComposition::resetProgress() {
     isNewAchievement = false;
     increaseColor = false;
     typingInfo.clear();
+    typingStartedFrame_.clear();
 
     context = std::make_unique<core::gameContext>(canvas_);
     stopVoicePlayer();

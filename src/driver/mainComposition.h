@@ -7,6 +7,7 @@
 // One class, implementation split by concern: mainComposition.cpp (start-up, repeating tasks,
 // whole-session operations, per-frame work), delivery.cpp, typing.cpp, notifications.cpp.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +81,8 @@ public:
     // The start-up sequence: story, progress, first navigation pass, and on a phone startQuest.
     // Throws core::StoryError for a story that cannot be played.
     void start();
-    // Per-frame work: typing steps, then the pulse of the new-achievement indicator.
+    // Per-frame work: typing steps, then the pulse of the new-achievement indicator. The constructor
+    // puts it on the installed frame loop, so a program with a loop does not call it itself.
     void frame(double delta);
     // Some typing indicator runs, so the coming frames matter.
     bool frameBusy() const;
@@ -152,7 +154,7 @@ public:
     static AnnotatedLine splitAnnotation(std::string_view message);
     // The stored time of an annotated line, relative to `now`.
     static platform::DateTime annotatedTime(const AnnotatedLine& line, platform::DateTime now);
-    // Refreshes the panel markers of the screens that are present.
+    // Refreshes panelMarker, which the settings, conversation and achievements screens show.
     void setUnreadMessages();
     // The panel marker for the store's unread counts and the new-achievement flag.
     static PanelMarker computeMarker(bool newAchievements);
@@ -192,7 +194,8 @@ public:
     PanelMarker panelMarker;
     // Opacity (0..255) of the new-achievement indicator in the dialog list.
     double starOpacity = 0;
-    // Whether this build runs as on a phone: start-up runs startQuest itself.
+    // Start-up runs startQuest itself, as on a phone; the desktop app clears it and lets the first
+    // focus do it.
     bool isMobilePlatform = true;
 
 private:
@@ -204,7 +207,7 @@ private:
 
     void stopAllTasks();
     void startTask(platform::Task task);
-    // A new context with the story loaded (and the voice player stopped, as after a restart).
+    // A new context with the story loaded.
     void buildContext();
     void stopVoicePlayer();
     void reloadDialogList();
@@ -224,6 +227,10 @@ private:
 
     scene::Canvas& canvas_;
     int frameCallback_ = 0;
+    // Set while the frame loop runs the per-frame work. The loop resumes tasks before it, so an
+    // indicator a task starts in a frame is stepped from the next frame on.
+    bool inLoopFrame_ = false;
+    std::map<int32_t, uint64_t> typingStartedFrame_;
     std::unique_ptr<core::gameContext> context;
     std::unique_ptr<core::eventQueue> events;
     std::unique_ptr<persistence::progressSaving> progressSaving;

@@ -1,7 +1,10 @@
 #include "platform/Http.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+
+#include "platform/Log.h"
 
 namespace parlevo::platform {
 
@@ -15,8 +18,14 @@ void OfflineHttp::poll() {
     queued_.clear();
     HttpResult offline;
     offline.error = "offline";
-    for (auto& done : queued)
-        if (done) done(offline);
+    for (auto& done : queued) {
+        if (!done) continue;
+        try {
+            done(offline);
+        } catch (const std::exception& e) {
+            Log::error(std::string("A request's callback failed: ") + e.what());
+        }
+    }
 }
 
 bool waitIdle(Http& http, double maxRealSeconds) {

@@ -22,7 +22,7 @@ public:
     // Starts a GET; `done` runs later, from poll(), never from inside get().
     virtual void get(const std::string& url, Done done) = 0;
     // Delivers the results that have arrived. A callback may start new requests; their results come
-    // in a later poll.
+    // in a later poll. A callback that throws is logged at error level; the others still run.
     virtual void poll() = 0;
     // Requests started whose callback has not run yet.
     virtual size_t pending() const = 0;

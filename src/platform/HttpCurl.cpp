@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Http.h"
+#include "platform/Log.h"
 
 namespace parlevo::platform {
 namespace {
@@ -21,6 +22,16 @@ void globalInit() {
 size_t collect(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
     return size * count;
+}
+
+// A failing callback is logged; the other results are still delivered.
+void deliver(const Http::Done& done, const HttpResult& result) {
+    if (!done) return;
+    try {
+        done(result);
+    } catch (const std::exception& e) {
+        Log::error(std::string("A request's callback failed: ") + e.what());
+    }
 }
 
 long milliseconds(double seconds) { return static_cast<long>(seconds * 1000.0 + 0.5); }
@@ -128,8 +139,7 @@ void CurlHttp::poll() {
         }
     }
     // Callbacks run last: they may start new requests.
-    for (auto& [done, result] : finished)
-        if (done) done(result);
+    for (auto& [done, result] : finished) deliver(done, result);
 }
 
 size_t CurlHttp::pending() const { return impl_->running.size() + impl_->failed.size(); }

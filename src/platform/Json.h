@@ -52,7 +52,7 @@ public:
 
 class Writer {
 public:
-    Writer() : w_(buf_) { w_.SetIndent(' ', 2); }
+    explicit Writer(unsigned indent = 2) : w_(buf_) { w_.SetIndent(' ', indent); }
     void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
     void null() { w_.Null(); }
     void boolean(bool b) { w_.Bool(b); }
@@ -547,6 +547,17 @@ std::string toText(const T& value, bool withBom = true) {
     Writer w;
     json::write(w, value);
     return w.text(withBom);
+}
+
+// The same text on one line, for line-oriented output.
+template <class T>
+std::string toLine(const T& value) {
+    Writer w(0);
+    json::write(w, value);
+    std::string text = w.text(false);
+    // Line breaks inside texts are escaped, so every raw one is layout.
+    std::erase(text, '\n');
+    return text;
 }
 
 // Reads a value from a text; throws Error naming `sourceName` and the member at fault.

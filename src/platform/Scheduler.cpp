@@ -1,10 +1,7 @@
 #include "platform/Scheduler.h"
 
 #include <algorithm>
-#include <chrono>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "platform/Clock.h"
 #include "platform/Http.h"
@@ -182,20 +179,17 @@ void FrameLoop::frame(double delta) {
     // Callbacks added during this frame start with the next one.
     const size_t count = callbacks_.size();
     ++depth_;
-    try {
-        for (size_t i = 0; i < count; ++i) {
-            if (callbacks_[i].removed) continue;
-            // A copy, so that a callback may add others (the vector may move) or remove itself.
-            const auto onFrame = callbacks_[i].onFrame;
+    for (size_t i = 0; i < count; ++i) {
+        if (callbacks_[i].removed) continue;
+        // A copy, so that a callback may add others (the vector may move) or remove itself.
+        const auto onFrame = callbacks_[i].onFrame;
+        try {
             onFrame(delta);
+        } catch (const std::exception& e) {
+            Log::error(std::string("A frame callback failed: ") + e.what());
         }
-    } catch (...) {
-        --depth_;
-        if (depth_ == 0) purge();
-        throw;
     }
-    --depth_;
-    if (depth_ == 0) purge();
+    if (--depth_ == 0) purge();
 }
 
 bool FrameLoop::callbacksBusy() const {

@@ -14,6 +14,9 @@
 // another task (`co_await deliverLine(...)`): the inner one runs at once and the outer one goes on
 // when it has finished; both belong to the same started task and stop together.
 //
+// A lambda that is a coroutine must capture nothing: its captures die with the lambda object, while
+// the task lives on. Pass what it needs as parameters (they are copied into the task).
+//
 // The frame clock belongs to the scheduler and moves only by `step(delta)`: there is no clock of its
 // own, so tests are exact. Everything runs on one thread.
 #include <coroutine>
@@ -194,6 +197,7 @@ public:
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
 
+    // A callback that throws is logged at error level; the other callbacks still run.
     // `busy` tells a simulated run whether the callback needs the coming frames (a typing timer
     // counting, an animation running). Without it the callback never holds back a jump; when a jump
     // happens, every callback sees one frame whose delta is the whole jump.

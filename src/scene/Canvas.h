@@ -32,6 +32,8 @@ public:
     virtual void sendAchivToServer(statistic::managerAchievements& ma, statistic::statistic& st) = 0;
     // Starts an error report.
     virtual void sendErrorToServer(const std::string& text, const std::string& session) = 0;
+    // The manager is going away: answers still in flight must not reach it.
+    virtual void forget(const statistic::managerAchievements& ma) { (void)ma; }
 };
 
 // The part of the game driver that the story engine calls.

@@ -1,5 +1,8 @@
 #include "Cli.h"
 
+#include <fstream>
+#include <iostream>
+
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -11,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "Run.h"
 
 namespace parlevo::cli {
 namespace fs = std::filesystem;
@@ -25,7 +29,8 @@ public:
 
 constexpr const char* Usage =
     "usage: parlevo-cli describe [--assets DIR] [--data DIR] [--verbose]\n"
-    "       parlevo-cli events --now ISO [--answer THREAD:STATE]... [--assets DIR] [--data DIR] [--verbose]\n";
+    "       parlevo-cli events --now ISO [--answer THREAD:STATE]... [--assets DIR] [--data DIR] [--verbose]\n"
+    "       parlevo-cli run [--assets DIR] [--data DIR] [--start ISO] [--server URL] [--seed N] [--verbose] [SCRIPT]\n";
 
 fs::path bundledAssets() {
 #ifdef PARLEVO_BUNDLED_ASSETS
@@ -42,6 +47,10 @@ struct Options {
     std::optional<platform::DateTime> now;
     std::vector<std::pair<int32_t, int32_t>> answers;
     bool verbose = false;
+    std::optional<platform::DateTime> start;
+    std::string server;
+    uint64_t seed = 1;
+    std::string script;
 };
 
 int32_t parseInt(const std::string& s, const std::string& what) {
@@ -61,7 +70,8 @@ Options parse(const std::vector<std::string>& args) {
     if (args.empty()) throw UsageError("no command given");
     Options o;
     o.command = args[0];
-    if (o.command != "describe" && o.command != "events") throw UsageError("unknown command \"" + o.command + "\"");
+    if (o.command != "describe" && o.command != "events" && o.command != "run")
+        throw UsageError("unknown command \"" + o.command + "\"");
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&]() -> const std::string& {
@@ -83,6 +93,21 @@ Options parse(const std::vector<std::string>& args) {
             const size_t colon = v.find(':');
             if (colon == std::string::npos) throw UsageError("--answer \"" + v + "\" is not THREAD:STATE");
             o.answers.emplace_back(parseInt(v.substr(0, colon), "thread"), parseInt(v.substr(colon + 1), "state"));
+        } else if (a == "--start" && o.command == "run") {
+            const std::string& v = value();
+            o.start = platform::DateTime::parse(v);
+            if (!o.start) throw UsageError("--start \"" + v + "\" is not an ISO 8601 date and time");
+        } else if (a == "--server" && o.command == "run") {
+            o.server = value();
+            if (!o.server.starts_with("http://") && !o.server.starts_with("https://"))
+                throw UsageError("--server \"" + o.server + "\" is not an http or https address");
+            if (!o.server.ends_with("/")) o.server += "/";
+        } else if (a == "--seed" && o.command == "run") {
+            const int32_t seed = parseInt(value(), "seed");
+            if (seed < 0) throw UsageError("--seed must not be negative");
+            o.seed = static_cast<uint64_t>(seed);
+        } else if (o.command == "run" && o.script.empty() && (a == "-" || !a.starts_with("--"))) {
+            o.script = a;
         } else {
             throw UsageError("unknown argument \"" + a + "\"");
         }
@@ -248,6 +273,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     platform::Log::setStderrLevel(o.verbose ? platform::LogLevel::Debug : platform::LogLevel::Warning);
     try {
         if (!fs::is_directory(o.assets)) throw std::runtime_error("assets folder " + o.assets.string() + " does not exist");
+        if (o.command == "run") {
+            RunOptions ro{o.assets, o.data, o.start, o.server, o.seed, o.script};
+            if (o.script.empty() || o.script == "-") return runScript(ro, std::cin, out);
+            std::ifstream file(o.script);
+            if (!file) throw std::runtime_error("cannot read the script " + o.script);
+            return runScript(ro, file, out);
+        }
         platform::SystemClock systemClock;
         platform::SimulatedClock simulatedClock(o.now.value_or(platform::DateTime()));
         platform::SystemRandom random;

@@ -517,7 +517,7 @@ def emblem_hidden(size=256):
 
 def moon_garden_avatar():
     d, b = bg_moon_garden(rng("scene", "Лунный сад"))
-    return crop_circle(d, b, 400, 410, 520)
+    return crop_circle(d, b, 420, 400, 580)
 
 
 def moon_garden_photo():

@@ -104,7 +104,9 @@ def wooden_house(x, base, wdt, lit=(), storeys=2, wall="#6b4a35", roof="#3b2a2a"
     for i, (cx, cy) in enumerate(wins):
         on = i in lit
         if on:
-            s.append('<circle cx="%.1f" cy="%.1f" r="%.1f" fill="%s" fill-opacity="0.28"/>' % (cx, cy, ww * 1.6, glow))
+            s.append('<defs><radialGradient id="winglow"><stop offset="0" stop-color="%s" stop-opacity="0.5"/>'
+                     '<stop offset="1" stop-color="%s" stop-opacity="0"/></radialGradient></defs>'
+                     '<circle cx="%.1f" cy="%.1f" r="%.1f" fill="url(#winglow)"/>' % (glow, glow, cx, cy, ww * 2.2))
         s.append('<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="%s" stroke="%s" stroke-width="3"/>'
                  % (cx - ww / 2, cy - ww * 0.65, ww, ww * 1.3, glow if on else window, lighten(wall, 0.35)))
         s.append('<path d="M %.1f %.1f V %.1f M %.1f %.1f H %.1f" stroke="%s" stroke-width="2"/>'
@@ -200,6 +202,7 @@ def house(w, h, r, tod):
     for (bs, hmin, hmax, col, n) in ((base - 10, 260, 380, "#3b2b4a", 12), (base + 20, 340, 520, "#261d33", 9)):
         dd, bb = sc.forest("h", r, w, bs, hmin, hmax, col, n)
         b += bb
+        b += '<rect y="%.1f" width="%d" height="%.1f" fill="%s"/>' % (bs - hmin * 0.12, w, h, col)
     b += '<rect y="%.1f" width="%d" height="%.1f" fill="#2c2a24"/>' % (base, w, h - base)
     d += lin_grad("hg", [(0, "#4a3f2c"), (1, "#2a241b")])
     b += '<rect y="%.1f" width="%d" height="%.1f" fill="url(#hg)"/>' % (base + 8, w, h - base)
@@ -208,8 +211,6 @@ def house(w, h, r, tod):
         b += birch(x, base + 70, hg, ["#e8a23a", "#d9702e", "#f2c94c", "#b5532a"], r)
     # the house, its lit upstairs window near the middle of the screen
     b += wooden_house(w * 0.5, base + 60, 330, lit=(2,))
-    # porch light
-    b += '<circle cx="%.1f" cy="%.1f" r="40" fill="#ffd27a" fill-opacity="0.18"/>' % (w * 0.5 + 80, base - 40)
     # path to the gate
     b += ('<path d="M %.1f %.1f C %.1f %.1f %.1f %.1f %.1f %d L %.1f %d C %.1f %.1f %.1f %.1f %.1f %.1f Z" '
           'fill="#6b5b43"/>' % (w * 0.5 + 75, base + 62, w * 0.5 + 60, base + 200, w * 0.45, base + 300, w * 0.36, h,

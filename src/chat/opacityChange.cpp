@@ -1,0 +1,92 @@
+#include "chat/opacityChange.h"
+
+#include <algorithm>
+
+#include "platform/Platform.h"
+#include "scene/Canvas.h"
+
+namespace parlevo::chat {
+namespace {
+
+// Steps the overlay once per frame for as long as it is up.
+platform::Task animate(opacityChange& overlay, platform::Scheduler& scheduler) {
+    double last = scheduler.time();
+    while (overlay.shown) {
+        co_await platform::WaitForSeconds{0};
+        const double now = scheduler.time();
+        overlay.frame(now - last);
+        last = now;
+    }
+}
+
+}  // namespace
+
+opacityChange::opacityChange(scene::Canvas& canvas) : close(canvas, *this), canvas_(canvas) {}
+
+opacityChange::~opacityChange() {
+    if (canvas_.overlay == this) canvas_.overlay = nullptr;
+    if (scheduler_) scheduler_->stopAll(this);
+}
+
+void opacityChange::show(const std::string& path, int32_t w, int32_t h) {
+    if (scheduler_) scheduler_->stopAll(this);
+    picture = path;
+    pictureFound = platform::current().resources->locate(path).has_value();
+    width = w;
+    height = h;
+    opacity = 1.0f;
+    scaleX = scaleY = 1.0f;
+    shown = true;
+    canvas_.overlay = this;
+    ++revision;
+}
+
+void opacityChange::setTime(float holdTime, bool isZoom) {
+    systemBarsHidden = true;
+    time = holdTime;
+    _isZoom = isZoom;
+    currentScaleX = scaleX;
+    currentScaleY = scaleY;
+    opacity = isZoom ? 0.0f : 1.0f;
+    sign = 1;
+    flagChangeWindow = false;
+    ++revision;
+    scheduler_ = &platform::scheduler();
+    scheduler_->start(this, animate(*this, *scheduler_));
+}
+
+void opacityChange::frame(double delta) {
+    if (!shown) return;
+    currentScaleX += ScaleStep;
+    currentScaleY += ScaleStep;
+    if (_isZoom) {
+        opacity = std::clamp(opacity + OpacityStep * static_cast<float>(sign), 0.0f, 1.0f);
+        if (currentScaleX < MaxScale) {
+            scaleX = currentScaleX;
+            scaleY = currentScaleY;
+        } else {
+            time -= static_cast<float>(delta);
+            if (time < 0) {
+                if (!flagChangeWindow) {
+                    close.changeWindow();
+                    systemBarsHidden = false;
+                    flagChangeWindow = true;
+                }
+                sign = -1;
+                if (opacity <= 0) close.destroyFullScreen();
+            }
+        }
+    } else if (currentScaleX >= MaxScale) {
+        // The plain picture neither grows nor fades: it only waits out the same time.
+        time -= static_cast<float>(delta);
+        if (time < 0 && !flagChangeWindow) {
+            close.changeWindow();
+            flagChangeWindow = true;
+            close.destroyFullScreen();
+            systemBarsHidden = false;
+        }
+    }
+    ++revision;
+}
+
+}  // namespace parlevo::chat

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "Run.h"
+#include "driver/CsGlobals.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+using parlevo::cli::RunOptions;
+using parlevo::cli::runScript;
+using parlevo::platform::DateTime;
+
+struct Played {
+    int code = 0;
+    std::vector<std::string> lines;
+
+    std::vector<std::string> events(const std::string& name) const {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l.find("\"event\":\"" + name + "\"") != std::string::npos) out.push_back(l);
+        return out;
+    }
+    // The texts of the message events of a dialog, in output order.
+    std::vector<std::string> texts(int dialog) const {
+        std::vector<std::string> out;
+        for (const auto& l : events("message")) {
+            if (l.find("\"dialog\":" + std::to_string(dialog) + ",") == std::string::npos) continue;
+            const size_t at = l.find("\"text\":\"") + 8;
+            out.push_back(l.substr(at, l.find("\",\"time\"") - at));
+        }
+        return out;
+    }
+};
+
+class RunScript : public ::testing::Test {
+protected:
+    parlevo::testing::ScopedTimeZone tz{"Europe/Berlin"};
+    parlevo::testing::TempDir data;
+
+    Played play(const std::string& script, const std::filesystem::path& dataFolder = {}) {
+        RunOptions o;
+        o.assets = parlevo::testing::fixture("story");
+        o.data = dataFolder.empty() ? data.path() : dataFolder;
+        o.start = DateTime::parse("2024-03-15T12:00:00+01:00");
+        o.seed = 3;
+        std::istringstream in(script);
+        std::ostringstream out;
+        Played p;
+        p.code = runScript(o, in, out);
+        std::istringstream lines(out.str());
+        for (std::string l; std::getline(lines, l);) p.lines.push_back(l);
+        return p;
+    }
+    void TearDown() override { parlevo::driver::CsGlobals::resetCsGlobals(); }
+};
+
+TEST_F(RunScript, PlaysTheStoryThroughAnAnswerWithTimesAndPictures) {
+    const Played p = play("until-choice 1 600\nanswer 1 \"Нет\"\nuntil-choice 1 600\n");
+    ASSERT_EQ(p.code, 0);
+    EXPECT_EQ(p.texts(1), (std::vector<std::string>{"Привет!", "Как дела?", "Ответишь?", "$p$Нет", "Хм, хороший вопрос)",
+                                                    "$image$images\\\\cat.png, image", "Что дальше?"}));
+    // The opening history lies two weeks back until the first history state arrives.
+    EXPECT_NE(p.events("message")[0].find(R"("at":"2024-03-15T12:00:01+01:00")"), std::string::npos) << p.events("message")[0];
+    EXPECT_NE(p.events("message")[0].find(R"("time":"2024-03-01T12:00:01+01:00")"), std::string::npos);
+    EXPECT_EQ(p.texts(2), (std::vector<std::string>{"Старое сообщение", "$p$Мой ответ"}));
+    const auto history = p.events("message");
+    const auto old = std::find_if(history.begin(), history.end(),
+                                  [](const std::string& l) { return l.find("Старое сообщение") != std::string::npos; });
+    ASSERT_NE(old, history.end());
+    EXPECT_NE(old->find(R"("time":"2024-03-12T10:15:00+01:00")"), std::string::npos) << *old;
+    ASSERT_EQ(p.events("answer").size(), 1u);
+    EXPECT_NE(p.events("answer")[0].find(R"("dialog":1,"text":"Нет","state":4)"), std::string::npos);
+    ASSERT_EQ(p.events("fullscreen").size(), 1u);
+    EXPECT_NE(p.events("fullscreen")[0].find("fullscreens\\\\city"), std::string::npos);
+    ASSERT_EQ(p.events("choice").size(), 2u);
+    EXPECT_NE(p.events("choice")[1].find(R"("answers":{"В терминал":402,"Включи уведомления":37})"), std::string::npos);
+    EXPECT_EQ(p.texts(9).size(), 3u);
+    EXPECT_EQ(p.texts(9)[0], "<color=#B22222>DEVO</color> — привет");
+}
+
+TEST_F(RunScript, ARestartContinuesAnInterruptedDeliveryWithoutRepeatingIt) {
+    // Two lines to dialog 1: the restart falls between them.
+    const Played p = play("wait 1.5\nrestart 60\nuntil-choice 1 600\n");
+    ASSERT_EQ(p.code, 0);
+    EXPECT_EQ(p.texts(1), (std::vector<std::string>{"Привет!", "Как дела?", "Ответишь?"}));
+}
+
+TEST_F(RunScript, RefusedAnswersComeBackAndTheEndIsAnnounced) {
+    const Played p = play(
+        "until-choice 1 600\nanswer 1 \"Нет\"\nuntil-choice 1 600\nanswer 1 \"В терминал\"\nuntil-choice 1 60\n"
+        "answer 1 \"Включи уведомления\"\nwait 30\n");
+    ASSERT_EQ(p.code, 0) << p.lines.back();
+    const auto texts = p.texts(1);
+    ASSERT_GE(texts.size(), 10u);
+    EXPECT_EQ(texts[7], "$p$В терминал");
+    EXPECT_EQ(texts[8], "У вас нет документа под печать, получите его в Терминале.");
+    EXPECT_EQ(texts[9], "Что дальше?");
+    EXPECT_EQ(p.events("choice").size(), 3u);
+}
+
+TEST_F(RunScript, APauseReportsThePlannedNotificationsAndCatchesUp) {
+    const Played p = play("until-choice 1 600\nanswer 1 0\nwait 2\npause 7200\nuntil-choice 1 600\nuntil-end 600\n");
+    ASSERT_EQ(p.code, 0) << p.lines.back();
+    ASSERT_FALSE(p.events("notification").empty());
+    EXPECT_NE(p.events("notification")[0].find("\"sent\":"), std::string::npos);
+    EXPECT_EQ(p.events("end").size(), 1u);
+    EXPECT_FALSE(p.events("achievement").empty());
+}
+
+TEST_F(RunScript, AutoplayReachesAnEndWhateverItDraws) {
+    std::set<std::string> firstAnswers;
+    for (int seed : {1, 2, 3, 4, 5, 6}) {
+        parlevo::driver::CsGlobals::resetCsGlobals();
+        parlevo::testing::TempDir fresh;
+        const Played p = play("autoplay " + std::to_string(seed) + " 172800\n", fresh.path());
+        ASSERT_EQ(p.code, 0) << p.lines.back();
+        EXPECT_EQ(p.events("end").size(), 1u);
+        EXPECT_TRUE(p.events("error").empty());
+        ASSERT_FALSE(p.events("answer").empty());
+        firstAnswers.insert(p.events("answer")[0]);
+    }
+    EXPECT_EQ(firstAnswers.size(), 2u);  // both branches were taken
+}
+
+TEST_F(RunScript, AFailedCommandNamesItsLineAndStops) {
+    struct Case {
+        std::string script;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"until-choice 1 600\nanswer 1 7\n", R"("line":2,"why":"dialog 1 offers 2 answers, not 7")"},
+        {"until-choice 1 600\nanswer 1 \"Может быть\"\n", R"("line":2,"why":"dialog 1 does not offer \"Может быть\"")"},
+        {"# comment\n\nfly away\n", R"("line":3,"why":"unknown command \"fly\"")"},
+        {"until-choice 6 5\n", R"("line":1,"why":"no choice in dialog 6 within 5 s")"},
+        {"wait soon\n", R"("line":1,"why":"\"soon\" is not a number of seconds")"},
+        {"open 42\n", R"("line":1,"why":"the dialog list has no row for dialog 42")"},
+    };
+    for (const auto& c : cases) {
+        parlevo::driver::CsGlobals::resetCsGlobals();
+        const Played p = play(c.script);
+        EXPECT_EQ(p.code, 1) << c.script;
+        ASSERT_FALSE(p.lines.empty());
+        EXPECT_NE(p.lines.back().find(c.why), std::string::npos) << p.lines.back();
+    }
+}
+
+TEST_F(RunScript, DumpPrintsTheStoreAsTheProgressFileHoldsIt) {
+    const Played p = play("until-choice 1 600\nset speedTyping 0.7\ndump\n");
+    ASSERT_EQ(p.code, 0);
+    const auto dump = p.events("store");
+    ASSERT_EQ(dump.size(), 1u);
+    EXPECT_NE(dump[0].find("\"allDialogs\""), std::string::npos);
+    EXPECT_NE(dump[0].find("\"speedTyping\": 0.7"), std::string::npos) << dump[0];
+    EXPECT_NE(dump[0].find("\"currentDialog\": -1"), std::string::npos);
+}
+
+}  // namespace

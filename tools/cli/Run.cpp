@@ -1,0 +1,591 @@
+#include "Run.h"
+
+#include <algorithm>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "chat/Controller_Dialog.h"
+#include "chat/InitDialogue.h"
+#include "chat/InitListOfDialog.h"
+#include "chat/opacityChange.h"
+#include "driver/CsGlobals.h"
+#include "driver/mainComposition.h"
+#include "persistence/progressSaving.h"
+#include "platform/Http.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/Scheduler.h"
+#include "platform/Simulated.h"
+#include "scene/Canvas.h"
+#include "statistic/WebTextFileChecker.h"
+#include "statistic/achievement.h"
+
+namespace parlevo::cli {
+namespace fs = std::filesystem;
+using driver::CsGlobals;
+using platform::DateTime;
+using platform::json::LineWriter;
+
+namespace {
+
+// A failed script command: the line and why.
+struct CommandFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One output line: {"at":...,"event":...,...}.
+class Event {
+public:
+    Event(std::string_view name, DateTime at) {
+        w.startObject();
+        w.key("at");
+        w.string(at.toIso());
+        w.key("event");
+        w.string(name);
+    }
+    Event& str(std::string_view k, std::string_view v) {
+        w.key(k);
+        w.string(v);
+        return *this;
+    }
+    Event& num(std::string_view k, int64_t v) {
+        w.key(k);
+        w.integer(v);
+        return *this;
+    }
+    Event& flag(std::string_view k, bool v) {
+        w.key(k);
+        w.boolean(v);
+        return *this;
+    }
+    LineWriter w;
+    std::string done() {
+        w.endObject();
+        return w.text();
+    }
+};
+
+class Printer {
+public:
+    Printer(std::ostream& out, const platform::Clock& clock) : out_(out), clock_(clock) {}
+    Event make(std::string_view name) const { return Event(name, clock_.now()); }
+    void print(Event& e) { out_ << e.done() << '\n' << std::flush; }
+    // A prepared line (the store dump).
+    void raw(const std::string& line) { out_ << line << '\n' << std::flush; }
+
+private:
+    std::ostream& out_;
+    const platform::Clock& clock_;
+};
+
+// Reports every request and response before passing them on.
+class LoggingHttp final : public platform::Http {
+public:
+    LoggingHttp(std::unique_ptr<platform::Http> inner, Printer& printer) : inner_(std::move(inner)), printer_(printer) {}
+    void get(const std::string& url, std::function<void(const platform::HttpResult&)> done) override {
+        Event e = printer_.make("request");
+        printer_.print(e.str("url", url));
+        inner_->get(url, [this, url, done = std::move(done)](const platform::HttpResult& r) {
+            Event resp = printer_.make("response");
+            printer_.print(resp.str("url", url).flag("ok", r.ok).str("text", r.ok ? r.text : r.error));
+            done(r);
+        });
+    }
+    void poll() override { inner_->poll(); }
+    size_t pending() const override { return inner_->pending(); }
+
+private:
+    std::unique_ptr<platform::Http> inner_;
+    Printer& printer_;
+};
+
+// Reports every error report before it goes to the server.
+class ReportingServer final : public scene::ServerExchange {
+public:
+    ReportingServer(scene::ServerExchange& inner, Printer& printer) : inner_(inner), printer_(printer) {}
+    void start(statistic::managerAchievements& ma) override { inner_.start(ma); }
+    void sendAchivToServer(statistic::managerAchievements& ma, statistic::statistic& st) override {
+        inner_.sendAchivToServer(ma, st);
+    }
+    void forget(const statistic::managerAchievements& ma) override { inner_.forget(ma); }
+    void sendErrorToServer(const std::string& text, const std::string& session) override {
+        Event e = printer_.make("error");
+        printer_.print(e.str("text", text));
+        inner_.sendErrorToServer(text, session);
+    }
+
+private:
+    scene::ServerExchange& inner_;
+    Printer& printer_;
+};
+
+// The platform services of one run: they outlive the game processes a script restarts.
+struct Services {
+    Services(const RunOptions& o, std::ostream& out)
+        : clock(o.start.value_or(platform::SystemClock().now())),
+          random(o.seed),
+          resources(o.assets),
+          device(o.data),
+          printer(out, clock),
+          http(o.server.empty() ? std::unique_ptr<platform::Http>(std::make_unique<platform::OfflineHttp>())
+                                : std::unique_ptr<platform::Http>(std::make_unique<platform::CurlHttp>()),
+               printer),
+          frameLoop(scheduler, &http),
+          notifications(clock),
+          audio(resources),
+          time(clock, frameLoop),
+          services{&clock,     &random,        &resources, &device, &scheduler, &frameLoop,
+                   &http,      &notifications, &alerts,    &audio,  &vibration, &browser},
+          scope(services) {
+        frameLoop.addFrameCallback([this](double delta) { audio.player.advance(delta); },
+                                   [this] { return audio.player.isPlaying(); });
+        // Answers from a real server arrive in real time; the simulated clock waits for them.
+        if (!o.server.empty()) time.setNetworkWait(35);
+    }
+
+    platform::SimulatedClock clock;
+    platform::SeededRandom random;
+    platform::FolderResources resources;
+    platform::DesktopDevice device;
+    Printer printer;
+    platform::Scheduler scheduler;
+    LoggingHttp http;
+    platform::FrameLoop frameLoop;
+    platform::SimulatedNotifications notifications;
+    platform::SimulatedAlerts alerts;
+    platform::SimulatedAudio audio;
+    platform::SimulatedVibration vibration;
+    platform::SimulatedBrowser browser;
+    platform::SimulatedTime time;
+    platform::Platform services;
+    platform::ScopedPlatform scope;
+};
+
+// One run of the game as a process would hold it: screens, server exchange and driver.
+struct Game {
+    Game(Services& s, const std::string& server)
+        : canvas(s.services),
+          bubbles(canvas),
+          dialogue(canvas, bubbles),
+          list(canvas),
+          checker(s.http, server.empty() ? statistic::WebTextFileChecker::defaultBaseURL() : server),
+          reporter(checker, s.printer),
+          driver(canvas) {
+        canvas.server = &reporter;
+    }
+    ~Game() { canvas.server = nullptr; }
+
+    scene::Canvas canvas;
+    chat::InitDialogue bubbles;
+    chat::Controller_Dialog dialogue;
+    chat::InitListOfDialog list;
+    statistic::WebTextFileChecker checker;
+    ReportingServer reporter;
+    driver::mainComposition driver;
+};
+
+// Watches the store, the overlay and the achievements and prints what changed.
+class Observer {
+public:
+    explicit Observer(Printer& p) : printer_(p) {}
+
+    void check(Game* game) {
+        messages();
+        choices();
+        if (!game) return;
+        overlay(*game);
+        achievements(*game);
+        if (CsGlobals::endGame && !ended_) {
+            Event e = printer_.make("end");
+            printer_.print(e);
+        }
+        ended_ = CsGlobals::endGame;
+    }
+    // A fresh store (restart of the process or of the story): nothing in it is news.
+    void forget() {
+        counts_.clear();
+        offered_.clear();
+        for (const auto& [d, list] : CsGlobals::allMessage) counts_[d] = list.size();
+        ended_ = CsGlobals::endGame;
+        achieved_.clear();
+        primedAchievements_ = false;
+    }
+
+private:
+    void messages() {
+        for (const auto& [dialog, list] : CsGlobals::allMessage) {
+            size_t& seen = counts_[dialog];
+            if (list.size() < seen) seen = list.size();
+            const auto times = CsGlobals::allTime.find(dialog);
+            for (; seen < list.size(); ++seen) {
+                Event e = printer_.make("message");
+                e.num("dialog", dialog).num("index", static_cast<int64_t>(seen)).str("text", list[seen]);
+                const bool timed = times != CsGlobals::allTime.end() && seen < times->second.size();
+                e.str("time", timed ? times->second[seen].toIso() : std::string());
+                printer_.print(e);
+            }
+        }
+    }
+    void choices() {
+        std::map<int32_t, std::string> now;
+        for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices) {
+            if (byThread.empty() || byThread.begin()->second.empty()) continue;
+            const auto& [thread, answers] = *byThread.begin();
+            LineWriter w;
+            w.startObject();
+            for (const auto& [text, state] : answers) {
+                w.key(text);
+                w.integer(state);
+            }
+            w.endObject();
+            const std::string key = std::to_string(thread) + w.text();
+            now[dialog] = key;
+            if (offered_[dialog] == key) continue;
+            Event e = printer_.make("choice");
+            e.num("dialog", dialog).num("thread", thread);
+            e.w.key("answers");
+            e.w.startObject();
+            for (const auto& [text, state] : answers) {
+                e.w.key(text);
+                e.w.integer(state);
+            }
+            e.w.endObject();
+            printer_.print(e);
+        }
+        for (auto& [dialog, key] : offered_)
+            if (!now.contains(dialog)) key.clear();
+        for (auto& [dialog, key] : now) offered_[dialog] = key;
+    }
+    void overlay(Game& g) {
+        const chat::opacityChange* o = g.canvas.overlay;
+        const std::string picture = o && o->shown ? o->picture : std::string();
+        if (!picture.empty() && picture != overlayPicture_) {
+            Event e = printer_.make("fullscreen");
+            printer_.print(e.str("path", picture));
+        }
+        overlayPicture_ = picture;
+    }
+    void achievements(Game& g) {
+        std::map<int32_t, DateTime> now;
+        for (const auto& [key, a] : g.driver.getAchievements()) now[key] = a->ReachedDate();
+        if (!primedAchievements_) {
+            // What the statistics file already held when this process started is not news.
+            achieved_ = now;
+            primedAchievements_ = true;
+            return;
+        }
+        for (const auto& [key, a] : g.driver.getAchievements()) {
+            const auto it = achieved_.find(key);
+            if (it != achieved_.end() && it->second == a->ReachedDate()) continue;
+            Event e = printer_.make("achievement");
+            printer_.print(e.num("id", key).str("title", a->Title()));
+        }
+        achieved_ = std::move(now);
+    }
+
+    Printer& printer_;
+    std::map<int32_t, size_t> counts_;
+    std::map<int32_t, std::string> offered_;
+    std::map<int32_t, DateTime> achieved_;
+    bool primedAchievements_ = false;
+    bool ended_ = false;
+    std::string overlayPicture_;
+};
+
+// Splits a script line into words; "..." keeps blanks, # outside quotes starts a comment.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                cur += line[++i];
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cur += c;
+            }
+        } else if (c == '"') {
+            quoted = any = true;
+        } else if (c == '#') {
+            break;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (any) out.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (quoted) throw CommandFailed("unterminated quotation");
+    if (any) out.push_back(cur);
+    return out;
+}
+
+double seconds(const std::string& s) {
+    size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(s, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != s.size() || !(v >= 0) || v > 1e9) throw CommandFailed("\"" + s + "\" is not a number of seconds");
+    return v;
+}
+
+int64_t integer(const std::string& s) {
+    size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(s, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != s.size()) throw CommandFailed("\"" + s + "\" is not a whole number");
+    return v;
+}
+
+class Runner {
+public:
+    Runner(const RunOptions& o, std::ostream& out) : options_(o), services_(o, out), observer_(services_.printer) {
+        services_.frameLoop.addFrameCallback([this](double) { observer_.check(game_.get()); });
+        boot();
+    }
+
+    void execute(const std::vector<std::string>& w) {
+        const std::string& cmd = w[0];
+        const auto arg = [&](size_t i) -> const std::string& {
+            if (i >= w.size()) throw CommandFailed(cmd + ": missing argument");
+            return w[i];
+        };
+        const auto noMore = [&](size_t n) {
+            if (w.size() > n) throw CommandFailed(cmd + ": unexpected \"" + w[n] + "\"");
+        };
+        if (cmd == "wait") {
+            noMore(2);
+            services_.time.advance(seconds(arg(1)));
+        } else if (cmd == "until-choice") {
+            noMore(3);
+            std::optional<int32_t> dialog;
+            if (w.size() > 1 && w[1] != "any") dialog = static_cast<int32_t>(integer(w[1]));
+            const double max = w.size() > 2 ? seconds(w[2]) : 604800;
+            if (!runUntil([&] { return dialog ? !offered(*dialog).empty() : anyOffered().has_value(); }, max))
+                throw CommandFailed("no choice " + (dialog ? "in dialog " + std::to_string(*dialog) : std::string("at all")) +
+                                    " within " + platform::json::shortestFloat(static_cast<float>(max)) + " s");
+        } else if (cmd == "until-end") {
+            noMore(2);
+            const double max = w.size() > 1 ? seconds(w[1]) : 604800;
+            if (!runUntil([] { return CsGlobals::endGame; }, max)) throw CommandFailed("the game did not end in time");
+        } else if (cmd == "answer") {
+            noMore(3);
+            const auto dialog = static_cast<int32_t>(integer(arg(1)));
+            const std::string& which = arg(2);
+            const auto answers = offered(dialog);
+            std::string text;
+            if (!which.empty() && std::all_of(which.begin(), which.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                const auto n = static_cast<size_t>(integer(which));
+                if (n >= answers.size())
+                    throw CommandFailed("dialog " + std::to_string(dialog) + " offers " + std::to_string(answers.size()) +
+                                        " answers, not " + which);
+                text = answers[n];
+            } else {
+                text = which;
+                if (std::find(answers.begin(), answers.end(), text) == answers.end())
+                    throw CommandFailed("dialog " + std::to_string(dialog) + " does not offer \"" + text + "\"");
+            }
+            answer(dialog, text);
+        } else if (cmd == "open") {
+            noMore(2);
+            open(static_cast<int32_t>(integer(arg(1))));
+        } else if (cmd == "back") {
+            noMore(1);
+            back();
+        } else if (cmd == "autoplay") {
+            noMore(3);
+            platform::SeededRandom draw(static_cast<uint64_t>(integer(arg(1))));
+            const double max = w.size() > 2 ? seconds(w[2]) : 604800;
+            const DateTime until = services_.clock.now().addSeconds(max);
+            while (!CsGlobals::endGame) {
+                const double left = until.secondsSince(services_.clock.now());
+                if (left <= 0 || !runUntil([&] { return CsGlobals::endGame || anyOffered().has_value(); }, left))
+                    throw CommandFailed("the game did not end within " +
+                                        platform::json::shortestFloat(static_cast<float>(max)) + " s");
+                if (CsGlobals::endGame) break;
+                const int32_t dialog = *anyOffered();
+                const auto answers = offered(dialog);
+                answer(dialog, answers[static_cast<size_t>(draw.range(0, static_cast<int>(answers.size())))]);
+            }
+        } else if (cmd == "pause") {
+            noMore(2);
+            const double s = seconds(arg(1));
+            pause();
+            services_.time.advance(s);
+            game_->driver.onFocus(true);
+            settle();
+        } else if (cmd == "restart") {
+            noMore(2);
+            const double s = seconds(arg(1));
+            pause();
+            game_.reset();
+            services_.clock.advance(s);
+            CsGlobals::resetCsGlobals();
+            CsGlobals::FontCoefficient = 1.0f;
+            CsGlobals::platformSettings = {};
+            boot();
+        } else if (cmd == "set") {
+            noMore(3);
+            set(arg(1), arg(2));
+        } else if (cmd == "reset") {
+            noMore(1);
+            game_->driver.onClickResetProgress();
+            services_.alerts.press("Заново");
+            observer_.forget();
+            settle();
+        } else if (cmd == "dump") {
+            noMore(1);
+            persistence::progressSaving ps;
+            ps.saveCsGlobals();
+            std::string body = platform::json::toLine(ps.globalData);
+            Event e = services_.printer.make("store");
+            std::string head = e.done();
+            head.pop_back();  // drop "}" and splice the store's members in
+            services_.printer.raw(head + "," + body.substr(1));
+        } else {
+            throw CommandFailed("unknown command \"" + cmd + "\"");
+        }
+        observer_.check(game_.get());
+    }
+
+private:
+    // A new process: what the progress file brings back is not news, what start-up delivers is.
+    void boot() {
+        game_ = std::make_unique<Game>(services_, options_.server);
+        game_->driver.start();
+        observer_.forget();
+        settle();
+    }
+    // Lets what a command started take its first step.
+    void settle() {
+        services_.time.advance(0);
+        observer_.check(game_.get());
+    }
+    bool runUntil(const std::function<bool()>& done, double max) {
+        observer_.check(game_.get());
+        return services_.time.runUntil(done, max);
+    }
+    void pause() {
+        const size_t before = services_.notifications.sent.size();
+        game_->driver.onPause(true);
+        std::set<std::pair<std::string, int64_t>> sent;
+        for (size_t i = before; i < services_.notifications.sent.size(); ++i) {
+            const auto& n = services_.notifications.sent[i].notification;
+            sent.emplace(n.text, n.fireTime.ticks());
+        }
+        for (const auto& entry : game_->driver.schedule) {
+            Event e = services_.printer.make("notification");
+            e.str("text", entry.Text).str("fire", entry.FireTime.toIso());
+            services_.printer.print(e.flag("sent", sent.contains({entry.Text, entry.FireTime.ticks()})));
+        }
+    }
+    static std::vector<std::string> offered(int32_t dialog) {
+        std::vector<std::string> out;
+        const auto it = CsGlobals::allCurrentChoices.find(dialog);
+        if (it == CsGlobals::allCurrentChoices.end() || it->second.empty()) return out;
+        for (const auto& [text, state] : it->second.begin()->second) out.push_back(text);
+        return out;
+    }
+    static std::optional<int32_t> anyOffered() {
+        for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
+            if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+        return std::nullopt;
+    }
+    void open(int32_t dialog) {
+        if (CsGlobals::currentDialog == dialog) return;
+        if (CsGlobals::currentDialog != -1) back();
+        const bool listed = std::any_of(game_->list.rows.begin(), game_->list.rows.end(),
+                                        [&](const auto& row) { return row.origin == dialog; });
+        if (!listed) throw CommandFailed("the dialog list has no row for dialog " + std::to_string(dialog));
+        game_->list.tapRow(dialog);
+        if (CsGlobals::currentDialog != dialog) throw CommandFailed("dialog " + std::to_string(dialog) + " did not open");
+    }
+    void back() {
+        CsGlobals::currentDialog = -1;
+        game_->list.loadList();
+    }
+    void answer(int32_t dialog, const std::string& text) {
+        open(dialog);
+        const auto& byThread = CsGlobals::allCurrentChoices.at(dialog);
+        const int32_t state = byThread.begin()->second.at(text);
+        game_->dialogue.tapAnswer(text);
+        Event e = services_.printer.make("answer");
+        services_.printer.print(e.num("dialog", dialog).str("text", text).num("state", state));
+        observer_.check(game_.get());
+    }
+    void set(const std::string& name, const std::string& value) {
+        const auto boolean = [&] {
+            if (value == "true" || value == "1") return true;
+            if (value == "false" || value == "0") return false;
+            throw CommandFailed(name + " takes true or false, not \"" + value + "\"");
+        };
+        if (name == "speedTyping") {
+            CsGlobals::speedTyping = static_cast<float>(std::stod(value));
+        } else if (name == "pushNotification") {
+            CsGlobals::pushNotification = boolean();
+        } else if (name == "soundNotification") {
+            CsGlobals::soundNotification = boolean();
+        } else if (name == "vibrationNotification") {
+            CsGlobals::vibrationNotification = boolean();
+        } else if (name == "mode") {
+            const int64_t m = integer(value);
+            if (m < 0 || m > 2) throw CommandFailed("mode is 0, 1 or 2");
+            CsGlobals::mode = static_cast<CsGlobals::Mode>(m);
+        } else {
+            throw CommandFailed("unknown setting \"" + name + "\"");
+        }
+    }
+
+    const RunOptions& options_;
+    Services services_;
+    Observer observer_;
+    std::unique_ptr<Game> game_;
+};
+
+}  // namespace
+
+int runScript(const RunOptions& options, std::istream& script, std::ostream& out) {
+    CsGlobals::resetCsGlobals();
+    Runner runner(options, out);
+    std::string line;
+    for (int number = 1; std::getline(script, line); ++number) {
+        try {
+            const auto w = words(line);
+            if (w.empty()) continue;
+            runner.execute(w);
+        } catch (const CommandFailed& e) {
+            LineWriter f;
+            f.startObject();
+            f.key("event");
+            f.string("failed");
+            f.key("line");
+            f.integer(number);
+            f.key("why");
+            f.string(e.what());
+            f.endObject();
+            out << f.text() << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace parlevo::cli
