@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/Language.h"
+#include "core/storyCheck.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -79,7 +80,8 @@ void gameContext::Load() {
         th.MID(parsed.MID());
         th.MIDToIState() = std::move(parsed.MIDToIState());
         th.StartState(parsed.StartState());
-        checkStory(th, threads.size(), res.file);
+        if (const auto findings = checkThread(th, threads.size(), res.file); !findings.empty())
+            throw StoryError(findings.front().text());
         for (const auto& [key, state] : th.MIDToIState())
             if (!seen.insert(state->getID()).second)
                 throw StoryError(res.file + ": state " + std::to_string(state->getID()) +
@@ -88,63 +90,6 @@ void gameContext::Load() {
         threadFiles.push_back(res.file);
     }
     stat.init();
-}
-
-// Stops a broken thread before play: what navigation would trip over later, named by file and state.
-void gameContext::checkStory(const thread& th, size_t position, const std::string& file) const {
-    const std::string where = file + ": ";
-    if (!th.MID() || *th.MID() != position)
-        throw StoryError(where + "thread identifier " + idText(th.MID()) + " is not its position " +
-                         std::to_string(position) + " in the story list (files are taken in name order)");
-    if (th.StartState().empty()) throw StoryError(where + "member StartState is empty");
-    for (const auto& [key, istate] : th.MIDToIState()) {
-        const std::string at = where + "member MIDToIState." + idText(key) + ": ";
-        if (!istate) throw StoryError(at + "is null");
-        if (key != OptionalId(istate->getID()))
-            throw StoryError(at + "holds state " + std::to_string(istate->getID()) + " under another key");
-        const auto* state = dynamic_cast<const AState*>(istate.get());
-        if (const auto* choice = dynamic_cast<const stateChoice*>(state)) {
-            for (size_t i = 0; i < choice->mChoices.size(); ++i) {
-                if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
-                    throw StoryError(at + "answer " + std::to_string(i) + " (\"" + choice->mChoices[i].mText +
-                                     "\") has no successor in MNextStates");
-                if (!th.MIDToIState().contains(choice->getNextStates()[i]))
-                    throw StoryError(at + "answer " + std::to_string(i) + " leads to state " +
-                                     idText(choice->getNextStates()[i]) + ", which is not a state of this thread");
-                if (choice->mChoices[i].mID != i)
-                    throw StoryError(at + "answer " + std::to_string(i) + " has MID " +
-                                     std::to_string(choice->mChoices[i].mID) + "; answers are numbered by position");
-            }
-            if (!choice->mChoices.empty()) continue;
-        }
-        if (state->isEndThread()) continue;
-        const auto& next = state->getNextStates();
-        if (next.empty() || !next.front())
-            throw StoryError(at + "neither offers answers nor ends its thread, and has no successor");
-        if (!th.MIDToIState().contains(next.front()))
-            throw StoryError(at + "successor " + idText(next.front()) + " is not a state of this thread");
-    }
-    if (!th.MIDToIState().contains(th.MCurrentState()))
-        throw StoryError(where + "member MCurrentState " + idText(th.MCurrentState()) + " is not a state of thread " +
-                         std::to_string(position));
-    // A run of states without answers that comes back to itself would never let the pass stop.
-    std::set<OptionalId> safe;
-    for (const auto& [key, istate] : th.MIDToIState()) {
-        std::vector<OptionalId> path;
-        OptionalId at = key;
-        while (!safe.contains(at)) {
-            if (std::find(path.begin(), path.end(), at) != path.end()) {
-                std::string loop;
-                for (auto it = std::find(path.begin(), path.end(), at); it != path.end(); ++it) loop += idText(*it) + " -> ";
-                throw StoryError(where + "states " + loop + idText(at) + " form a loop that offers no answer");
-            }
-            const AState* s = th.state(at);
-            if (!s || s->isEndThread() || !s->buildChoices().empty()) break;
-            path.push_back(at);
-            at = s->getNextStates().front();
-        }
-        safe.insert(path.begin(), path.end());
-    }
 }
 
 void gameContext::init() {

@@ -110,7 +110,6 @@ public:
     }
 
 private:
-    void checkStory(const thread& th, size_t position, const std::string& file) const;
     void reportError(const std::string& message);
 
     scene::Canvas& mc;

@@ -15,6 +15,7 @@
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
 #include "Run.h"
+#include "StoryTools.h"
 
 namespace parlevo::cli {
 namespace fs = std::filesystem;
@@ -30,6 +31,8 @@ public:
 constexpr const char* Usage =
     "usage: parlevo-cli describe [--assets DIR] [--data DIR] [--verbose]\n"
     "       parlevo-cli events --now ISO [--answer THREAD:STATE]... [--assets DIR] [--data DIR] [--verbose]\n"
+    "       parlevo-cli lint [--assets DIR]\n"
+    "       parlevo-cli graph [--assets DIR]\n"
     "       parlevo-cli run [--assets DIR] [--data DIR] [--start ISO] [--server URL] [--seed N] [--verbose] [SCRIPT]\n";
 
 fs::path bundledAssets() {
@@ -70,7 +73,8 @@ Options parse(const std::vector<std::string>& args) {
     if (args.empty()) throw UsageError("no command given");
     Options o;
     o.command = args[0];
-    if (o.command != "describe" && o.command != "events" && o.command != "run")
+    if (o.command != "describe" && o.command != "events" && o.command != "run" && o.command != "lint" &&
+        o.command != "graph")
         throw UsageError("unknown command \"" + o.command + "\"");
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -273,6 +277,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     platform::Log::setStderrLevel(o.verbose ? platform::LogLevel::Debug : platform::LogLevel::Warning);
     try {
         if (!fs::is_directory(o.assets)) throw std::runtime_error("assets folder " + o.assets.string() + " does not exist");
+        if (o.command == "lint") return lintStory(o.assets, out, err);
+        if (o.command == "graph") return graphStory(o.assets, out, err);
         if (o.command == "run") {
             RunOptions ro{o.assets, o.data, o.start, o.server, o.seed, o.script};
             if (o.script.empty() || o.script == "-") return runScript(ro, std::cin, out);
