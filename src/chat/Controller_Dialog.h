@@ -11,6 +11,7 @@
 #include "chat/InitDialogue.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
+#include "settings/Links.h"
 
 namespace parlevo::platform {
 class Scheduler;
@@ -70,7 +71,7 @@ public:
     // Answer buttons, top to bottom.
     std::vector<AnswerButton> answers;
     // The page the "Поддержать" action opens.
-    std::string patreonAddress = "https://www.patreon.com/parlevo";
+    std::string patreonAddress = settings::supportPageAddress();
     // Screen size, pixels.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;
