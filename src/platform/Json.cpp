@@ -13,15 +13,7 @@ std::string shortestFloat(float f) {
     return std::string(buf, static_cast<size_t>(end - buf));
 }
 
-void Writer::real32(float f) {
-    const std::string s = shortestFloat(f);
-    w_.RawValue(s.data(), s.size(), rapidjson::kNumberType);
-}
 
-void LineWriter::real32(float f) {
-    const std::string s = shortestFloat(f);
-    w_.RawValue(s.data(), s.size(), rapidjson::kNumberType);
-}
 
 std::string Writer::text(bool withBom) const {
     std::string out;

@@ -50,51 +50,49 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-class Writer {
+// The shortest text that reads back as the same 32-bit float.
+std::string shortestFloat(float f);
+
+// The calls every JSON text is made of, over a RapidJSON writer.
+template <class W>
+class BasicWriter {
 public:
-    explicit Writer(unsigned indent = 2) : w_(buf_) { w_.SetIndent(' ', indent); }
+    BasicWriter() : w_(buf_) {}
+    BasicWriter(const BasicWriter&) = delete;
+    BasicWriter& operator=(const BasicWriter&) = delete;
     void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
     void null() { w_.Null(); }
     void boolean(bool b) { w_.Bool(b); }
     void integer(int64_t i) { w_.Int64(i); }
     void unsignedInteger(uint64_t u) { w_.Uint64(u); }
     void real(double d) { w_.Double(d); }
-    void real32(float f);
+    void real32(float f) {
+        const std::string s = shortestFloat(f);
+        w_.RawValue(s.data(), s.size(), rapidjson::kNumberType);
+    }
     void string(std::string_view s) { w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
     void startObject() { w_.StartObject(); }
     void endObject() { w_.EndObject(); }
     void startArray() { w_.StartArray(); }
     void endArray() { w_.EndArray(); }
-    std::string text(bool withBom) const;
 
-private:
+protected:
     rapidjson::StringBuffer buf_;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> w_;
+    W w_;
+};
+
+// Indented text, as the files are written.
+class Writer : public BasicWriter<rapidjson::PrettyWriter<rapidjson::StringBuffer>> {
+public:
+    explicit Writer(unsigned indent = 2) { w_.SetIndent(' ', indent); }
+    std::string text(bool withBom) const;
 };
 
 // One compact JSON text, for line-oriented output.
-class LineWriter {
+class LineWriter : public BasicWriter<rapidjson::Writer<rapidjson::StringBuffer>> {
 public:
-    LineWriter() : w_(buf_) {}
-    void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
-    void null() { w_.Null(); }
-    void boolean(bool b) { w_.Bool(b); }
-    void integer(int64_t i) { w_.Int64(i); }
-    void real32(float f);
-    void string(std::string_view s) { w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
-    void startObject() { w_.StartObject(); }
-    void endObject() { w_.EndObject(); }
-    void startArray() { w_.StartArray(); }
-    void endArray() { w_.EndArray(); }
     std::string text() const { return std::string(buf_.GetString(), buf_.GetSize()); }
-
-private:
-    rapidjson::StringBuffer buf_;
-    rapidjson::Writer<rapidjson::StringBuffer> w_;
 };
-
-// The shortest text that reads back as the same 32-bit float.
-std::string shortestFloat(float f);
 
 // ---------------------------------------------------------------------------------------------
 // Reading

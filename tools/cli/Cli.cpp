@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "Numbers.h"
 #include "Run.h"
 #include "StoryTools.h"
 
@@ -57,16 +58,9 @@ struct Options {
 };
 
 int32_t parseInt(const std::string& s, const std::string& what) {
-    size_t used = 0;
-    long long v = 0;
-    try {
-        v = std::stoll(s, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != s.size() || s.empty() || v < INT32_MIN || v > INT32_MAX)
-        throw UsageError(what + " \"" + s + "\" is not a whole number");
-    return static_cast<int32_t>(v);
+    const auto v = wholeNumber(s);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) throw UsageError(what + " \"" + s + "\" is not a whole number");
+    return static_cast<int32_t>(*v);
 }
 
 Options parse(const std::vector<std::string>& args) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Numbers.h"
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
 #include "chat/InitListOfDialog.h"
@@ -332,27 +333,15 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 double seconds(const std::string& s) {
-    size_t used = 0;
-    double v = 0;
-    try {
-        v = std::stod(s, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != s.size() || !(v >= 0) || v > 1e9) throw CommandFailed("\"" + s + "\" is not a number of seconds");
-    return v;
+    const auto v = decimalNumber(s);
+    if (!v || !(*v >= 0) || *v > 1e9) throw CommandFailed("\"" + s + "\" is not a number of seconds");
+    return *v;
 }
 
 int64_t integer(const std::string& s) {
-    size_t used = 0;
-    long long v = 0;
-    try {
-        v = std::stoll(s, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != s.size()) throw CommandFailed("\"" + s + "\" is not a whole number");
-    return v;
+    const auto v = wholeNumber(s);
+    if (!v) throw CommandFailed("\"" + s + "\" is not a whole number");
+    return *v;
 }
 
 class Runner {
@@ -538,7 +527,9 @@ private:
             throw CommandFailed(name + " takes true or false, not \"" + value + "\"");
         };
         if (name == "speedTyping") {
-            CsGlobals::speedTyping = static_cast<float>(std::stod(value));
+            const auto speed = decimalNumber(value);
+            if (!speed) throw CommandFailed("speedTyping takes a number, not \"" + value + "\"");
+            CsGlobals::speedTyping = static_cast<float>(*speed);
         } else if (name == "pushNotification") {
             CsGlobals::pushNotification = boolean();
         } else if (name == "soundNotification") {
