@@ -35,7 +35,8 @@ def message_chime(out_path):
 # talking into a phone.
 SPECIAL_EFFECTS = {
     "Городской помощник": ["overdrive", "4", "flanger", "0", "2", "0", "71", "0.5", "sine", "25"],
-    "Скрытый номер": ["pitch", "-250", "overdrive", "6", "lowpass", "3000"],
+    # the hidden caller sounds hoarse, as if from a smoky campfire
+    "Скрытый номер": ["overdrive", "3", "10", "lowpass", "4200"],
 }
 
 

@@ -267,7 +267,7 @@ STYLES = {
 # speakers who are not drawn as people still need a voice
 VOICES = {
     "Городской помощник": ("ru+robosoft", 50, 160),
-    "Скрытый номер": ("ru+m2", 25, 140),
+    "Скрытый номер": ("ru+m3", 42, 145),
     "Служба розыска": ("ru+m4", 40, 150),
     "Городские новости": ("ru+m1", 45, 165),
 }

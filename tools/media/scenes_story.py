@@ -1061,12 +1061,7 @@ def news_agency(w, h, r, tod):
     b += '<ellipse cx="%.1f" cy="%.1f" rx="420" ry="260" fill="url(#nl)"/>' % (w * 0.5, h * 0.4)
     # the agency logo: an eye in a hexagon
     for (lx, ly, s_) in ((w * 0.2, h * 0.3, 70), (w * 0.8, h * 0.3, 70)):
-        pts = " ".join("%.1f,%.1f" % (lx + s_ * math.cos(math.radians(30 + 60 * k)), ly + s_ * math.sin(math.radians(30 + 60 * k)))
-                       for k in range(6))
-        b += '<polygon points="%s" fill="none" stroke="#c9a227" stroke-width="6"/>' % pts
-        b += '<path d="M %.1f %.1f Q %.1f %.1f %.1f %.1f Q %.1f %.1f %.1f %.1f Z" fill="none" stroke="#c9a227" ' \
-             'stroke-width="5"/>' % (lx - 40, ly, lx, ly - 34, lx + 40, ly, lx, ly + 34, lx - 40, ly)
-        b += '<circle cx="%.1f" cy="%.1f" r="12" fill="#c9a227"/>' % (lx, ly)
+        b += agency_logo(lx, ly, s_)
         b += text(lx, ly + s_ + 34, "АГЕНТСТВО", 20, fill="#c9a227", weight="bold")
         b += text(lx, ly + s_ + 58, "ИДЕНТИФИКАЦИИ", 16, fill="#c9a227")
     # the spokesperson
@@ -1226,6 +1221,383 @@ def grandma_garden(w, h, r, tod):
     return d, b
 
 
+def agency_logo(lx, ly, s_, colour="#c9a227", width=6):
+    """The identification agency's crest: an eye in a hexagon."""
+    pts = " ".join("%.1f,%.1f" % (lx + s_ * math.cos(math.radians(30 + 60 * k)), ly + s_ * math.sin(math.radians(30 + 60 * k)))
+                   for k in range(6))
+    k = s_ / 70.0
+    return ('<polygon points="%s" fill="none" stroke="%s" stroke-width="%.1f"/>'
+            '<path d="M %.1f %.1f Q %.1f %.1f %.1f %.1f Q %.1f %.1f %.1f %.1f Z" fill="none" stroke="%s" stroke-width="%.1f"/>'
+            '<circle cx="%.1f" cy="%.1f" r="%.1f" fill="%s"/>'
+            % (pts, colour, width * k, lx - 40 * k, ly, lx, ly - 34 * k, lx + 40 * k, ly, lx, ly + 34 * k, lx - 40 * k, ly,
+               colour, width * 0.85 * k, lx, ly, 12 * k, colour))
+
+
+def qr_code(x, y, size, r):
+    n = 25
+    c = size / float(n)
+    s = ['<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#ffffff"/>' % (x - c, y - c, size + 2 * c, size + 2 * c)]
+    finder = lambda i, j: (i < 7 and j < 7) or (i >= n - 7 and j < 7) or (i < 7 and j >= n - 7)  # noqa: E731
+    for j in range(n):
+        for i in range(n):
+            if finder(i, j):
+                continue
+            if r.random() < 0.48:
+                s.append('<rect x="%.1f" y="%.1f" width="%.2f" height="%.2f" fill="#1c1c1c"/>' % (x + i * c, y + j * c, c + 0.3, c + 0.3))
+    for (i, j) in ((0, 0), (n - 7, 0), (0, n - 7)):
+        s.append('<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="none" stroke="#1c1c1c" stroke-width="%.1f"/>'
+                 % (x + (i + 0.5) * c, y + (j + 0.5) * c, 6 * c, 6 * c, c))
+        s.append('<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#1c1c1c"/>' % (x + (i + 2) * c, y + (j + 2) * c, 3 * c, 3 * c))
+    return "".join(s)
+
+
+def summons(w, h, r, tod):
+    d = lin_grad("pr", [(0, "#8a6a4a"), (1, "#6a4e36")]) + shadow_filter("ss", 8)
+    b = '<rect width="%d" height="%d" fill="#3a2c22"/>' % (w, h)
+    for k in range(5):
+        y = h * 0.1 + k * h * 0.18
+        b += '<rect x="0" y="%.1f" width="%d" height="%.1f" fill="url(#pr)"/>' % (y, w, h * 0.16)
+        b += '<path d="M 0 %.1f H %d" stroke="#4a3626" stroke-width="3"/>' % (y + h * 0.16, w)
+        for _ in range(3):
+            xx = r.uniform(0, w)
+            b += '<path d="M %.1f %.1f q 40 6 90 0" fill="none" stroke="#5a412c" stroke-width="2"/>' % (xx, y + r.uniform(10, h * 0.14))
+    px, py, pw, ph = w * 0.2, h * 0.05, w * 0.6, h * 0.9
+    b += '<g transform="rotate(-3 %.1f %.1f)">' % (w / 2, h / 2)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#000" fill-opacity="0.45" filter="url(#ss)"/>' % (
+        px + 8, py + 12, pw, ph)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#f8f5ec"/>' % (px, py, pw, ph)
+    b += agency_logo(px + pw / 2, py + 62, 38, "#1f3f7a", 6)
+    b += text(px + pw / 2, py + 128, "АГЕНТСТВО ИДЕНТИФИКАЦИИ", 15, fill="#1f3f7a", weight="bold")
+    b += '<path d="M %.1f %.1f H %.1f" stroke="#1f3f7a" stroke-width="2"/>' % (px + 40, py + 142, px + pw - 40)
+    b += text(px + pw / 2, py + 182, "Приглашение", 30, fill="#1c1c1c", weight="bold", family=FONT_SERIF)
+    b += text(px + pw / 2, py + 214, "на профилактическую беседу", 22, fill="#1c1c1c", family=FONT_SERIF)
+    b += text(px + 40, py + 262, "Кому: Сомова В. А.", 20, fill="#1c1c1c", anchor="start", weight="bold")
+    for k in range(6):
+        ln = pw - 80 - (60 if k % 3 == 2 else 0)
+        b += '<rect x="%.1f" y="%.1f" width="%.1f" height="8" rx="4" fill="#b9b6ad"/>' % (px + 40, py + 290 + k * 24, ln)
+    b += qr_code(px + 40, py + ph - 170, 130, r)
+    b += text(px + 190, py + ph - 120, "Явка обязательна.", 16, fill="#555555", anchor="start")
+    b += text(px + 190, py + ph - 96, "Ответ не требуется.", 16, fill="#555555", anchor="start")
+    # the red rubber stamp
+    sx, sy = px + pw * 0.68, py + ph * 0.6
+    b += '<g transform="rotate(-14 %.1f %.1f)" opacity="0.85">' % (sx, sy)
+    b += '<rect x="%.1f" y="%.1f" width="230" height="76" rx="8" fill="none" stroke="#c62828" stroke-width="5"/>' % (sx - 115, sy - 38)
+    b += '<rect x="%.1f" y="%.1f" width="218" height="64" rx="5" fill="none" stroke="#c62828" stroke-width="2"/>' % (sx - 109, sy - 32)
+    b += text(sx, sy - 6, "АВТОМАТИЧЕСКАЯ", 22, fill="#c62828", weight="bold")
+    b += text(sx, sy + 22, "РАССЫЛКА", 22, fill="#c62828", weight="bold")
+    b += '</g>'
+    b += '</g>'
+    return d, b
+
+
+def nika_box(w, h, r, tod):
+    d = (lin_grad("seat", [(0, "#3a3d44"), (1, "#24262b")]) + shadow_filter("bs", 10)
+         + lin_grad("card", [(0, "#c9a06a"), (1, "#a87f4e")]))
+    b = '<rect width="%d" height="%d" fill="url(#seat)"/>' % (w, h)
+    for x in range(60, w, 160):
+        b += '<path d="M %d 0 V %d" stroke="#1c1e22" stroke-width="6"/><path d="M %d 0 V %d" stroke="#4a4d55" ' \
+             'stroke-width="2" stroke-dasharray="6 6"/>' % (x, h, x + 8, h)
+    b += '<path d="M %d 0 L %d %d" stroke="#15161a" stroke-width="40"/>' % (w - 160, w - 40, h)
+    # the box, seen from above at an angle
+    bx, by, bw, bh = w * 0.1, h * 0.1, w * 0.74, h * 0.8
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#000" fill-opacity="0.5" filter="url(#bs)"/>' % (
+        bx + 10, by + 14, bw, bh)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="url(#card)"/>' % (bx, by, bw, bh)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#6e5230"/>' % (bx + 24, by + 24, bw - 48, bh - 48)
+    b += '<path d="M %.1f %.1f l -40 -60 h %.1f l -40 60 Z" fill="#b48b58"/>' % (bx + bw * 0.1, by, bw * 0.8 + 80)
+    # postcard of the moonlit orchard
+    cx, cy, cw, ch = bx + 50, by + 50, bw * 0.42, bh * 0.42
+    d += '<clipPath id="pc"><rect x="%.1f" y="%.1f" width="%.1f" height="%.1f"/></clipPath>' % (cx + 10, cy + 10, cw - 20, ch - 20)
+    d += lin_grad("pcs", [(0, "#14184a"), (1, "#3a3f86")])
+    b += '<g transform="rotate(-6 %.1f %.1f)">' % (cx + cw / 2, cy + ch / 2)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#f7f3ea"/>' % (cx, cy, cw, ch)
+    pc = '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="url(#pcs)"/>' % (cx, cy, cw, ch)
+    pc += '<circle cx="%.1f" cy="%.1f" r="%.1f" fill="#f3f1e6"/>' % (cx + cw * 0.6, cy + ch * 0.32, ch * 0.16)
+    for k in range(6):
+        pc += sc.apple_tree(cx + cw * (0.05 + k * 0.19), cy + ch * 0.95, ch * 0.5, "#0b0d24", "#151a45", rim="#4d5598")
+    b += '<g clip-path="url(#pc)">%s</g></g>' % pc
+    # paper notebook
+    nx, ny = bx + bw * 0.52, by + 44
+    b += '<g transform="rotate(5 %.1f %.1f)"><rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" rx="6" fill="#2e6d8a"/>' \
+         '<rect x="%.1f" y="%.1f" width="14" height="%.1f" fill="#24566e"/>' \
+         '<rect x="%.1f" y="%.1f" width="%.1f" height="40" rx="4" fill="#f3ead2"/></g>' % (
+             nx + 110, ny + 130, nx, ny, bw * 0.4, bh * 0.46, nx + 20, ny, bh * 0.46, nx + 60, ny + 40, bw * 0.25)
+    # cactus in a pot
+    kx, ky = bx + bw * 0.18, by + bh * 0.8
+    b += '<path d="M %.1f %.1f h 90 l -12 70 h -66 Z" fill="#c8643c"/><rect x="%.1f" y="%.1f" width="100" height="16" ' \
+         'rx="4" fill="#a84f2c"/>' % (kx - 45, ky - 40, kx - 50, ky - 48)
+    b += '<rect x="%.1f" y="%.1f" width="40" height="110" rx="20" fill="#4f9a4f"/><rect x="%.1f" y="%.1f" width="22" ' \
+         'height="50" rx="11" fill="#4f9a4f"/><rect x="%.1f" y="%.1f" width="22" height="40" rx="11" fill="#4f9a4f"/>' % (
+             kx - 20, ky - 150, kx - 44, ky - 120, kx + 22, ky - 130)
+    for k in range(8):
+        b += '<path d="M %.1f %.1f l 5 -4" stroke="#e8f5d0" stroke-width="2"/>' % (kx - 12 + (k % 3) * 10, ky - 140 + k * 12)
+    b += '<circle cx="%.1f" cy="%.1f" r="9" fill="#ff7aa8"/>' % (kx, ky - 152)
+    # green enamel mug with a painted apple
+    mx, my = bx + bw * 0.42, by + bh * 0.58
+    b += '<path d="M %.1f %.1f a 34 34 0 1 1 0 68" fill="none" stroke="#2f8a4f" stroke-width="14"/>' % (mx + 120, my + 30)
+    b += '<rect x="%.1f" y="%.1f" width="120" height="140" rx="14" fill="#2f8a4f"/>' % (mx, my)
+    b += '<ellipse cx="%.1f" cy="%.1f" rx="60" ry="16" fill="#e9ece9"/><ellipse cx="%.1f" cy="%.1f" rx="52" ry="11" ' \
+         'fill="#1f5a34"/>' % (mx + 60, my, mx + 60, my)
+    b += '<circle cx="%.1f" cy="%.1f" r="24" fill="#d93a2f"/><path d="M %.1f %.1f q 4 -16 14 -18" fill="none" ' \
+         'stroke="#5a3a1a" stroke-width="4"/><ellipse cx="%.1f" cy="%.1f" rx="10" ry="5" fill="#7fcf6f"/>' % (
+             mx + 60, my + 80, mx + 60, my + 58, mx + 72, my + 50)
+    # the agency badge on a cut lanyard
+    gx, gy = bx + bw * 0.72, by + bh * 0.62
+    b += '<path d="M %.1f %.1f C %.1f %.1f %.1f %.1f %.1f %.1f M %.1f %.1f C %.1f %.1f %.1f %.1f %.1f %.1f" fill="none" ' \
+         'stroke="#2d5fa8" stroke-width="8"/>' % (gx + 30, gy, gx - 10, gy - 60, gx - 60, gy - 40, gx - 90, gy - 90,
+                                                  gx + 70, gy, gx + 90, gy - 60, gx + 140, gy - 50, gx + 150, gy - 110)
+    b += '<path d="M %.1f %.1f l 8 -6 M %.1f %.1f l 8 -6" stroke="#2d5fa8" stroke-width="8"/>' % (gx - 98, gy - 84, gx + 146, gy - 104)
+    b += '<g transform="rotate(8 %.1f %.1f)"><rect x="%.1f" y="%.1f" width="110" height="150" rx="8" fill="#ffffff"/>' \
+         '<rect x="%.1f" y="%.1f" width="110" height="30" rx="6" fill="#2d5fa8"/>' \
+         '<rect x="%.1f" y="%.1f" width="44" height="52" fill="#c9d4e2"/>' \
+         '<path d="M %.1f %.1f h 40 M %.1f %.1f h 30 M %.1f %.1f h 80 M %.1f %.1f h 70" stroke="#8a98aa" stroke-width="5"/>' \
+         '</g>' % (gx + 55, gy + 75, gx, gy, gx, gy, gx + 10, gy + 42, gx + 60, gy + 52, gx + 60, gy + 66, gx + 12, gy + 112,
+                   gx + 12, gy + 128)
+    b += agency_logo(gx + 55, gy + 15, 9, "#ffffff", 3)
+    return d, b
+
+
+def shaggy_dog(x, base, s, colour="#8a7a62"):
+    dk = darken(colour, 0.25)
+    b = ['<g transform="translate(%.1f %.1f) scale(%.2f)">' % (x, base, s)]
+    b.append('<path d="M -40 0 C -60 -30 -50 -90 -10 -100 C 30 -104 50 -60 40 0 Z" fill="%s"/>' % colour)
+    for k in range(9):
+        b.append('<path d="M %d %d l -6 14" stroke="%s" stroke-width="5" stroke-linecap="round"/>' % (-40 + k * 10, -20 - (k % 3) * 20, dk))
+    b.append('<ellipse cx="-20" cy="-2" rx="20" ry="8" fill="%s"/><ellipse cx="22" cy="-2" rx="20" ry="8" fill="%s"/>' % (dk, dk))
+    b.append('<circle cx="0" cy="-118" r="34" fill="%s"/>' % colour)
+    b.append('<path d="M -30 -130 q -22 10 -14 44 q 14 -6 18 -30 Z M 30 -130 q 22 10 14 44 q -14 -6 -18 -30 Z" fill="%s"/>' % dk)
+    b.append('<ellipse cx="0" cy="-100" rx="16" ry="12" fill="%s"/><circle cx="0" cy="-106" r="6" fill="#1c1c1c"/>' % lighten(colour, 0.2))
+    b.append('<circle cx="-12" cy="-124" r="4" fill="#1c1c1c"/><circle cx="12" cy="-124" r="4" fill="#1c1c1c"/>')
+    b.append('<path d="M 40 -10 q 40 0 36 -40" fill="none" stroke="%s" stroke-width="12" stroke-linecap="round"/>' % colour)
+    b.append('</g>')
+    return "".join(b)
+
+
+def platform_night(w, h, r, tod):
+    d, b = sc.sky("pn", w, h, [(0, "#060a22"), (0.7, "#1a2456"), (1, "#2a3a70")])
+    dd, bb = sc.stars("pn", r, w, h, 80, 0, 0.5, "#e6e9ff")
+    b += bb
+    dd, bb = sc.moon("pn", w * 0.74, h * 0.2, 64, "#f3f1e6", "#b9c2ff", crescent=False)
+    d += dd
+    b += bb
+    for (base, hmin, hmax, col, n) in ((h * 0.6, 150, 230, "#0f1838", 16), (h * 0.66, 200, 300, "#0a1028", 12)):
+        dd, bb = sc.forest("pn", r, w, base, hmin, hmax, col, n)
+        b += bb
+        b += '<rect y="%.1f" width="%d" height="%.1f" fill="%s"/>' % (base - hmin * 0.12, w, h, col)
+    # rails and the platform
+    b += '<rect y="%.1f" width="%d" height="%.1f" fill="#151a2e"/>' % (h * 0.66, w, h)
+    b += '<path d="M 0 %.1f H %d M 0 %.1f H %d" stroke="#6a7390" stroke-width="4"/>' % (h * 0.69, w, h * 0.72, w)
+    b += '<path d="M 0 %.1f H %d V %d H 0 Z" fill="#3a3f55"/>' % (h * 0.76, w, h)
+    b += '<rect y="%.1f" width="%d" height="10" fill="#c9b84a"/>' % (h * 0.76, w)
+    d += rad_grad("pl", [(0, "#ffe3a0", 0.8), (0.35, "#ffcf7a", 0.3), (1, "#ffcf7a", 0)])
+    lx = w * 0.3
+    b += '<path d="M %.1f %.1f V %.1f h 40" fill="none" stroke="#23263a" stroke-width="8"/>' % (lx, h * 0.9, h * 0.36)
+    b += '<circle cx="%.1f" cy="%.1f" r="200" fill="url(#pl)"/>' % (lx + 40, h * 0.38)
+    b += '<rect x="%.1f" y="%.1f" width="30" height="12" rx="4" fill="#ffe6a0"/>' % (lx + 26, h * 0.36)
+    b += '<ellipse cx="%.1f" cy="%.1f" rx="200" ry="36" fill="#ffcf7a" fill-opacity="0.18"/>' % (lx + 40, h * 0.86)
+    # the station sign on two posts
+    sx = w * 0.6
+    b += '<path d="M %.1f %.1f V %.1f M %.1f %.1f V %.1f" stroke="#23263a" stroke-width="8"/>' % (
+        sx, h * 0.8, h * 0.5, sx + 220, h * 0.8, h * 0.5)
+    b += '<rect x="%.1f" y="%.1f" width="260" height="56" rx="4" fill="#2e5e9e" stroke="#dfe6f2" stroke-width="4"/>' % (sx - 20, h * 0.45)
+    b += text(sx + 110, h * 0.45 + 38, "СЕВЕРНАЯ-2", 28, fill="#ffffff", weight="bold")
+    b += shaggy_dog(w * 0.44, h * 0.9, 0.9)
+    b += '<rect width="%d" height="%d" fill="#0a0f2a" fill-opacity="0.15"/>' % (w, h)
+    return d, b
+
+
+def car_side(x, base, s, body="#1b1e26"):
+    b = ['<g transform="translate(%.1f %.1f) scale(%.2f)">' % (x, base, s)]
+    b.append('<path d="M -200 -40 L -190 -90 L -120 -96 L -70 -150 L 90 -150 L 150 -96 L 200 -86 L 206 -40 Z" fill="%s"/>' % body)
+    b.append('<path d="M -110 -100 L -64 -140 L 0 -140 L 0 -100 Z M 12 -100 L 12 -140 L 84 -140 L 130 -100 Z" fill="#2c3242"/>')
+    b.append('<circle cx="-120" cy="-36" r="40" fill="#0c0d12"/><circle cx="-120" cy="-36" r="18" fill="#3a3d46"/>')
+    b.append('<circle cx="130" cy="-36" r="40" fill="#0c0d12"/><circle cx="130" cy="-36" r="18" fill="#3a3d46"/>')
+    b.append('<rect x="184" y="-84" width="18" height="12" rx="3" fill="#3a3d46"/>')
+    b.append('<path d="M -188 -90 L -120 -96 L -70 -150 L 90 -150 L 150 -96 L 200 -86" fill="none" stroke="#7f8bb5" '
+             'stroke-width="4" stroke-opacity="0.6"/>')
+    b.append('</g>')
+    return "".join(b)
+
+
+def dark_car(w, h, r, tod):
+    d = (lin_grad("dc", [(0, "#070914"), (1, "#181c2c")]) + blur_filter("dcb", 6) + blur_filter("lace", 1.2)
+         + rad_grad("ph", [(0, "#9fd0ff", 0.7), (1, "#9fd0ff", 0)])
+         + rad_grad("dl", [(0, "#ffcf7a", 0.35), (1, "#ffcf7a", 0)]))
+    b = '<rect width="%d" height="%d" fill="url(#dc)"/>' % (w, h)
+    far = ['<rect y="%.1f" width="%d" height="%.1f" fill="#11141f"/>' % (h * 0.62, w, h)]
+    dd, bb = sc.forest("dc", r, w, h * 0.6, 200, 300, "#080a14", 10)
+    far.append(bb)
+    far.append('<circle cx="%.1f" cy="%.1f" r="260" fill="url(#dl)"/>' % (w * 0.1, h * 0.3))
+    for x in range(0, w, 30):
+        far.append('<rect x="%d" y="%.1f" width="18" height="%.1f" fill="#3a3028"/>' % (x, h * 0.5, h * 0.2))
+    far.append('<rect x="0" y="%.1f" width="%d" height="8" fill="#2e261f"/>' % (h * 0.56, w))
+    far.append(car_side(w * 0.52, h * 0.78, 1.2))
+    far.append('<circle cx="%.1f" cy="%.1f" r="40" fill="url(#ph)"/>' % (w * 0.5, h * 0.78 - 120 * 1.2 + 8))
+    far.append('<rect x="%.1f" y="%.1f" width="10" height="16" rx="2" fill="#cfe6ff"/>' % (w * 0.5 - 5, h * 0.78 - 120 * 1.2))
+    b += '<g filter="url(#dcb)">%s</g>' % "".join(far)
+    # lace curtain in front
+    d += ('<pattern id="lacep" width="60" height="60" patternUnits="userSpaceOnUse">'
+          '<circle cx="30" cy="30" r="16" fill="none" stroke="#e8e4dc" stroke-width="2.5"/>'
+          '<circle cx="30" cy="30" r="6" fill="none" stroke="#e8e4dc" stroke-width="2"/>'
+          '<path d="M 0 0 L 60 60 M 60 0 L 0 60" stroke="#e8e4dc" stroke-width="1.2"/>'
+          '<circle cx="0" cy="0" r="8" fill="none" stroke="#e8e4dc" stroke-width="2"/>'
+          '<circle cx="60" cy="60" r="8" fill="none" stroke="#e8e4dc" stroke-width="2"/></pattern>')
+    b += '<rect width="%d" height="%d" fill="url(#lacep)" opacity="0.1" filter="url(#lace)"/>' % (w, h)
+    b += '<path d="M 0 0 C 60 200 30 500 80 %d L 0 %d Z" fill="#e8e4dc" fill-opacity="0.25"/>' % (h, h)
+    # the cat's ear in the corner, close and out of focus
+    d += blur_filter("ear", 10)
+    b += ('<g filter="url(#ear)"><path d="M %.1f %d C %.1f %.1f %.1f %.1f %.1f %.1f C %.1f %.1f %.1f %.1f %.1f %d Z" '
+          'fill="#b8621f"/><path d="M %.1f %d C %.1f %.1f %.1f %.1f %.1f %.1f C %.1f %.1f %.1f %.1f %.1f %d Z" '
+          'fill="#a8646c"/></g>' % (w * 0.78, h, w * 0.8, h * 0.85, w * 0.86, h * 0.72, w * 0.9, h * 0.7,
+                                    w * 0.95, h * 0.78, w * 1.0, h * 0.9, w * 1.02, h,
+                                    w * 0.84, h, w * 0.85, h * 0.88, w * 0.88, h * 0.8, w * 0.9, h * 0.79,
+                                    w * 0.93, h * 0.84, w * 0.95, h * 0.92, w * 0.96, h))
+    return d, b
+
+
+def darina_album(w, h, r, tod):
+    d = lin_grad("al", [(0, "#2f4a3a"), (1, "#223629")]) + shadow_filter("as", 8)
+    b = '<rect width="%d" height="%d" fill="url(#al)"/>' % (w, h)
+    for k in range(0, w, 12):
+        b += '<path d="M %d 0 V %d" stroke="#2a4233" stroke-width="2"/>' % (k, h)
+    b += '<rect x="0" y="0" width="40" height="%d" fill="#1a2a20"/>' % h
+    px, py, pw, ph = w * 0.16, h * 0.1, w * 0.68, h * 0.8
+    b += '<g transform="rotate(-1.5 %.1f %.1f)">' % (w / 2, h / 2)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#000" fill-opacity="0.4" filter="url(#as)"/>' % (px + 8, py + 10, pw, ph)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#ede3c8"/>' % (px, py, pw, ph)
+    ix, iy, iw, ih = px + 22, py + 22, pw - 44, ph - 44
+    d += '<clipPath id="dac"><rect x="%.1f" y="%.1f" width="%.1f" height="%.1f"/></clipPath>' % (ix, iy, iw, ih)
+    d += lin_grad("das", [(0, "#c3d3d4"), (1, "#eadfbf")])
+    inner = '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="url(#das)"/>' % (ix, iy, iw, ih)
+    hz = iy + ih * 0.55
+    for k in range(7):
+        inner += sc.apple_tree(ix + iw * k / 6.0, hz + 10, 150, "#6b5a44", "#86a064", fruit="#c85a4a", r=r)
+    inner += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#a7b580"/>' % (ix, hz, iw, ih)
+    inner += wooden_house(ix + iw * 0.22, hz + 60, 190, lit=(), storeys=1, wall="#8a6a52", roof="#5a4433", window="#4a4a5a")
+    # the crooked blue garden gate
+    gx, gy = ix + iw * 0.56, hz + ih * 0.36
+    inner += '<g transform="rotate(-7 %.1f %.1f)">' % (gx, gy)
+    for k in range(5):
+        inner += '<rect x="%.1f" y="%.1f" width="16" height="110" rx="3" fill="#2f7de1"/>' % (gx - 48 + k * 22, gy - 110)
+    inner += '<rect x="%.1f" y="%.1f" width="124" height="12" fill="#2f7de1"/><rect x="%.1f" y="%.1f" width="124" ' \
+             'height="12" fill="#2f7de1"/>' % (gx - 52, gy - 90, gx - 52, gy - 40)
+    inner += '</g>'
+    for x in (gx - 70, gx + 86):
+        inner += '<rect x="%.1f" y="%.1f" width="14" height="130" fill="#6b5a44"/>' % (x, gy - 124)
+    inner += grandmother(ix + iw * 0.4, hz + ih * 0.4, ih * 0.5)
+    inner += child(ix + iw * 0.78, hz + ih * 0.42, ih * 0.42, "#e8e0cf", "#e0b48e", "#2b211c", "curly", legs="#4a4a55")
+    bx_, by_ = ix + iw * 0.78, hz + ih * 0.42 - ih * 0.42 * 0.55
+    for sx in (-1, 1):
+        inner += '<circle cx="%.1f" cy="%.1f" r="11" fill="#2f7de1"/>' % (bx_ + sx * ih * 0.42 * 0.15 * 1.05, by_ + ih * 0.42 * 0.3)
+    inner += '<circle cx="%.1f" cy="%.1f" r="5" fill="#2f7de1"/>' % (bx_ + 8, by_ + 30)
+    inner += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="#f2e2bc" fill-opacity="0.3"/>' % (ix, iy, iw, ih)
+    d += rad_grad("dav", [(0.55, "#6a4a22", 0), (1, "#6a4a22", 0.4)], r=0.75)
+    inner += '<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="url(#dav)"/>' % (ix, iy, iw, ih)
+    b += '<g clip-path="url(#dac)">%s</g>' % inner
+    # photo corners holding it in the album
+    for (cx, cy, rot) in ((px, py, 0), (px + pw, py, 90), (px + pw, py + ph, 180), (px, py + ph, 270)):
+        b += '<path d="M 0 0 L 60 0 L 0 60 Z" fill="#1c1c1c" transform="translate(%.1f %.1f) rotate(%d) translate(-12 -12)"/>' % (
+            cx, cy, rot)
+    b += '</g>'
+    b += text(w / 2, h * 0.97, "Сад Анны Петровны", 24, fill="#e8e0c8", family=FONT_SERIF, extra=HAND)
+    return d, b
+
+
+def garden_summer(w, h, r, tod):
+    d, b = sc.sky("gs", w, h, [(0, "#7fc3f0"), (1, "#e3f4fb")])
+    dd, bb = sc.sun("gs", w * 0.85, h * 0.12, 40, "#fff1b8")
+    d += dd
+    b += bb
+    hz = h * 0.5
+    b += '<rect y="%.1f" width="%d" height="%.1f" fill="#8fbf5a"/>' % (hz, w, h - hz)
+    for k in range(9):
+        b += sc.apple_tree(w * k / 8.0, hz + 6, 150, "#6b5a44", "#5f9a48", fruit="#d9432f", r=r, rim="#86c26a")
+    b += wooden_house(w * 0.14, hz + 30, 120, lit=(), storeys=1, wall="#a0764f", roof="#6b3a2a", window="#5a6a7a", porch=False)
+    b += wooden_house(w * 0.62, hz + 26, 100, lit=(), storeys=1, wall="#9a6e4a", roof="#6b3a2a", window="#5a6a7a", porch=False)
+    for k in range(4):
+        t = (k + 1) / 4.0
+        x = [w * 0.08, w * 0.9, w * 0.3, w * 0.72][k]
+        b += sc.apple_tree(x, hz + 60 + 200 * t, 220 + 150 * t, "#5a4a36", "#4f8a3c", fruit="#d9432f", r=r, rim="#7ab85a")
+    # ladder with a man and a basket
+    lx, ly = w * 0.86, h * 0.86
+    b += '<path d="M %.1f %.1f L %.1f %.1f M %.1f %.1f L %.1f %.1f" stroke="#8a6a44" stroke-width="8"/>' % (
+        lx - 40, ly, lx - 10, ly - 260, lx + 30, ly, lx + 40, ly - 260)
+    for k in range(6):
+        yy = ly - 30 - k * 40
+        b += '<path d="M %.1f %.1f H %.1f" stroke="#8a6a44" stroke-width="6"/>' % (lx - 36 + k * 5, yy, lx + 32 + k * 1.5)
+    b += full_figure(lx + 12, ly - 150, 150, "#3a6e9e", legs="#2b2b33", skin="#d7a77f", hair="#4a2e1f", arm_up=True)
+    b += '<path d="M %.1f %.1f h 60 l -8 40 h -44 Z" fill="#c9a05a" stroke="#8a6a34" stroke-width="3"/>' % (lx + 20, ly - 200)
+    # the long table with pies and jars
+    tx, ty, tw = w * 0.2, h * 0.74, w * 0.5
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="18" fill="#9a6a44"/>' % (tx, ty, tw)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="6" fill="#f2ecdc"/>' % (tx - 4, ty - 4, tw + 8)
+    for x in (tx + 20, tx + tw - 36):
+        b += '<rect x="%.1f" y="%.1f" width="14" height="%.1f" fill="#7a5234"/>' % (x, ty + 18, h * 0.14)
+    for k in range(6):
+        x = tx + 30 + k * (tw - 60) / 5.0
+        if k % 2:
+            b += '<rect x="%.1f" y="%.1f" width="26" height="36" rx="5" fill="%s" fill-opacity="0.85"/>' \
+                 '<rect x="%.1f" y="%.1f" width="28" height="8" rx="2" fill="#c9a05a"/>' % (
+                     x - 13, ty - 40, ("#e8a23a", "#c0392b", "#9cc28a")[k % 3], x - 14, ty - 46)
+        else:
+            b += '<ellipse cx="%.1f" cy="%.1f" rx="34" ry="12" fill="#d9a05a"/><ellipse cx="%.1f" cy="%.1f" rx="26" ' \
+                 'ry="7" fill="#b8743a"/>' % (x, ty - 10, x, ty - 14)
+    # people: pickers, the old woman in a bright shawl, running children (no faces)
+    b += full_figure(w * 0.12, h * 0.92, 170, "#c0392b", legs="#3a3a44", skin="#e0b48e", hair="#2b211c")
+    b += full_figure(w * 0.76, h * 0.95, 160, "#7c9a7a", legs="#3a3a44", skin="#f0c7a5", hair="#b5562b", arm_up=True)
+    ox, oy = w * 0.45, h * 0.96
+    b += full_figure(ox, oy, 150, "#6a5a8a", legs="#4a3a5a", skin="#e6bf9c", hair="#d8d8d8")
+    b += '<path d="M %.1f %.1f L %.1f %.1f L %.1f %.1f Z" fill="#ff6f91"/>' % (ox - 34, oy - 124, ox + 34, oy - 124, ox, oy - 70)
+    for k in range(6):
+        b += '<path d="M %.1f %.1f l 6 8 l 6 -8" fill="none" stroke="#ffd23f" stroke-width="3"/>' % (ox - 30 + k * 10, oy - 118)
+    for (x, y, c_) in ((w * 0.3, h * 0.98, "#ffd23f"), (w * 0.6, h * 0.99, "#35c0d0")):
+        b += '<g transform="rotate(-8 %.1f %.1f)">%s</g>' % (x, y, full_figure(x, y, 95, c_, legs="#f0c7a5", skin="#f0c7a5",
+                                                                                hair="#8a5a32"))
+    return d, b
+
+
+def news_drones(w, h, r, tod):
+    d, b = sc.sky("nd", w, h, [(0, "#b9d4e6"), (1, "#eef4ef")])
+    for (base, hmin, hmax, col, n) in ((h * 0.7, 180, 260, "#6f9a7a", 16), (h * 0.8, 240, 340, "#3f6e4f", 12)):
+        dd, bb = sc.forest("nd", r, w, base, hmin, hmax, col, n)
+        b += bb
+        b += '<rect y="%.1f" width="%d" height="%.1f" fill="%s"/>' % (base - hmin * 0.12, w, h, col)
+    b += '<rect y="%.1f" width="%d" height="%.1f" fill="#7a9a5a"/>' % (h * 0.82, w, h)
+    # the old man in a foil blanket
+    x0, y0 = w * 0.38, h * 0.46
+    b += people.place(dict(skin="#e6bf9c", hair="#d8d8d8", hair_style="neat", clothes="#6b7041", outfit="jacket",
+                           mood="smile", extras=["stubble"]), x0, y0, 62)
+    d += lin_grad("foil", [(0, "#f7e9a8"), (0.35, "#d4af37"), (0.6, "#fff4c0"), (1, "#b8902a")], 0, 0, 1, 1)
+    b += ('<path d="M %.1f %d L %.1f %.1f C %.1f %.1f %.1f %.1f %.1f %.1f L %.1f %.1f C %.1f %.1f %.1f %.1f %.1f %.1f '
+          'L %.1f %d Z" fill="url(#foil)"/>' % (x0 - 150, h, x0 - 130, y0 + 110, x0 - 110, y0 + 80, x0 - 60, y0 + 76,
+                                                x0 - 36, y0 + 84, x0 + 36, y0 + 84, x0 + 60, y0 + 76, x0 + 110, y0 + 80,
+                                                x0 + 130, y0 + 110, x0 + 150, h))
+    for k in range(7):
+        b += '<path d="M %.1f %.1f l %.1f %.1f" stroke="#fff8d8" stroke-width="3" stroke-opacity="0.8"/>' % (
+            x0 - 120 + k * 38, y0 + 130 + (k % 2) * 40, 18, 50)
+    # basket of mushrooms
+    bx, by = x0 + 40, h * 0.9
+    b += '<path d="M %.1f %.1f a 80 70 0 0 1 160 0" fill="none" stroke="#8a6a34" stroke-width="8"/>' % (bx - 80, by - 50)
+    for k in range(4):
+        mx = bx - 50 + k * 34
+        b += '<rect x="%.1f" y="%.1f" width="12" height="30" fill="#f3ead2"/><ellipse cx="%.1f" cy="%.1f" rx="22" ry="14" ' \
+             'fill="#8a4a22"/>' % (mx - 6, by - 80, mx, by - 80)
+    b += '<path d="M %.1f %.1f h 180 l -20 70 h -140 Z" fill="#c9a05a" stroke="#8a6a34" stroke-width="4"/>' % (bx - 90, by - 56)
+    for k in range(4):
+        b += '<path d="M %.1f %.1f h %.1f" stroke="#8a6a34" stroke-width="3"/>' % (bx - 86 + k * 5, by - 40 + k * 16, 172 - k * 10)
+    # the rescuer with a thumbs up
+    rx_, ry_ = w * 0.78, h * 0.6
+    b += people.place(dict(skin="#d7a77f", hair="#2b211c", hair_style="neat", clothes="#e8622a", outfit="jacket",
+                           mood="smile"), rx_, ry_, 52)
+    b += '<rect x="%.1f" y="%.1f" width="%.1f" height="14" fill="#f2f2f2"/>' % (rx_ - 120, ry_ + 170, 240)
+    b += ('<g transform="translate(%.1f %.1f)"><rect x="-22" y="-10" width="44" height="40" rx="10" fill="#d7a77f"/>'
+          '<rect x="-10" y="-44" width="18" height="40" rx="9" fill="#d7a77f"/>'
+          '<path d="M -60 60 L -20 20" stroke="#e8622a" stroke-width="34" stroke-linecap="round"/></g>' % (rx_ - 150, ry_ + 60))
+    b += drone(w * 0.56, h * 0.16, 1.6, "#3fd66b")
+    b += '<rect x="%.1f" y="%.1f" width="50" height="8" fill="#ffffff"/>' % (w * 0.56 - 25, h * 0.16 - 6)
+    return d, b
+
+
 SCENES = {
     "house": house,
     "magnet": magnet,
@@ -1249,4 +1621,11 @@ SCENES = {
     "news_agency": news_agency,
     "news_moon": news_moon,
     "grandma_garden": grandma_garden,
+    "summons": summons,
+    "nika_box": nika_box,
+    "platform_night": platform_night,
+    "dark_car": dark_car,
+    "darina_album": darina_album,
+    "garden_summer": garden_summer,
+    "news_drones": news_drones,
 }
