@@ -4,18 +4,14 @@
 #include <sstream>
 
 #include "StoryTools.h"
+#include "platform/Files.h"
 #include "support/TestPlatform.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string readText(const fs::path& p) { return parlevo::platform::files::read(p).value_or(std::string()); }
 
 // The fixture story with a few edits, linted.
 class Lint : public ::testing::Test {

@@ -36,12 +36,7 @@ struct RecordingDriver : parlevo::scene::DriverServices {
     std::string gameSession() const override { return "SESSION"; }
 };
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string readText(const fs::path& p) { return parlevo::platform::files::read(p).value_or(std::string()); }
 
 void writeText(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 

@@ -18,6 +18,7 @@
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
 #include "persistence/cryptor.h"
+#include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -34,12 +35,7 @@ using driver::TypingInfo;
 using platform::DateTime;
 using platform::Log;
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string readBytes(const fs::path& p) { return parlevo::platform::files::read(p).value_or(std::string()); }
 
 void writeBytes(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 

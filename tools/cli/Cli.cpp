@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "Lines.h"
 #include "Numbers.h"
 #include "Run.h"
 #include "StoryTools.h"
@@ -121,15 +122,6 @@ void strings(LineWriter& w, const List& list) {
     w.endArray();
 }
 
-void choices(LineWriter& w, const core::AState::ChoiceMap& map) {
-    w.startObject();
-    for (const auto& [text, state] : map) {
-        w.key(text);
-        w.integer(state);
-    }
-    w.endObject();
-}
-
 void optionalId(LineWriter& w, core::OptionalId id) {
     if (id)
         w.integer(*id);
@@ -181,7 +173,7 @@ void describe(std::ostream& out, const core::gameContext& gc) {
             w.key("messages");
             strings(w, s.buildMessages());
             w.key("choices");
-            choices(w, s.buildChoices());
+            writeAnswers(w, s.buildChoices());
             w.key("next");
             w.startArray();
             for (const auto& n : s.getNextStates()) optionalId(w, n);
@@ -214,7 +206,7 @@ void eventLine(std::ostream& out, const core::eventState& e) {
     for (float d : e.DelayForTyping) w.real32(d);
     w.endArray();
     w.key("choices");
-    choices(w, *e.Choices);
+    writeAnswers(w, *e.Choices);
     w.key("image");
     w.string(e.ImagePath);
     w.key("fast");

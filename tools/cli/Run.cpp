@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Lines.h"
 #include "Numbers.h"
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
@@ -239,24 +240,14 @@ private:
             if (byThread.empty() || byThread.begin()->second.empty()) continue;
             const auto& [thread, answers] = *byThread.begin();
             LineWriter w;
-            w.startObject();
-            for (const auto& [text, state] : answers) {
-                w.key(text);
-                w.integer(state);
-            }
-            w.endObject();
+            writeAnswers(w, answers);
             const std::string key = std::to_string(thread) + w.text();
             now[dialog] = key;
             if (offered_[dialog] == key) continue;
             Event e = printer_.make("choice");
             e.num("dialog", dialog).num("thread", thread);
             e.w.key("answers");
-            e.w.startObject();
-            for (const auto& [text, state] : answers) {
-                e.w.key(text);
-                e.w.integer(state);
-            }
-            e.w.endObject();
+            writeAnswers(e.w, answers);
             printer_.print(e);
         }
         for (auto& [dialog, key] : offered_)
