@@ -199,6 +199,19 @@ bool FrameLoop::callbacksBusy() const {
 // ---------------------------------------------------------------------------------------------
 // SimulatedTime
 
+std::optional<double> FrameLoop::nextWake(DateTime wallNow) const {
+    if (callbacksBusy()) return 0.0;
+    std::optional<double> gap;
+    const auto take = [&gap](double g) {
+        g = std::max(0.0, g);
+        gap = gap ? std::min(*gap, g) : g;
+    };
+    if (const auto t = scheduler_.nextTimedDue()) take(*t - scheduler_.time());
+    if (const auto t = scheduler_.nextPollingDue(wallNow)) take(*t - scheduler_.time());
+    if (http_ && http_->pending() > 0) take(HttpPollSeconds);
+    return gap;
+}
+
 double SimulatedTime::nextDelta(double remaining, bool& jump) const {
     jump = false;
     const double frame = std::min(FrameLoop::FrameSeconds, remaining);

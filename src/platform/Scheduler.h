@@ -209,6 +209,12 @@ public:
 
     // Whether some frame callback says it is busy.
     bool callbacksBusy() const;
+    // How long, in seconds from now, until the next frame is needed: 0 while a frame callback is
+    // busy; at most HttpPollSeconds while a request is pending; otherwise until the next wake-up of a
+    // timed task or the moment a polling task finds work (Scheduler::nextPollingDue). None when
+    // nothing is due: the loop may sleep until something from outside (a tap, a key) wakes it.
+    std::optional<double> nextWake(DateTime wallNow) const;
+    static constexpr double HttpPollSeconds = 0.05;
     Scheduler& scheduler() { return scheduler_; }
     Http* http() { return http_; }
     void setHttp(Http* client) { http_ = client; }
