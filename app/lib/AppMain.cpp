@@ -1,16 +1,94 @@
 #include "AppMain.h"
 
+#include <QCommandLineParser>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <cstdio>
+#include <exception>
+
+#include "GameHost.h"
+#include "platform/Log.h"
 
 namespace parlevo::app {
+namespace {
+
+// The text font is chosen, not left to the machine: both families cover Cyrillic.
+void chooseFont(QGuiApplication& app) {
+    const QStringList families = QFontDatabase::families();
+    for (const QString& f : {QStringLiteral("Roboto"), QStringLiteral("Noto Sans")}) {
+        if (families.contains(f)) {
+            QFont font(f);
+            font.setPixelSize(16);
+            app.setFont(font);
+            return;
+        }
+    }
+    platform::Log::warning("Neither Roboto nor Noto Sans is installed; the text uses the system font");
+}
+
+}  // namespace
 
 int run(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Parlevo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Parlevo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("parlevo"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Parlevo: a story told as a chat messenger"));
+    cli.addHelpOption();
+    const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("The story and its media."), QStringLiteral("DIR"),
+                                    QStringLiteral(PARLEVO_BUNDLED_ASSETS));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Where the game keeps its files."), QStringLiteral("DIR"));
+    const QCommandLineOption events(QStringLiteral("events"), QStringLiteral("Print what happens as JSON lines."));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size (default 432x768)."), QStringLiteral("WxH"),
+                                  QStringLiteral("432x768"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("The whole log on stderr."));
+    const QCommandLineOption developer(QStringLiteral("developer"), QStringLiteral("Offer the developer jump."));
+    cli.addOptions({assets, data, events, size, developer, verbose});
+    cli.process(app);
+
+    platform::Log::setStderrLevel(cli.isSet(verbose) ? platform::LogLevel::Debug : platform::LogLevel::Warning);
+    HostOptions options;
+    options.assets = cli.value(assets).toStdString();
+    options.data = cli.value(data).toStdString();
+    options.events = cli.isSet(events);
+    options.developer = cli.isSet(developer);
+    const QStringList wh = cli.value(size).split(QLatin1Char('x'));
+    bool okW = false, okH = false;
+    const int w = wh.size() == 2 ? wh[0].toInt(&okW) : 0;
+    const int h = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
+    if (!okW || !okH || w < 200 || h < 300 || w > 10000 || h > 10000) {
+        std::fprintf(stderr, "parlevo: --size takes WxH, at least 200x300, not \"%s\"\n", qPrintable(cli.value(size)));
+        return 2;
+    }
+    options.size = QSize(w, h);
+
+    chooseFont(app);
+    app.setWindowIcon(QIcon(QString::fromStdString((options.assets / "app_icon_large.png").string())));
+
+    std::unique_ptr<GameHost> host;
+    try {
+        host = std::make_unique<GameHost>(options);
+        host->start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "parlevo: %s\n", e.what());
+        return 2;
+    }
+
     QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("game"), host.get());
+    engine.setInitialProperties({{QStringLiteral("width"), w}, {QStringLiteral("height"), h}});
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 2;
-    return app.exec();
+    const int status = app.exec();
+    host->pause();
+    return status;
 }
 
 }  // namespace parlevo::app

@@ -2,8 +2,82 @@ import QtQuick
 import QtQuick.Controls
 
 ApplicationWindow {
+    id: win
     width: 432
     height: 768
     visible: true
     title: "Parlevo"
+    color: ui.content
+
+    // Colours and sizes of the current mode and window; one object for every view.
+    property QtObject ui: LocalTheme { windowHeight: win.height * Screen.devicePixelRatio }
+
+    onWidthChanged: game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+    onHeightChanged: game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+
+    Item {
+        id: screens
+        anchors.fill: parent
+        focus: true
+
+        DialogList {
+            id: list
+            anchors.fill: parent
+            ui: win.ui
+            visible: game.currentDialog > -2 && conversation.x > 0
+        }
+        Conversation {
+            id: conversation
+            width: parent.width
+            height: parent.height
+            ui: win.ui
+            shown: game.currentDialog >= 0
+        }
+        BlankScreen {
+            anchors.fill: parent
+            ui: win.ui
+            visible: game.currentDialog === -2 || game.currentDialog === -3
+            title: game.currentDialog === -2 ? "Настройки" : "Достижения"
+        }
+        StoryOverlay {
+            anchors.fill: parent
+        }
+
+        // A drag to the right goes back, as on a phone. The handler sits on top and only watches,
+        // so the views beneath still get every press and drag.
+        Item {
+          anchors.fill: parent
+          z: 100
+          PointHandler {
+            id: swipe
+            property point start
+            acceptedButtons: Qt.LeftButton
+            onActiveChanged: {
+                if (active) {
+                    start = point.scenePosition
+                } else {
+                    var end = point.scenePosition
+                    if (end.x - start.x > 0.4 * win.width && Math.abs(end.y - start.y) < 170 / Screen.devicePixelRatio)
+                        game.stepBack()
+                }
+            }
+          }
+        }
+
+        Keys.onPressed: function(event) {
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+                game.stepBack(); event.accepted = true
+            } else if (game.currentDialog === -1) {
+                list.key(event)
+            } else if (game.currentDialog >= 0) {
+                conversation.key(event)
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "chat/AnswerButton.h"
 #include "chat/InitDialogue.h"
+#include "chat/ListChanges.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
 #include "settings/Links.h"
@@ -70,6 +71,8 @@ public:
     std::string status;
     // Answer buttons, top to bottom.
     std::vector<AnswerButton> answers;
+    // Announces every change of answers.
+    ListChanges answerChanges;
     // The page the "Поддержать" action opens.
     std::string patreonAddress = settings::supportPageAddress();
     // Screen size, pixels.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chat/Bubble.h"
+#include "chat/ListChanges.h"
 #include "chat/opacityChange.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
@@ -104,6 +105,8 @@ public:
 
     // The entries, top to bottom.
     std::vector<Bubble> content;
+    // Announces every change of content.
+    ListChanges contentChanges;
     // Pictures the player asked to see full screen, oldest first; the picture viewer takes them.
     std::vector<std::string> viewerRequests;
     // Screen size, pixels; the history view is as wide as the screen.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chat/DialogRow.h"
+#include "chat/ListChanges.h"
 #include "driver/CsGlobals.h"
 
 namespace parlevo::scene {
@@ -54,6 +55,8 @@ public:
 
     // Top to bottom.
     std::vector<DialogRow> rows;
+    // Announces every change of rows.
+    ListChanges rowChanges;
     // Screen size, pixels.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;

@@ -1,0 +1,266 @@
+#include "GameHost.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <cmath>
+
+#include "chat/Controller_Dialog.h"
+#include "chat/InitDialogue.h"
+#include "chat/InitListOfDialog.h"
+#include "chat/opacityChange.h"
+#include "chat/templateName.h"
+#include "driver/CsGlobals.h"
+#include "driver/mainComposition.h"
+#include "models/AnswersModel.h"
+#include "models/BubblesModel.h"
+#include "models/DialogRowsModel.h"
+#include "models/Presentation.h"
+#include "platform/Clock.h"
+#include "platform/Device.h"
+#include "platform/Http.h"
+#include "platform/Platform.h"
+#include "platform/Random.h"
+#include "platform/Resources.h"
+#include "platform/Scheduler.h"
+#include "platform/Simulated.h"
+#include "scene/Canvas.h"
+#include "statistic/WebTextFileChecker.h"
+
+namespace parlevo::app {
+
+using driver::CsGlobals;
+
+struct GameHost::Impl {
+    explicit Impl(const HostOptions& o)
+        : resources(o.assets),
+          device(o.data),
+          frameLoop(scheduler, &http),
+          notifications(clock),
+          audio(resources),
+          services{&clock, &random, &resources, &device, &scheduler, &frameLoop, &http, &notifications, &alerts,
+                   &audio, &vibration, &browser},
+          scope(services) {}
+
+    platform::SystemClock clock;
+    platform::SystemRandom random;
+    platform::FolderResources resources;
+    platform::DesktopDevice device;
+    platform::Scheduler scheduler;
+    platform::CurlHttp http;
+    platform::FrameLoop frameLoop;
+    platform::SimulatedNotifications notifications;
+    platform::SimulatedAlerts alerts;
+    platform::SimulatedAudio audio;
+    platform::SimulatedVibration vibration;
+    platform::SimulatedBrowser browser;
+    platform::Platform services;
+    platform::ScopedPlatform scope;
+
+    // The game itself, built by start().
+    struct Game {
+        explicit Game(platform::Platform& p, platform::Http& http)
+            : canvas(p),
+              bubbles(canvas),
+              dialogue(canvas, bubbles),
+              list(canvas),
+              checker(http, statistic::WebTextFileChecker::defaultBaseURL()),
+              driver(canvas) {
+            canvas.server = &checker;
+        }
+        ~Game() { canvas.server = nullptr; }
+        scene::Canvas canvas;
+        chat::InitDialogue bubbles;
+        chat::Controller_Dialog dialogue;
+        chat::InitListOfDialog list;
+        statistic::WebTextFileChecker checker;
+        driver::mainComposition driver;
+    };
+    std::unique_ptr<Game> game;
+    DialogRowsModel* rows = nullptr;
+    BubblesModel* bubbleRows = nullptr;
+    AnswersModel* answerRows = nullptr;
+
+    // What the QML last heard, to announce only changes.
+    uint64_t dialogueRevision = ~0ull;
+    uint64_t overlayRevision = ~0ull;
+    int32_t lastScreen = -100;
+    driver::PanelMarker lastMarker;
+    double lastStar = -1;
+
+    uint64_t listRev = 0, bubRev = 0, ansRev = 0;
+    QTimer timer;
+    qint64 lastFrameMs = 0;
+};
+
+GameHost::GameHost(const HostOptions& options, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(options)) {
+    CsGlobals::resetCsGlobals();
+    d->game = std::make_unique<Impl::Game>(d->services, d->http);
+    d->game->driver.isMobilePlatform = false;
+    d->rows = new DialogRowsModel(d->game->list, this);
+    d->bubbleRows = new BubblesModel(d->game->bubbles, this);
+    d->answerRows = new AnswersModel(d->game->dialogue, this);
+    setScreenSize(options.size.width(), options.size.height());
+}
+
+GameHost::~GameHost() {
+    delete d->rows;
+    delete d->bubbleRows;
+    delete d->answerRows;
+    d->game.reset();
+}
+
+void GameHost::start() {
+    d->game->driver.start();
+    focus();
+    d->timer.setTimerType(Qt::PreciseTimer);
+    connect(&d->timer, &QTimer::timeout, this, [this] {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const double delta = d->lastFrameMs ? static_cast<double>(now - d->lastFrameMs) / 1000.0 : 0.0;
+        d->lastFrameMs = now;
+        d->frameLoop.frame(delta);
+        frameDone();
+    });
+    d->timer.start(16);
+    frameDone();
+}
+
+void GameHost::frameDone() {
+    auto& g = *d->game;
+    // TEMP until the models announce their rows: a reset whenever a revision moved.
+    if (g.list.revision != d->listRev) { d->listRev = g.list.revision; g.list.rowChanges.reset([] {}); }
+    if (g.bubbles.revision != d->bubRev) { d->bubRev = g.bubbles.revision; g.bubbles.contentChanges.reset([] {}); }
+    if (g.dialogue.revision != d->ansRev) { d->ansRev = g.dialogue.revision; g.dialogue.answerChanges.reset([] {}); }
+    if (CsGlobals::currentDialog != d->lastScreen) {
+        d->lastScreen = CsGlobals::currentDialog;
+        emit screenChanged();
+    }
+    if (g.dialogue.revision != d->dialogueRevision) {
+        d->dialogueRevision = g.dialogue.revision;
+        emit headerChanged();
+    }
+    if (g.bubbles.overlay.revision != d->overlayRevision) {
+        d->overlayRevision = g.bubbles.overlay.revision;
+        emit overlayChanged();
+    }
+    if (!(g.driver.panelMarker == d->lastMarker) || g.driver.starOpacity != d->lastStar) {
+        d->lastMarker = g.driver.panelMarker;
+        d->lastStar = g.driver.starOpacity;
+        emit badgeChanged();
+    }
+}
+
+int GameHost::currentDialog() const { return CsGlobals::currentDialog; }
+QString GameHost::partnerName() const { return qstr(d->game->dialogue.name); }
+QString GameHost::partnerAvatar() const { return app::resourceUrl(d->game->dialogue.avatar); }
+QString GameHost::status() const { return qstr(d->game->dialogue.status); }
+bool GameHost::groupChat() const { return CsGlobals::currentDialog == driver::mainComposition::GroupChat; }
+bool GameHost::badgeShown() const { return d->game->driver.panelMarker.shown; }
+QString GameHost::badgeText() const { return qstr(d->game->driver.panelMarker.text); }
+QString GameHost::badgeIcon() const { return app::resourceUrl(d->game->driver.panelMarker.sprite); }
+double GameHost::starOpacity() const { return d->game->driver.starOpacity / 255.0; }
+bool GameHost::overlayShown() const { return d->game->bubbles.overlay.shown; }
+QString GameHost::overlayPicture() const {
+    const auto& o = d->game->bubbles.overlay;
+    return o.pictureFound ? app::resourceUrl(o.picture) : QString();
+}
+double GameHost::overlayOpacity() const { return d->game->bubbles.overlay.opacity; }
+double GameHost::overlayScale() const { return d->game->bubbles.overlay.scaleX; }
+QObject* GameHost::rows() const { return d->rows; }
+QObject* GameHost::bubbles() const { return d->bubbleRows; }
+QObject* GameHost::answers() const { return d->answerRows; }
+
+QString GameHost::resourceUrl(const QString& name) const { return app::resourceUrl(name.toStdString()); }
+
+QVariantMap GameHost::voiceState(int, const QString&, int) const {
+    return {{QStringLiteral("icon"), QStringLiteral("icons/playForAudio") + qstr(chat::modeName(CsGlobals::mode))},
+            {QStringLiteral("fill"), 1.0},
+            {QStringLiteral("remaining"), QString()}};
+}
+
+void GameHost::tapVoice(int) {}
+
+void GameHost::openRow(int origin) {
+    d->game->list.tapRow(origin);
+    frameDone();
+}
+
+void GameHost::answer(int index) {
+    if (index < 0) return;
+    d->game->dialogue.tapAnswer(static_cast<size_t>(index));
+    frameDone();
+}
+
+void GameHost::back() {
+    if (CsGlobals::currentDialog < 0) return;
+    d->game->dialogue.back();
+    frameDone();
+}
+
+void GameHost::tapBubble(int index) {
+    if (index >= 0) d->game->bubbles.tapBubble(static_cast<size_t>(index));
+    frameDone();
+}
+
+void GameHost::tapReadMore(int index) {
+    if (index >= 0) d->game->bubbles.tapReadMore(static_cast<size_t>(index));
+}
+
+void GameHost::tapAvatar(int index) {
+    if (index >= 0) d->game->bubbles.tapAvatar(static_cast<size_t>(index));
+    frameDone();
+}
+
+void GameHost::openPartnerPhoto() {}
+
+void GameHost::historyScrolled(double y, double contentHeight) {
+    d->game->bubbles.OnScrollChange(static_cast<float>(y), static_cast<float>(contentHeight));
+}
+
+void GameHost::historyReleased() {
+    d->game->bubbles.OnDrop();
+    frameDone();
+}
+
+void GameHost::loadOlder() {
+    d->game->bubbles.pullLoad();
+    frameDone();
+}
+
+void GameHost::openSettings() {
+    CsGlobals::currentDialog = -2;
+    d->game->driver.setUnreadMessages();
+    frameDone();
+}
+
+void GameHost::openAchievements() {
+    CsGlobals::currentDialog = -3;
+    d->game->driver.setUnreadMessages();
+    frameDone();
+}
+
+void GameHost::stepBack() {
+    if (CsGlobals::currentDialog == -2 || CsGlobals::currentDialog == -3) {
+        CsGlobals::currentDialog = -1;
+        d->game->list.loadList();
+    } else if (CsGlobals::currentDialog >= 0) {
+        d->game->dialogue.back();
+    }
+    frameDone();
+}
+
+void GameHost::setScreenSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    auto& g = *d->game;
+    g.list.screenWidth = g.bubbles.screenWidth = g.dialogue.screenWidth = width;
+    g.list.screenHeight = g.bubbles.screenHeight = g.dialogue.screenHeight = height;
+    if (CsGlobals::currentDialog == -1 && !g.list.rows.empty()) g.list.loadList();
+}
+
+void GameHost::pause() { d->game->driver.onPause(true); }
+
+void GameHost::focus() {
+    d->game->driver.onFocus(true);
+    frameDone();
+}
+
+}  // namespace parlevo::app

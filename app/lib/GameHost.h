@@ -1,0 +1,113 @@
+#pragma once
+// The game as the window holds it: the platform services on the real clock, the screen models,
+// the driver, and the Qt adapters the QML draws. Everything here lives on the GUI thread.
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace parlevo::app {
+
+class DialogRowsModel;
+class BubblesModel;
+class AnswersModel;
+
+struct HostOptions {
+    std::filesystem::path assets;
+    // Empty: the default data folder.
+    std::filesystem::path data;
+    // JSON lines of what happens on stdout.
+    bool events = false;
+    // The window's size in device-independent pixels.
+    QSize size{432, 768};
+    // The developer jump is offered.
+    bool developer = false;
+};
+
+class GameHost final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int currentDialog READ currentDialog NOTIFY screenChanged)
+    Q_PROPERTY(QString partnerName READ partnerName NOTIFY headerChanged)
+    Q_PROPERTY(QString partnerAvatar READ partnerAvatar NOTIFY headerChanged)
+    Q_PROPERTY(QString status READ status NOTIFY headerChanged)
+    Q_PROPERTY(bool groupChat READ groupChat NOTIFY screenChanged)
+    Q_PROPERTY(bool badgeShown READ badgeShown NOTIFY badgeChanged)
+    Q_PROPERTY(QString badgeText READ badgeText NOTIFY badgeChanged)
+    Q_PROPERTY(QString badgeIcon READ badgeIcon NOTIFY badgeChanged)
+    Q_PROPERTY(double starOpacity READ starOpacity NOTIFY badgeChanged)
+    Q_PROPERTY(bool overlayShown READ overlayShown NOTIFY overlayChanged)
+    Q_PROPERTY(QString overlayPicture READ overlayPicture NOTIFY overlayChanged)
+    Q_PROPERTY(double overlayOpacity READ overlayOpacity NOTIFY overlayChanged)
+    Q_PROPERTY(double overlayScale READ overlayScale NOTIFY overlayChanged)
+    Q_PROPERTY(QObject* rows READ rows CONSTANT)
+    Q_PROPERTY(QObject* bubbles READ bubbles CONSTANT)
+    Q_PROPERTY(QObject* answers READ answers CONSTANT)
+public:
+    explicit GameHost(const HostOptions& options, QObject* parent = nullptr);
+    ~GameHost() override;
+
+    // Loads the story and the saved game; throws with a message naming the file at fault.
+    void start();
+
+    int currentDialog() const;
+    QString partnerName() const;
+    QString partnerAvatar() const;
+    QString status() const;
+    bool groupChat() const;
+    bool badgeShown() const;
+    QString badgeText() const;
+    QString badgeIcon() const;
+    double starOpacity() const;
+    bool overlayShown() const;
+    QString overlayPicture() const;
+    double overlayOpacity() const;
+    double overlayScale() const;
+    QObject* rows() const;
+    QObject* bubbles() const;
+    QObject* answers() const;
+
+    // The file behind a resource name, for pictures; empty when there is none.
+    Q_INVOKABLE QString resourceUrl(const QString& name) const;
+    // The play control of the voice bubble at that position: icon, fill and time left.
+    Q_INVOKABLE QVariantMap voiceState(int index, const QString& clip, int tick) const;
+    Q_INVOKABLE void tapVoice(int index);
+
+    // Taps, drags and keys, as the QML forwards them.
+    Q_INVOKABLE void openRow(int origin);
+    Q_INVOKABLE void answer(int index);
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void tapBubble(int index);
+    Q_INVOKABLE void tapReadMore(int index);
+    Q_INVOKABLE void tapAvatar(int index);
+    Q_INVOKABLE void openPartnerPhoto();
+    // The history view moved: y is 1 at the top, 0 at the bottom, beyond while pulled past the ends.
+    Q_INVOKABLE void historyScrolled(double y, double contentHeight);
+    Q_INVOKABLE void historyReleased();
+    // Page Up: older messages.
+    Q_INVOKABLE void loadOlder();
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void openAchievements();
+    // The back key or a swipe: one step back.
+    Q_INVOKABLE void stepBack();
+    // The window's content size in physical pixels.
+    Q_INVOKABLE void setScreenSize(int width, int height);
+    // The window went to the background / came back.
+    void pause();
+    void focus();
+
+signals:
+    void screenChanged();
+    void headerChanged();
+    void badgeChanged();
+    void overlayChanged();
+
+private:
+    struct Impl;
+    void frameDone();
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace parlevo::app

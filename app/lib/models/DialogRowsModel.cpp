@@ -1,0 +1,41 @@
+#include "models/DialogRowsModel.h"
+
+#include "models/Presentation.h"
+
+namespace parlevo::app {
+
+DialogRowsModel::DialogRowsModel(chat::InitListOfDialog& list, QObject* parent)
+    : ListAdapter(list.rowChanges, parent), list_(list) {}
+
+QVariant DialogRowsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const chat::DialogRow& r = list_.rows[static_cast<size_t>(index.row())];
+    switch (role) {
+        case Origin: return r.origin;
+        case TemplateName: return qstr(r.templateName);
+        case Stem: return templateStem(r.templateName);
+        case Avatar: return resourceUrl(r.avatar);
+        case Qt::DisplayRole:
+        case Name: return qstr(r.name);
+        case Preview: return richText(r.preview);
+        case Time: return qstr(r.time);
+        case Unread: return r.unread;
+        case NameWidth: return static_cast<double>(r.nameWidth);
+        case PreviewWidth: return static_cast<double>(r.previewWidth);
+        case Accessible: {
+            QString s = qstr(r.name) + QStringLiteral(", ") + qstr(r.time);
+            if (r.unread) s += QStringLiteral(", непрочитанные сообщения");
+            return s;
+        }
+        default: return {};
+    }
+}
+
+QHash<int, QByteArray> DialogRowsModel::roleNames() const {
+    return {{Origin, "origin"},   {TemplateName, "templateName"}, {Stem, "stem"},
+            {Avatar, "avatar"},   {Name, "name"},                 {Preview, "preview"},
+            {Time, "time"},       {Unread, "unread"},             {NameWidth, "nameWidth"},
+            {PreviewWidth, "previewWidth"}, {Accessible, "accessibleName"}};
+}
+
+}  // namespace parlevo::app

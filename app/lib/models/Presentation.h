@@ -1,0 +1,21 @@
+#pragma once
+// What the adapters hand to QML beside the models' own values: resource addresses and rich text.
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace parlevo::app {
+
+// A file URL for a resource name ("photos\\anna", "icons/backArrow"); empty when there is no such file.
+QString resourceUrl(std::string_view name);
+
+// A stored text as Qt's styled text: the story's colour tags ("<color=#B22222>DEVO</color>")
+// become font colours, everything else is escaped, line breaks become <br>.
+QString richText(std::string_view text);
+
+// The stem of a template name: "UnreadDialogueWithLineClassic" -> "UnreadDialogueWithLine".
+QString templateStem(std::string_view templateName);
+
+QString qstr(std::string_view s);
+
+}  // namespace parlevo::app

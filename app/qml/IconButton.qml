@@ -1,0 +1,24 @@
+import QtQuick
+
+// A square icon from the resource store that reacts to a click.
+Item {
+    id: button
+    property string icon
+    property real size: 32
+    property color tint: "transparent"
+    signal clicked()
+    width: size
+    height: size
+    Accessible.role: Accessible.Button
+    Accessible.onPressAction: clicked()
+
+    Image {
+        anchors.fill: parent
+        source: ui.resource("icons/" + button.icon)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        opacity: tap.pressed ? 0.5 : 1
+    }
+    TapHandler { id: tap; onTapped: button.clicked() }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+
+// A round avatar: the resource is already cut to a circle; an empty one shows a neutral disc.
+Item {
+    id: pic
+    property alias source: image.source
+    property real size: 48
+    width: size
+    height: size
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: "#808080"
+        opacity: 0.25
+        visible: image.status !== Image.Ready
+    }
+    Image {
+        id: image
+        anchors.fill: parent
+        fillMode: Image.PreserveAspectFit
+        sourceSize.width: pic.size * 2
+        smooth: true
+        mipmap: true
+    }
+}

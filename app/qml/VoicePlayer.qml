@@ -1,0 +1,72 @@
+import QtQuick
+
+// A voice message: the play control with its progress fill, the time left, the sender in the group.
+Rectangle {
+    id: player
+    property QtObject ui
+    property var look
+    property real room: 300
+    readonly property var state: game.voiceState(index, model.clip, playTick)
+    property int playTick: 0
+    width: Math.min(room, ui.fontText * 12)
+    height: column.height + 14
+    radius: 14
+    color: look.background
+    Accessible.role: Accessible.Button
+    Accessible.name: model.accessibleName
+    Accessible.onPressAction: game.tapVoice(index)
+
+    Column {
+        id: column
+        x: 12
+        y: 7
+        width: parent.width - 24
+        spacing: 4
+        Text {
+            visible: model.senderLine !== ""
+            text: model.senderLine
+            textFormat: Text.StyledText
+            font.pixelSize: ui.fontText * 0.9
+        }
+        Row {
+            spacing: 10
+            Item {
+                width: ui.headerHeight * 0.6
+                height: width
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: look.accent
+                    opacity: 0.25
+                }
+                Rectangle {
+                    anchors { left: parent.left; bottom: parent.bottom; right: parent.right }
+                    height: parent.height * player.state.fill
+                    radius: width / 2
+                    color: look.accent
+                    opacity: 0.35
+                }
+                Image {
+                    anchors.centerIn: parent
+                    width: parent.width * 0.7
+                    height: width
+                    source: ui.resource(player.state.icon)
+                    fillMode: Image.PreserveAspectFit
+                }
+                TapHandler { onTapped: game.tapVoice(index) }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: player.state.remaining !== "" ? player.state.remaining : model.duration
+                color: look.text
+                font.pixelSize: ui.fontText - 5 / ui.dpr
+            }
+        }
+        Text {
+            anchors.right: parent.right
+            text: model.time
+            color: look.secondary
+            font.pixelSize: ui.fontTime
+        }
+    }
+}
