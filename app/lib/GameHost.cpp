@@ -32,16 +32,19 @@ using driver::CsGlobals;
 
 struct GameHost::Impl {
     explicit Impl(const HostOptions& o)
-        : resources(o.assets),
+        : simulatedClock(platform::DateTime::fromTicks(o.simulatedStartTicks.value_or(0))),
+          resources(o.assets),
           device(o.data),
           frameLoop(scheduler, &http),
           notifications(clock),
           audio(resources),
-          services{&clock, &random, &resources, &device, &scheduler, &frameLoop, &http, &notifications, &alerts,
+          simulatedTime(simulatedClock, frameLoop),
+          services{o.simulatedStartTicks ? static_cast<platform::Clock*>(&simulatedClock) : &clock, &random, &resources, &device, &scheduler, &frameLoop, &http, &notifications, &alerts,
                    &audio, &vibration, &browser},
           scope(services) {}
 
     platform::SystemClock clock;
+    platform::SimulatedClock simulatedClock;
     platform::SystemRandom random;
     platform::FolderResources resources;
     platform::DesktopDevice device;
@@ -53,6 +56,7 @@ struct GameHost::Impl {
     platform::SimulatedAudio audio;
     platform::SimulatedVibration vibration;
     platform::SimulatedBrowser browser;
+    platform::SimulatedTime simulatedTime;
     platform::Platform services;
     platform::ScopedPlatform scope;
 
@@ -92,7 +96,8 @@ struct GameHost::Impl {
     qint64 lastFrameMs = 0;
 };
 
-GameHost::GameHost(const HostOptions& options, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(options)) {
+GameHost::GameHost(const HostOptions& options, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(options)), simulated_(options.simulatedStartTicks.has_value()) {
     CsGlobals::resetCsGlobals();
     d->game = std::make_unique<Impl::Game>(d->services, d->http);
     d->game->driver.isMobilePlatform = false;
@@ -112,6 +117,7 @@ GameHost::~GameHost() {
 void GameHost::start() {
     d->game->driver.start();
     focus();
+    if (simulated_) return;
     d->timer.setTimerType(Qt::PreciseTimer);
     connect(&d->timer, &QTimer::timeout, this, [this] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -254,6 +260,11 @@ void GameHost::setScreenSize(int width, int height) {
     g.list.screenWidth = g.bubbles.screenWidth = g.dialogue.screenWidth = width;
     g.list.screenHeight = g.bubbles.screenHeight = g.dialogue.screenHeight = height;
     if (CsGlobals::currentDialog == -1 && !g.list.rows.empty()) g.list.loadList();
+}
+
+void GameHost::advance(double seconds) {
+    d->simulatedTime.advance(seconds);
+    frameDone();
 }
 
 void GameHost::pause() { d->game->driver.onPause(true); }

@@ -25,6 +25,8 @@ struct HostOptions {
     QSize size{432, 768};
     // The developer jump is offered.
     bool developer = false;
+    // Tests: the game runs on a simulated clock from this moment and moves only by advance().
+    std::optional<int64_t> simulatedStartTicks;
 };
 
 class GameHost final : public QObject {
@@ -94,6 +96,8 @@ public:
     Q_INVOKABLE void stepBack();
     // The window's content size in physical pixels.
     Q_INVOKABLE void setScreenSize(int width, int height);
+    // Tests on the simulated clock: moves both clocks, frame by frame where something is due.
+    void advance(double seconds);
     // The window went to the background / came back.
     void pause();
     void focus();
@@ -108,6 +112,7 @@ private:
     struct Impl;
     void frameDone();
     std::unique_ptr<Impl> d;
+    bool simulated_ = false;
 };
 
 }  // namespace parlevo::app

@@ -62,7 +62,9 @@ Item {
         id: textBubble
         Rectangle {
             readonly property bool link: model.kind === "link" || model.kind === "groupLink"
-            width: Math.min(body.room, Math.max(message.implicitWidth, timeText.implicitWidth) + 24)
+            // The model's preferred width, narrowed to the text when the text needs less.
+            width: Math.min(body.room, Math.max(model.bubbleWidth / ui.dpr, timeText.implicitWidth + 24),
+                            Math.max(message.implicitWidth, timeText.implicitWidth) + 24)
             height: message.height + timeText.height + 14
             radius: 14
             color: look.background
@@ -70,7 +72,7 @@ Item {
                 id: message
                 x: 12
                 y: 7
-                width: Math.min(implicitWidth, body.room - 24)
+                width: parent.width - 24
                 text: model.text
                 textFormat: Text.StyledText
                 wrapMode: Text.Wrap
