@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "AppLog.h"
 #include "GameHost.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 
 namespace parlevo::app {
@@ -53,7 +55,6 @@ int run(int argc, char** argv) {
     cli.addOptions({assets, data, events, size, developer, verbose});
     cli.process(app);
 
-    platform::Log::setStderrLevel(cli.isSet(verbose) ? platform::LogLevel::Debug : platform::LogLevel::Warning);
     HostOptions options;
     options.assets = cli.value(assets).toStdString();
     options.data = cli.value(data).toStdString();
@@ -68,6 +69,12 @@ int run(int argc, char** argv) {
         return 2;
     }
     options.size = QSize(w, h);
+
+    const std::filesystem::path dataFolder =
+        options.data.empty() ? platform::DesktopDevice::defaultDataFolder() : options.data;
+    std::error_code made;
+    std::filesystem::create_directories(dataFolder, made);
+    AppLog log(dataFolder, cli.isSet(verbose));
 
     chooseFont(app);
     app.setWindowIcon(QIcon(QString::fromStdString((options.assets / "app_icon_large.png").string())));

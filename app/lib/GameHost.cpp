@@ -116,6 +116,9 @@ GameHost::~GameHost() {
 
 void GameHost::start() {
     d->game->driver.start();
+    // The colour mode came with the saved game: what is drawn from now on takes its templates.
+    d->game->bubbles.useTemplates(CsGlobals::mode);
+    d->game->dialogue.useTemplates(CsGlobals::mode);
     focus();
     if (simulated_) return;
     d->timer.setTimerType(Qt::PreciseTimer);
