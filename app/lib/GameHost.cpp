@@ -116,9 +116,8 @@ GameHost::~GameHost() {
 
 void GameHost::start() {
     d->game->driver.start();
-    // The colour mode came with the saved game: what is drawn from now on takes its templates.
-    d->game->bubbles.useTemplates(CsGlobals::mode);
-    d->game->dialogue.useTemplates(CsGlobals::mode);
+    // The colour mode came with the saved game.
+    applyMode();
     focus();
     if (simulated_) return;
     d->timer.setTimerType(Qt::PreciseTimer);
@@ -159,6 +158,7 @@ void GameHost::frameDone() {
 }
 
 int GameHost::currentDialog() const { return CsGlobals::currentDialog; }
+int GameHost::mode() const { return static_cast<int>(CsGlobals::mode); }
 QString GameHost::partnerName() const { return qstr(d->game->dialogue.name); }
 QString GameHost::partnerAvatar() const { return app::resourceUrl(d->game->dialogue.avatar); }
 QString GameHost::status() const { return qstr(d->game->dialogue.status); }
@@ -263,6 +263,15 @@ void GameHost::setScreenSize(int width, int height) {
     g.list.screenWidth = g.bubbles.screenWidth = g.dialogue.screenWidth = width;
     g.list.screenHeight = g.bubbles.screenHeight = g.dialogue.screenHeight = height;
     if (CsGlobals::currentDialog == -1 && !g.list.rows.empty()) g.list.loadList();
+}
+
+void GameHost::applyMode() {
+    auto& g = *d->game;
+    g.bubbles.useTemplates(CsGlobals::mode);
+    g.dialogue.useTemplates(CsGlobals::mode);
+    g.list.loadList();
+    emit modeChanged();
+    frameDone();
 }
 
 void GameHost::advance(double seconds) {

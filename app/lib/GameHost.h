@@ -44,6 +44,7 @@ class GameHost final : public QObject {
     Q_PROPERTY(QString overlayPicture READ overlayPicture NOTIFY overlayChanged)
     Q_PROPERTY(double overlayOpacity READ overlayOpacity NOTIFY overlayChanged)
     Q_PROPERTY(double overlayScale READ overlayScale NOTIFY overlayChanged)
+    Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(QObject* rows READ rows CONSTANT)
     Q_PROPERTY(QObject* bubbles READ bubbles CONSTANT)
     Q_PROPERTY(QObject* answers READ answers CONSTANT)
@@ -55,6 +56,7 @@ public:
     void start();
 
     int currentDialog() const;
+    int mode() const;
     QString partnerName() const;
     QString partnerAvatar() const;
     QString status() const;
@@ -96,6 +98,8 @@ public:
     Q_INVOKABLE void stepBack();
     // The window's content size in physical pixels.
     Q_INVOKABLE void setScreenSize(int width, int height);
+    // Puts the templates of the store's colour mode in place and redraws the list with them.
+    void applyMode();
     // Tests on the simulated clock: moves both clocks, frame by frame where something is due.
     void advance(double seconds);
     // The window went to the background / came back.
@@ -107,6 +111,7 @@ signals:
     void headerChanged();
     void badgeChanged();
     void overlayChanged();
+    void modeChanged();
 
 private:
     struct Impl;

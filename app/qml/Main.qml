@@ -10,7 +10,7 @@ ApplicationWindow {
     color: ui.content
 
     // Colours and sizes of the current mode and window; one object for every view.
-    property QtObject ui: LocalTheme { windowHeight: win.height * Screen.devicePixelRatio }
+    property QtObject ui: LocalTheme { windowHeight: win.height * Screen.devicePixelRatio; mode: game.mode }
 
     onWidthChanged: game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
     onHeightChanged: game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
