@@ -2,7 +2,7 @@
 // A conversation store, a canvas and the three chat screens on a simulated platform whose clock stands
 // at Friday 15 March 2024, 12:00 local. Media come from tests/fixtures/chat: images/wide (400 x 200),
 // images/tall (200 x 600), images/receipt[s] (300 x 300), images/news (500 x 250), photos/Борис (200 x 600),
-// sounds/tone (1.5 s).
+// sounds/tone and sounds/tone2 (1.5 s each).
 #include <gtest/gtest.h>
 
 #include <string>
