@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "chat/PictureViewers.h"
 #include "chat/calculateLines.h"
 #include "chat/templateName.h"
 #include "driver/mainComposition.h"
@@ -485,8 +486,7 @@ void InitDialogue::ImageExpand(const std::string& path) {
 }
 
 void InitDialogue::openViewer(const std::string& path) {
-    viewerRequests.push_back(path);
-    ++revision;
+    if (canvas_.viewers) canvas_.viewers->ImageExpand(path);
 }
 
 void InitDialogue::openInBrowser(const std::string& address) {

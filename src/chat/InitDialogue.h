@@ -67,7 +67,7 @@ public:
 
     // Shows the story picture overlay; `time` is the hold after its growth, seconds.
     void fullScreen(const std::string& path, float time, bool isZoom);
-    // Asks the picture viewer to open a picture resource.
+    // Opens a picture resource in a new picture viewer on the canvas (none without viewers).
     void ImageExpand(const std::string& path);
 
     // Removes every entry (the conversation screen loads another page or dialog).
@@ -107,8 +107,6 @@ public:
     std::vector<Bubble> content;
     // Announces every change of content.
     ListChanges contentChanges;
-    // Pictures the player asked to see full screen, oldest first; the picture viewer takes them.
-    std::vector<std::string> viewerRequests;
     // Screen size, pixels; the history view is as wide as the screen.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;

@@ -18,6 +18,9 @@ class InitListOfDialog;
 class Controller_Dialog;
 class InitDialogue;
 class opacityChange;
+class PictureViewers;
+class NavigationController;
+class ButtonOnPanelListOfDialogs;
 }
 
 namespace parlevo::scene {
@@ -63,6 +66,10 @@ public:
     chat::InitDialogue* bubbles = nullptr;
     // The story picture overlay while it is up.
     chat::opacityChange* overlay = nullptr;
+    // The picture viewers, the back navigation and the list panel's buttons with the screens they show.
+    chat::PictureViewers* viewers = nullptr;
+    chat::NavigationController* navigation = nullptr;
+    chat::ButtonOnPanelListOfDialogs* panelButtons = nullptr;
 };
 
 }  // namespace parlevo::scene

@@ -1,14 +1,17 @@
 #pragma once
 // A conversation store, a canvas and the three chat screens on a simulated platform whose clock stands
 // at Friday 15 March 2024, 12:00 local. Media come from tests/fixtures/chat: images/wide (400 x 200),
-// images/tall (200 x 600), images/receipt[s] (300 x 300), images/news (500 x 250), sounds/tone (1.5 s).
+// images/tall (200 x 600), images/receipt[s] (300 x 300), images/news (500 x 250), photos/Борис (200 x 600),
+// sounds/tone and sounds/tone2 (1.5 s each).
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
 #include "chat/InitListOfDialog.h"
+#include "chat/PictureViewers.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
 #include "scene/Canvas.h"
@@ -44,6 +47,12 @@ protected:
             bubbles.createMessage(text, dialog, index);
         return bubbles.content.size() - before;
     }
+    // The pictures of the open viewers, bottom to top.
+    std::vector<std::string> viewerPictures() const {
+        std::vector<std::string> pictures;
+        for (const auto& v : viewers.viewers) pictures.push_back(v->picture);
+        return pictures;
+    }
     // Entries that are not date labels.
     size_t messageBubbles() const {
         size_t n = 0;
@@ -57,6 +66,7 @@ protected:
     InitDialogue bubbles{canvas};
     Controller_Dialog dialogue{canvas, bubbles};
     InitListOfDialog list{canvas};
+    PictureViewers viewers{canvas};
 };
 
 }  // namespace parlevo::chat

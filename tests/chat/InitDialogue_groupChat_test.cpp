@@ -125,10 +125,10 @@ TEST_F(GroupChatTest, AvatarAndBubbleTaps) {
     EXPECT_EQ(bubbles.content[6].kind, BubbleKind::GroupText);
 
     for (size_t i = 1; i <= 4; ++i) bubbles.tapAvatar(i);
-    EXPECT_EQ(bubbles.viewerRequests,
+    EXPECT_EQ(viewerPictures(),
               (std::vector<std::string>{"photos\\VaruR0e", "photos\\DEVO", "photos\\DEVO"}));
     bubbles.tapBubble(3);
-    EXPECT_EQ(bubbles.viewerRequests.back(), "images\\wide");
+    EXPECT_EQ(viewerPictures().back(), "images\\wide");
 
     bubbles.tapBubble(7);
     EXPECT_EQ(p.browser.opened, (std::vector<std::string>{"https://v.example/y"}));

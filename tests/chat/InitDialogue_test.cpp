@@ -211,7 +211,7 @@ TEST_F(InitDialogueTest, TapsOpenPicturesAndLinks) {
     platform::LogCapture log;
     bubbles.tapBubble(1);
     bubbles.tapBubble(2);
-    EXPECT_EQ(bubbles.viewerRequests, (std::vector<std::string>{"images\\wide"}));
+    EXPECT_EQ(viewerPictures(), (std::vector<std::string>{"images\\wide"}));
 
     bubbles.tapBubble(3);
     bubbles.tapBubble(4);  // the card itself opens nothing, its read-more line does
@@ -220,7 +220,7 @@ TEST_F(InitDialogueTest, TapsOpenPicturesAndLinks) {
     EXPECT_TRUE(log.contains("LINK https://example.org/x"));
 
     bubbles.ImageExpand("photos\\Анна");
-    EXPECT_EQ(bubbles.viewerRequests.back(), "photos\\Анна");
+    EXPECT_EQ(viewerPictures().back(), "photos\\Анна");
     EXPECT_TRUE(log.contains("fdg"));
 }
 
