@@ -3,10 +3,16 @@
 #include <QDateTime>
 #include <QTimer>
 #include <cmath>
+#include <map>
 
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
+#include "chat/ButtonOnPanelListOfDialogs.h"
+#include "chat/ImageFullScreen.h"
 #include "chat/InitListOfDialog.h"
+#include "chat/NavigationController.h"
+#include "chat/PictureViewers.h"
+#include "chat/playAudioMessage.h"
 #include "chat/opacityChange.h"
 #include "chat/templateName.h"
 #include "driver/CsGlobals.h"
@@ -67,6 +73,9 @@ struct GameHost::Impl {
               bubbles(canvas),
               dialogue(canvas, bubbles),
               list(canvas),
+              viewers(canvas),
+              navigation(canvas),
+              panel(canvas),
               checker(http, statistic::WebTextFileChecker::defaultBaseURL()),
               driver(canvas) {
             canvas.server = &checker;
@@ -76,7 +85,12 @@ struct GameHost::Impl {
         chat::InitDialogue bubbles;
         chat::Controller_Dialog dialogue;
         chat::InitListOfDialog list;
+        chat::PictureViewers viewers;
+        chat::NavigationController navigation;
+        chat::ButtonOnPanelListOfDialogs panel;
         statistic::WebTextFileChecker checker;
+        // The play controls of the voice bubbles shown, by clip.
+        std::map<std::string, std::unique_ptr<chat::playAudioMessage>> voices;
         driver::mainComposition driver;
     };
     std::unique_ptr<Game> game;
@@ -87,6 +101,8 @@ struct GameHost::Impl {
     // What the QML last heard, to announce only changes.
     uint64_t dialogueRevision = ~0ull;
     uint64_t overlayRevision = ~0ull;
+    uint64_t viewersRevision = ~0ull;
+    uint64_t voicesRevision = 0;
     int32_t lastScreen = -100;
     driver::PanelMarker lastMarker;
     double lastStar = -1;
@@ -150,6 +166,17 @@ void GameHost::frameDone() {
         d->overlayRevision = g.bubbles.overlay.revision;
         emit overlayChanged();
     }
+    if (g.viewers.revision != d->viewersRevision) {
+        d->viewersRevision = g.viewers.revision;
+        emit viewerChanged();
+    }
+    uint64_t voices = 0;
+    for (const auto& [clip, control] : g.voices) voices += control->revision;
+    if (voices != d->voicesRevision) {
+        d->voicesRevision = voices;
+        ++voiceTick_;
+        emit voiceChanged();
+    }
     if (!(g.driver.panelMarker == d->lastMarker) || g.driver.starOpacity != d->lastStar) {
         d->lastMarker = g.driver.panelMarker;
         d->lastStar = g.driver.starOpacity;
@@ -180,13 +207,71 @@ QObject* GameHost::answers() const { return d->answerRows; }
 
 QString GameHost::resourceUrl(const QString& name) const { return app::resourceUrl(name.toStdString()); }
 
-QVariantMap GameHost::voiceState(int, const QString&, int) const {
-    return {{QStringLiteral("icon"), QStringLiteral("icons/playForAudio") + qstr(chat::modeName(CsGlobals::mode))},
-            {QStringLiteral("fill"), 1.0},
-            {QStringLiteral("remaining"), QString()}};
+namespace {
+chat::playAudioMessage& voiceControl(std::map<std::string, std::unique_ptr<chat::playAudioMessage>>& voices,
+                                     const QString& clip, double seconds) {
+    auto& control = voices[clip.toStdString()];
+    if (!control) control = std::make_unique<chat::playAudioMessage>(clip.toStdString(), seconds);
+    return *control;
+}
+}  // namespace
+
+QVariantMap GameHost::voiceState(const QString& clip, double seconds, int) {
+    const chat::playAudioMessage& c = voiceControl(d->game->voices, clip, seconds);
+    return {{QStringLiteral("icon"), qstr(c.icon)},
+            {QStringLiteral("fill"), static_cast<double>(c.fill)},
+            {QStringLiteral("remaining"), qstr(c.remaining)}};
 }
 
-void GameHost::tapVoice(int) {}
+void GameHost::tapVoice(const QString& clip, double seconds) {
+    voiceControl(d->game->voices, clip, seconds).clickOnAudioMessage();
+    frameDone();
+}
+
+bool GameHost::viewerOpen() const { return d->game->viewers.top() != nullptr; }
+
+QVariantMap GameHost::viewer() const {
+    const chat::ImageFullScreen* v = d->game->viewers.top();
+    if (!v) return {};
+    return {{QStringLiteral("picture"), v->pictureName.empty() ? QString() : app::resourceUrl(v->picture)},
+            {QStringLiteral("width"), static_cast<double>(v->width)},
+            {QStringLiteral("height"), static_cast<double>(v->height)},
+            {QStringLiteral("strip"), static_cast<double>(v->stripHeight)},
+            {QStringLiteral("elementWidth"), static_cast<double>(v->elementWidth)},
+            {QStringLiteral("elementHeight"), static_cast<double>(v->elementHeight)},
+            {QStringLiteral("x"), static_cast<double>(v->view.position.x)},
+            {QStringLiteral("y"), static_cast<double>(v->view.position.y)},
+            {QStringLiteral("scale"), static_cast<double>(v->view.scale)},
+            {QStringLiteral("panel"), v->view.panelIsVisible},
+            {QStringLiteral("depth"), static_cast<int>(d->game->viewers.viewers.size())}};
+}
+
+void GameHost::viewerTouchBegan(double x, double y, int taps) {
+    if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchBegan(static_cast<float>(x), static_cast<float>(y), taps);
+    frameDone();
+}
+
+void GameHost::viewerTouchMoved(double x, double y) {
+    if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchMoved(static_cast<float>(x), static_cast<float>(y));
+    frameDone();
+}
+
+void GameHost::viewerTouchEnded(double x, double y) {
+    if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchEnded(static_cast<float>(x), static_cast<float>(y));
+    frameDone();
+}
+
+void GameHost::closeViewer() {
+    if (chat::ImageFullScreen* v = d->game->viewers.top()) v->close();
+    frameDone();
+}
+
+void GameHost::touchBegan(double x, double y) { d->game->navigation.touchBegan(static_cast<float>(x), static_cast<float>(y)); }
+
+void GameHost::touchEnded(double x, double y) {
+    d->game->navigation.touchEnded(static_cast<float>(x), static_cast<float>(y));
+    frameDone();
+}
 
 void GameHost::openRow(int origin) {
     d->game->list.tapRow(origin);
@@ -219,7 +304,10 @@ void GameHost::tapAvatar(int index) {
     frameDone();
 }
 
-void GameHost::openPartnerPhoto() {}
+void GameHost::openPartnerPhoto() {
+    d->game->viewers.openPh();
+    frameDone();
+}
 
 void GameHost::historyScrolled(double y, double contentHeight) {
     d->game->bubbles.OnScrollChange(static_cast<float>(y), static_cast<float>(contentHeight));
@@ -236,24 +324,21 @@ void GameHost::loadOlder() {
 }
 
 void GameHost::openSettings() {
-    CsGlobals::currentDialog = -2;
-    d->game->driver.setUnreadMessages();
+    d->game->panel.openSettings();
     frameDone();
 }
 
 void GameHost::openAchievements() {
-    CsGlobals::currentDialog = -3;
-    d->game->driver.setUnreadMessages();
+    d->game->panel.openAchievements();
     frameDone();
 }
 
 void GameHost::stepBack() {
-    if (CsGlobals::currentDialog == -2 || CsGlobals::currentDialog == -3) {
-        CsGlobals::currentDialog = -1;
-        d->game->list.loadList();
-    } else if (CsGlobals::currentDialog >= 0) {
-        d->game->dialogue.back();
-    }
+    // An open picture viewer is in front of every screen: the back key closes it first.
+    if (d->game->viewers.top())
+        closeViewer();
+    else
+        d->game->navigation.backKey();
     frameDone();
 }
 
@@ -262,6 +347,9 @@ void GameHost::setScreenSize(int width, int height) {
     auto& g = *d->game;
     g.list.screenWidth = g.bubbles.screenWidth = g.dialogue.screenWidth = width;
     g.list.screenHeight = g.bubbles.screenHeight = g.dialogue.screenHeight = height;
+    g.viewers.screenWidth = width;
+    g.viewers.screenHeight = height;
+    g.navigation.setScreenWidth(width);
     if (CsGlobals::currentDialog == -1 && !g.list.rows.empty()) g.list.loadList();
 }
 

@@ -45,6 +45,9 @@ class GameHost final : public QObject {
     Q_PROPERTY(double overlayOpacity READ overlayOpacity NOTIFY overlayChanged)
     Q_PROPERTY(double overlayScale READ overlayScale NOTIFY overlayChanged)
     Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(bool viewerOpen READ viewerOpen NOTIFY viewerChanged)
+    Q_PROPERTY(QVariantMap viewer READ viewer NOTIFY viewerChanged)
+    Q_PROPERTY(int voiceTick READ voiceTick NOTIFY voiceChanged)
     Q_PROPERTY(QObject* rows READ rows CONSTANT)
     Q_PROPERTY(QObject* bubbles READ bubbles CONSTANT)
     Q_PROPERTY(QObject* answers READ answers CONSTANT)
@@ -69,6 +72,10 @@ public:
     QString overlayPicture() const;
     double overlayOpacity() const;
     double overlayScale() const;
+    bool viewerOpen() const;
+    // The picture viewer on top: picture, sizes, centre and scale (physical pixels), panel, strip.
+    QVariantMap viewer() const;
+    int voiceTick() const { return voiceTick_; }
     QObject* rows() const;
     QObject* bubbles() const;
     QObject* answers() const;
@@ -76,8 +83,17 @@ public:
     // The file behind a resource name, for pictures; empty when there is none.
     Q_INVOKABLE QString resourceUrl(const QString& name) const;
     // The play control of the voice bubble at that position: icon, fill and time left.
-    Q_INVOKABLE QVariantMap voiceState(int index, const QString& clip, int tick) const;
-    Q_INVOKABLE void tapVoice(int index);
+    // `tick` is voiceTick, so that QML asks again when it moves.
+    Q_INVOKABLE QVariantMap voiceState(const QString& clip, double seconds, int tick);
+    Q_INVOKABLE void tapVoice(const QString& clip, double seconds);
+    // Touches on the picture viewer on top, in physical pixels.
+    Q_INVOKABLE void viewerTouchBegan(double x, double y, int taps);
+    Q_INVOKABLE void viewerTouchMoved(double x, double y);
+    Q_INVOKABLE void viewerTouchEnded(double x, double y);
+    Q_INVOKABLE void closeViewer();
+    // The first touch anywhere on the window, in physical pixels: a drag to the right goes back.
+    Q_INVOKABLE void touchBegan(double x, double y);
+    Q_INVOKABLE void touchEnded(double x, double y);
 
     // Taps, drags and keys, as the QML forwards them.
     Q_INVOKABLE void openRow(int origin);
@@ -112,12 +128,15 @@ signals:
     void badgeChanged();
     void overlayChanged();
     void modeChanged();
+    void viewerChanged();
+    void voiceChanged();
 
 private:
     struct Impl;
     void frameDone();
     std::unique_ptr<Impl> d;
     bool simulated_ = false;
+    int voiceTick_ = 0;
 };
 
 }  // namespace parlevo::app

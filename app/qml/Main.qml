@@ -39,6 +39,10 @@ ApplicationWindow {
             visible: game.currentDialog === -2 || game.currentDialog === -3
             title: game.currentDialog === -2 ? "Настройки" : "Достижения"
         }
+        PictureViewer {
+            anchors.fill: parent
+            ui: win.ui
+        }
         StoryOverlay {
             anchors.fill: parent
         }
@@ -50,15 +54,17 @@ ApplicationWindow {
           z: 100
           PointHandler {
             id: swipe
-            property point start
+            property point last
+            enabled: !game.viewerOpen
             acceptedButtons: Qt.LeftButton
+            onPointChanged: if (active) last = point.scenePosition
             onActiveChanged: {
+                var dpr = Screen.devicePixelRatio
                 if (active) {
-                    start = point.scenePosition
+                    last = point.scenePosition
+                    game.touchBegan(last.x * dpr, last.y * dpr)
                 } else {
-                    var end = point.scenePosition
-                    if (end.x - start.x > 0.4 * win.width && Math.abs(end.y - start.y) < 170 / Screen.devicePixelRatio)
-                        game.stepBack()
+                    game.touchEnded(last.x * dpr, last.y * dpr)
                 }
             }
           }

@@ -6,15 +6,14 @@ Rectangle {
     property QtObject ui
     property var look
     property real room: 300
-    readonly property var state: game.voiceState(index, model.clip, playTick)
-    property int playTick: 0
+    readonly property var state: game.voiceState(model.clip, model.clipSeconds, game.voiceTick)
     width: Math.min(room, ui.fontText * 12)
     height: column.height + 14
     radius: 14
     color: look.background
     Accessible.role: Accessible.Button
     Accessible.name: model.accessibleName
-    Accessible.onPressAction: game.tapVoice(index)
+    Accessible.onPressAction: game.tapVoice(model.clip, model.clipSeconds)
 
     Column {
         id: column
@@ -53,7 +52,7 @@ Rectangle {
                     source: ui.resource(player.state.icon)
                     fillMode: Image.PreserveAspectFit
                 }
-                TapHandler { onTapped: game.tapVoice(index) }
+                TapHandler { onTapped: game.tapVoice(model.clip, model.clipSeconds) }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
