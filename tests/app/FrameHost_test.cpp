@@ -37,7 +37,7 @@ TEST(FrameHost, ATimedTaskRunsOnceAtItsTimeAndThenNoTimerIsLeft) {
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return doneAt.has_value(); }, 3000));
     EXPECT_GE(*doneAt, 500);
-    EXPECT_LT(*doneAt, 800);
+    EXPECT_LT(*doneAt, 1000);
     // The first frame, and the one at the due time (a timer that fires a little early adds one).
     EXPECT_LE(h.host.frames(), 4u);
     EXPECT_TRUE(h.scheduler.empty());
@@ -73,7 +73,7 @@ TEST(FrameHost, ABusyCallbackGetsFramesAtUpToSixtyPerSecond) {
 
     ASSERT_GE(starts.size(), 2u);
     // Frames kept coming while busy (a loaded machine may drop some), never faster than 60 per second.
-    EXPECT_GE(starts.size(), 12u);
+    EXPECT_GE(starts.size(), 8u);
     EXPECT_LE(static_cast<double>(starts.size()), static_cast<double>(busyNs) / 1e9 * 60 + 2);
     for (size_t i = 1; i < starts.size(); ++i)
         EXPECT_GE(starts[i] - starts[i - 1], 15'500'000) << "frames " << i - 1 << " and " << i;

@@ -42,6 +42,24 @@ TEST(QtVoicePlayer, AClipShowsItsLengthBeforeItPlaysAndClearLetsGoOfIt) {
     EXPECT_FALSE(player.isPlaying()) << "nothing to resume without a clip";
 }
 
+TEST(QtVoicePlayer, AnotherClipTakesThePlayerOver) {
+    const FolderResources resources(sourceDir() / "assets");
+    QtVoicePlayer player(resources);
+    player.play("sounds\\varu_moon");
+    player.play("sounds/devo_warning");
+    EXPECT_EQ(player.clip(), "sounds/devo_warning");
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_LT(player.position(), 0.2);
+    const double stored = resources.clipLength("sounds/devo_warning");
+    ASSERT_GT(stored, 0);
+    ASSERT_NE(stored, resources.clipLength("sounds/varu_moon"));
+    EXPECT_NEAR(player.length(), stored, 0.05);
+    // Whatever the backend learns meanwhile is about the new clip.
+    QTest::qWait(300);
+    EXPECT_NEAR(player.length(), stored, 0.05);
+    player.clear();
+}
+
 TEST(QtVoicePlayer, AMissingClipDoesNotPlayAndIsLogged) {
     const FolderResources resources(fixture(""));
     QtVoicePlayer player(resources);
