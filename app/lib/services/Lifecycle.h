@@ -1,0 +1,62 @@
+#pragma once
+// Turns the window's and the application's state into the game's pause and focus, and ends the
+// program cleanly: closing the window, quit() (Ctrl+Q), SIGTERM and SIGINT pause the game (so its
+// progress is saved) and then quit with exit status 0.
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace parlevo::app {
+
+class Lifecycle final : public QObject {
+    Q_OBJECT
+public:
+    explicit Lifecycle(QObject* parent = nullptr);
+    ~Lifecycle() override;
+
+    // Set by the host. Each is called once per change: pause when the game goes out of sight (not
+    // again until it came back), focus when it comes back (not again until it went away).
+    std::function<void()> onPause;
+    std::function<void()> onFocus;
+
+    // Follows the window: minimised or hidden pauses, shown again or activated focuses, closed quits.
+    // Also follows the application state (hidden or suspended pauses, active focuses).
+    void watch(QWindow* window);
+    // Catches SIGTERM and SIGINT for this object until it is destroyed; one object at a time.
+    // Returns false (and logs) when they cannot be caught.
+    bool catchTerminationSignals();
+
+    // Pauses unless paused, then leaves the event loop with status 0. Once only.
+    Q_INVOKABLE void quit();
+
+    bool paused() const { return state_ == State::Paused; }
+    bool quitting() const { return quitting_; }
+
+    // What the window's and the application's signals feed; public so that platforms that do not
+    // report a state (the offscreen one does not minimise) can be driven the same way.
+    void windowVisibilityChanged(QWindow::Visibility visibility);
+    void windowActiveChanged(bool active);
+    void applicationStateChanged(Qt::ApplicationState state);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class State { Unknown, Focused, Paused };
+    void pause();
+    void focus();
+    void onSignalSocket();
+
+    State state_ = State::Unknown;
+    bool quitting_ = false;
+    QPointer<QWindow> window_;
+    int signalFds_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
+};
+
+}  // namespace parlevo::app

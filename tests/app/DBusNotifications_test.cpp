@@ -1,0 +1,250 @@
+#include "services/DBusNotifications.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+namespace {
+
+using parlevo::app::DBusNotifications;
+using namespace parlevo::platform;
+
+// A bus of the test's own, so that no notification reaches the desktop and no installed service
+// is activated.
+class PrivateBus {
+public:
+    PrivateBus() {
+        const QString config = dir_.filePath(QStringLiteral("bus.conf"));
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <type>session</type>\n"
+                              "  <listen>unix:path=%1</listen>\n"
+                              "  <auth>EXTERNAL</auth>\n"
+                              "  <policy context=\"default\">\n"
+                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                              "    <allow eavesdrop=\"true\"/>\n"
+                              "    <allow own=\"*\"/>\n"
+                              "  </policy>\n"
+                              "</busconfig>\n")
+                    .arg(dir_.filePath(QStringLiteral("bus")))
+                    .toUtf8());
+        f.close();
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) {
+            error_ = "dbus-daemon is not installed (scripts/setup installs the package dbus)";
+            return;
+        }
+        process_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
+                                QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
+        if (!process_.waitForStarted(5000)) {
+            error_ = "dbus-daemon did not start";
+            return;
+        }
+        QElapsedTimer t;
+        t.start();
+        while (!process_.canReadLine() && t.elapsed() < 5000) process_.waitForReadyRead(100);
+        address_ = QString::fromUtf8(process_.readLine()).trimmed();
+        if (address_.isEmpty()) error_ = "dbus-daemon printed no address: " + process_.readAllStandardError().toStdString();
+    }
+    ~PrivateBus() {
+        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(1000);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    const std::string& error() const { return error_; }
+    // A new connection of its own to this bus.
+    QDBusConnection connect(const QString& name) {
+        names_.push_back(name);
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString address_;
+    std::string error_;
+    std::vector<QString> names_;
+};
+
+// Records what a notification server is asked, like a desktop's notification daemon would get it.
+class RecordingServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Received {
+        QString app;
+        uint replaces;
+        QString icon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int expire;
+        uint id;
+        qint64 atMs;
+    };
+    QElapsedTimer clock;
+    std::vector<Received> received;
+    std::vector<uint> closed;
+
+    RecordingServer() { clock.start(); }
+
+public slots:
+    Q_SCRIPTABLE uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
+                             const QString& body, const QStringList& actions, const QVariantMap& hints, int expire) {
+        const uint id = static_cast<uint>(received.size()) + 100;
+        received.push_back({app, replaces, icon, summary, body, actions, hints, expire, id, clock.elapsed()});
+        return id;
+    }
+    Q_SCRIPTABLE void CloseNotification(uint id) { closed.push_back(id); }
+    Q_SCRIPTABLE QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    Q_SCRIPTABLE QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("recorder");
+    }
+};
+
+class DBusNotificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus.error().empty()) FAIL() << bus.error();
+        serverConnection = std::make_unique<QDBusConnection>(bus.connect(QStringLiteral("server")));
+        ASSERT_TRUE(serverConnection->isConnected());
+        ASSERT_TRUE(serverConnection->registerObject(QString::fromLatin1(DBusNotifications::Path), &server,
+                                                     QDBusConnection::ExportScriptableSlots));
+        ASSERT_TRUE(serverConnection->registerService(QString::fromLatin1(DBusNotifications::Service)));
+        client = std::make_unique<QDBusConnection>(bus.connect(QStringLiteral("client")));
+        ASSERT_TRUE(client->isConnected());
+        notifications = std::make_unique<DBusNotifications>(clock, icon, *client);
+        notifications->registerChannel({"default_channel", "Default Channel", "For Generic notifications", 3});
+    }
+
+    Notification at(double secondsFromNow, const std::string& text) const {
+        return {"Parlevo", text, "app_icon_small", "app_icon_large", clock.now().addSeconds(secondsFromNow)};
+    }
+    std::vector<QString> bodies() const {
+        std::vector<QString> out;
+        for (const auto& r : server.received) out.push_back(r.body);
+        return out;
+    }
+
+    PrivateBus bus;
+    RecordingServer server;
+    std::unique_ptr<QDBusConnection> serverConnection;
+    std::unique_ptr<QDBusConnection> client;
+    SystemClock clock;
+    const QString icon = QStringLiteral("/opt/parlevo/app_icon_large.png");
+    std::unique_ptr<DBusNotifications> notifications;
+};
+
+TEST_F(DBusNotificationsTest, ADueNotificationIsShownAtOnceWithTitleTextAndIcon) {
+    notifications->send(at(-5, "Новых сообщений: 3"), "default_channel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 3000));
+    const auto& r = server.received.front();
+    EXPECT_EQ(r.app, QStringLiteral("Parlevo"));
+    EXPECT_EQ(r.replaces, 0u);
+    EXPECT_EQ(r.icon, icon);
+    EXPECT_EQ(r.summary, QStringLiteral("Parlevo"));
+    EXPECT_EQ(r.body, QStringLiteral("Новых сообщений: 3"));
+    EXPECT_TRUE(r.actions.isEmpty());
+    EXPECT_TRUE(r.hints.isEmpty());
+    EXPECT_EQ(r.expire, -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 1; }, 1000));
+}
+
+TEST_F(DBusNotificationsTest, APlannedNotificationIsShownOnlyAtItsTime) {
+    const qint64 sentAt = server.clock.elapsed();
+    notifications->send(at(0.6, "У вас есть новое сообщение"), "default_channel");
+    EXPECT_EQ(notifications->pending(), 1u);
+    QTest::qWait(300);
+    EXPECT_TRUE(server.received.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 3000));
+    EXPECT_GE(server.received.front().atMs - sentAt, 590);
+    EXPECT_LT(server.received.front().atMs - sentAt, 1200);
+    EXPECT_EQ(server.received.front().body, QStringLiteral("У вас есть новое сообщение"));
+    EXPECT_EQ(notifications->pending(), 0u);
+}
+
+TEST_F(DBusNotificationsTest, CancelAllClosesWhatWasShownAndDropsWhatIsPlanned) {
+    notifications->send(at(-1, "shown"), "default_channel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 1; }, 3000));
+    notifications->send(at(0.4, "planned"), "default_channel");
+    // Still under way when cancelAll comes: its identifier arrives later and is closed then.
+    notifications->send(at(-1, "in flight"), "default_channel");
+    notifications->cancelAll();
+    EXPECT_EQ(notifications->pending(), 0u);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed.size() == 2; }, 3000));
+    QTest::qWait(700);
+    EXPECT_EQ(bodies(), (std::vector<QString>{QStringLiteral("shown"), QStringLiteral("in flight")}));
+    std::vector<uint> closed = server.closed;
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, (std::vector<uint>{server.received[0].id, server.received[1].id}));
+    EXPECT_EQ(notifications->shown(), 0u);
+
+    // Later notifications are shown as usual.
+    notifications->send(at(-1, "after"), "default_channel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 3; }, 3000));
+    EXPECT_EQ(server.closed.size(), 2u);
+}
+
+TEST_F(DBusNotificationsTest, WithoutANotificationServiceTheGameGoesOnAndLogsOnce) {
+    ASSERT_TRUE(serverConnection->unregisterService(QString::fromLatin1(DBusNotifications::Service)));
+    LogCapture log;
+    notifications->send(at(-1, "one"), "default_channel");
+    notifications->send(at(-1, "two"), "default_channel");
+    notifications->send(at(0.1, "three"), "default_channel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().empty(); }, 3000));
+    QTest::qWait(400);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("notifications")) << log.lines().front();
+    EXPECT_TRUE(server.received.empty());
+    notifications->cancelAll();
+}
+
+TEST(DBusNotificationsNoBus, WithoutASessionBusTheGameGoesOnAndLogsOnce) {
+    SystemClock clock;
+    QDBusConnection nowhere = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/parlevo-bus"),
+                                                            QStringLiteral("nowhere"));
+    ASSERT_FALSE(nowhere.isConnected());
+    LogCapture log;
+    {
+        DBusNotifications n(clock, QStringLiteral("/icon.png"), nowhere);
+        n.registerChannel({"default_channel", "Default Channel", "For Generic notifications", 3});
+        EXPECT_EQ(n.send({"Parlevo", "one", "", "", clock.now()}, "default_channel"), 1);
+        EXPECT_EQ(n.send({"Parlevo", "two", "", "", clock.now()}, "default_channel"), 2);
+        n.send({"Parlevo", "later", "", "", clock.now().addSeconds(0.05)}, "default_channel");
+        QTest::qWait(200);
+        n.cancelAll();
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("no session bus"));
+}
+
+}  // namespace
+
+#include "DBusNotifications_test.moc"

@@ -1,0 +1,151 @@
+#include "services/Lifecycle.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using parlevo::app::Lifecycle;
+
+struct Recorded {
+    Lifecycle lifecycle;
+    std::string calls;
+    Recorded() {
+        lifecycle.onPause = [this] { calls += "pause "; };
+        lifecycle.onFocus = [this] { calls += "focus "; };
+    }
+};
+
+TEST(Lifecycle, MinimisingPausesOnceAndRestoringFocusesOnce) {
+    QWindow window;
+    window.resize(200, 300);
+    Recorded r;
+    r.lifecycle.watch(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(r.calls, "focus ");
+
+    // The offscreen platform reports the minimised state through visibilityChanged like a desktop does.
+    window.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.visibility() == QWindow::Minimized; }, 1000));
+    EXPECT_EQ(r.calls, "focus pause ");
+    EXPECT_TRUE(r.lifecycle.paused());
+    // Hidden as well, and the application hidden: still one pause.
+    r.lifecycle.windowVisibilityChanged(QWindow::Hidden);
+    r.lifecycle.applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(r.calls, "focus pause ");
+
+    window.showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.visibility() == QWindow::Windowed; }, 1000));
+    EXPECT_EQ(r.calls, "focus pause focus ");
+    window.requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    r.lifecycle.applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(r.calls, "focus pause focus ") << "already in focus";
+}
+
+TEST(Lifecycle, HidingTheWindowPausesAndShowingItFocuses) {
+    QWindow window;
+    window.resize(200, 300);
+    Recorded r;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    r.lifecycle.watch(&window);  // a window already on screen counts as focus
+    EXPECT_EQ(r.calls, "focus ");
+    window.hide();
+    QTest::qWait(20);
+    EXPECT_EQ(r.calls, "focus pause ");
+    window.show();
+    QTest::qWait(20);
+    EXPECT_EQ(r.calls, "focus pause focus ");
+}
+
+TEST(Lifecycle, AnotherWindowInFrontKeepsTheGameRunning) {
+    QWindow window;
+    window.resize(200, 300);
+    Recorded r;
+    r.lifecycle.watch(&window);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    r.lifecycle.applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(r.calls, "focus ");
+}
+
+TEST(Lifecycle, TheApplicationStateAloneAlsoPausesAndFocuses) {
+    Recorded r;
+    r.lifecycle.applicationStateChanged(Qt::ApplicationActive);
+    r.lifecycle.applicationStateChanged(Qt::ApplicationInactive);
+    r.lifecycle.applicationStateChanged(Qt::ApplicationSuspended);
+    r.lifecycle.applicationStateChanged(Qt::ApplicationHidden);
+    r.lifecycle.applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(r.calls, "focus pause focus ");
+}
+
+// Runs the real main event loop in a child process until the trigger ends it; the child's exit status
+// is that of the loop (42 when nothing ended it), and it prints the calls in their order.
+[[noreturn]] void runUntilQuit(const std::function<void(Lifecycle&, QWindow&)>& trigger) {
+    QWindow window;
+    window.resize(200, 300);
+    Recorded r;
+    r.lifecycle.watch(&window);
+    r.lifecycle.catchTerminationSignals();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { r.calls += "quit "; });
+    window.show();
+    QTimer::singleShot(50, [&] { trigger(r.lifecycle, window); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(42); });
+    const int rc = QCoreApplication::exec();
+    std::fprintf(stderr, "calls: %s| status %d\n", r.calls.c_str(), rc);
+    std::fflush(stderr);
+    std::_Exit(rc);
+}
+
+struct QuitCase {
+    const char* name;
+    std::function<void(Lifecycle&, QWindow&)> trigger;
+    const char* calls;
+};
+
+class LifecycleQuit : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(LifecycleQuit, PausesThenQuitsWithStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QuitCase& c = GetParam();
+    EXPECT_EXIT(runUntilQuit(c.trigger), ::testing::ExitedWithCode(0), std::string("calls: ") + c.calls + "\\| status 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, LifecycleQuit,
+    ::testing::Values(QuitCase{"SIGTERM", [](Lifecycle&, QWindow&) { std::raise(SIGTERM); }, "focus pause quit "},
+                      QuitCase{"SIGINT", [](Lifecycle&, QWindow&) { std::raise(SIGINT); }, "focus pause quit "},
+                      QuitCase{"Close", [](Lifecycle&, QWindow& w) { w.close(); }, "focus pause quit "},
+                      QuitCase{"Quit", [](Lifecycle& l, QWindow&) { l.quit(); }, "focus pause quit "},
+                      QuitCase{"CloseWhileMinimised",
+                               [](Lifecycle& l, QWindow& w) {
+                                   l.windowVisibilityChanged(QWindow::Minimized);
+                                   w.close();
+                               },
+                               "focus pause quit "},
+                      QuitCase{"TwoSignals",
+                               [](Lifecycle&, QWindow&) {
+                                   std::raise(SIGTERM);
+                                   std::raise(SIGINT);
+                               },
+                               "focus pause quit "}),
+    [](const ::testing::TestParamInfo<QuitCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
