@@ -12,6 +12,8 @@
 
 #include "AppLog.h"
 #include "GameHost.h"
+#include "services/Lifecycle.h"
+#include "services/QtAudio.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 
@@ -35,6 +37,7 @@ void chooseFont(QGuiApplication& app) {
 }  // namespace
 
 int run(int argc, char** argv) {
+    selectMediaBackend();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Parlevo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Parlevo"));
@@ -88,14 +91,23 @@ int run(int argc, char** argv) {
         return 2;
     }
 
+    // Minimising pauses the story, restoring resumes it; every way out saves first.
+    Lifecycle lifecycle;
+    lifecycle.onPause = [&host] { host->pause(); };
+    lifecycle.onFocus = [&host] { host->focus(); };
+
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("game"), host.get());
+    engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), host->alerts());
+    engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), &lifecycle);
     engine.setInitialProperties({{QStringLiteral("width"), w}, {QStringLiteral("height"), h}});
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 2;
-    const int status = app.exec();
-    host->pause();
-    return status;
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(engine.rootObjects().first());
+    if (!window) return 2;
+    host->setWindow(window);
+    lifecycle.watch(window);
+    lifecycle.catchTerminationSignals();
+    return app.exec();
 }
 
 }  // namespace parlevo::app

@@ -29,6 +29,12 @@
 #include "platform/Resources.h"
 #include "platform/Scheduler.h"
 #include "platform/Simulated.h"
+#include "services/AlertQueue.h"
+#include "services/DBusNotifications.h"
+#include "services/FrameHost.h"
+#include "services/QtAudio.h"
+#include "services/QtBrowser.h"
+#include "services/QtVibration.h"
 #include "scene/Canvas.h"
 #include "statistic/WebTextFileChecker.h"
 
@@ -38,17 +44,40 @@ using driver::CsGlobals;
 
 struct GameHost::Impl {
     explicit Impl(const HostOptions& o)
-        : simulatedClock(platform::DateTime::fromTicks(o.simulatedStartTicks.value_or(0))),
+        : simulated(o.simulatedStartTicks.has_value()),
+          simulatedClock(platform::DateTime::fromTicks(o.simulatedStartTicks.value_or(0))),
           resources(o.assets),
           device(o.data),
           frameLoop(scheduler, &http),
-          notifications(clock),
-          audio(resources),
+          recordedNotifications(simulatedClock),
+          recordedAudio(resources),
           simulatedTime(simulatedClock, frameLoop),
-          services{o.simulatedStartTicks ? static_cast<platform::Clock*>(&simulatedClock) : &clock, &random, &resources, &device, &scheduler, &frameLoop, &http, &notifications, &alerts,
-                   &audio, &vibration, &browser},
-          scope(services) {}
+          services{simulated ? static_cast<platform::Clock*>(&simulatedClock) : &clock,
+                   &random, &resources, &device, &scheduler, &frameLoop, &http} {
+        if (simulated) {
+            // Tests: the phone's services only record what they are asked.
+            services.notifications = &recordedNotifications;
+            services.alerts = &recordedAlerts;
+            services.audio = &recordedAudio;
+            services.vibration = &recordedVibration;
+            services.browser = &recordedBrowser;
+            frameLoop.addFrameCallback([this](double delta) { recordedAudio.player.advance(delta); },
+                                       [this] { return recordedAudio.player.isPlaying(); });
+        } else {
+            notifications = std::make_unique<DBusNotifications>(
+                clock, QString::fromStdString((o.assets / "app_icon_large.png").string()));
+            audio = std::make_unique<QtAudio>(resources);
+            services.notifications = notifications.get();
+            services.alerts = &alerts;
+            services.audio = audio.get();
+            services.vibration = &vibration;
+            services.browser = &browser;
+            frames = std::make_unique<FrameHost>(frameLoop, clock);
+        }
+        scope = std::make_unique<platform::ScopedPlatform>(services);
+    }
 
+    bool simulated;
     platform::SystemClock clock;
     platform::SimulatedClock simulatedClock;
     platform::SystemRandom random;
@@ -57,14 +86,22 @@ struct GameHost::Impl {
     platform::Scheduler scheduler;
     platform::CurlHttp http;
     platform::FrameLoop frameLoop;
-    platform::SimulatedNotifications notifications;
-    platform::SimulatedAlerts alerts;
-    platform::SimulatedAudio audio;
-    platform::SimulatedVibration vibration;
-    platform::SimulatedBrowser browser;
+    // The desktop's services.
+    std::unique_ptr<DBusNotifications> notifications;
+    std::unique_ptr<QtAudio> audio;
+    AlertQueue alerts;
+    QtVibration vibration{nullptr};
+    QtBrowser browser;
+    std::unique_ptr<FrameHost> frames;
+    // The recorders of a test run.
+    platform::SimulatedNotifications recordedNotifications;
+    platform::SimulatedAlerts recordedAlerts;
+    platform::SimulatedAudio recordedAudio;
+    platform::SimulatedVibration recordedVibration;
+    platform::SimulatedBrowser recordedBrowser;
     platform::SimulatedTime simulatedTime;
     platform::Platform services;
-    platform::ScopedPlatform scope;
+    std::unique_ptr<platform::ScopedPlatform> scope;
 
     // The game itself, built by start().
     struct Game {
@@ -108,8 +145,6 @@ struct GameHost::Impl {
     double lastStar = -1;
 
     uint64_t listRev = 0, bubRev = 0, ansRev = 0;
-    QTimer timer;
-    qint64 lastFrameMs = 0;
 };
 
 GameHost::GameHost(const HostOptions& options, QObject* parent)
@@ -134,21 +169,32 @@ void GameHost::start() {
     d->game->driver.start();
     // The colour mode came with the saved game.
     applyMode();
-    focus();
-    if (simulated_) return;
-    d->timer.setTimerType(Qt::PreciseTimer);
-    connect(&d->timer, &QTimer::timeout, this, [this] {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const double delta = d->lastFrameMs ? static_cast<double>(now - d->lastFrameMs) / 1000.0 : 0.0;
-        d->lastFrameMs = now;
-        d->frameLoop.frame(delta);
-        frameDone();
-    });
-    d->timer.start(16);
-    frameDone();
+    if (simulated_) {
+        focus();
+        return;
+    }
+    // The first focus of the window starts the story's tasks (Lifecycle calls focus()).
+    connect(d->frames.get(), &FrameHost::frameDone, this, &GameHost::sync);
+    connect(&d->audio->player(), &QtVoicePlayer::changed, d->frames.get(), &FrameHost::wake);
+    d->frames->start();
+    afterInput();
 }
 
-void GameHost::frameDone() {
+QObject* GameHost::alerts() { return &d->alerts; }
+
+void GameHost::setWindow(QWindow* window) { d->vibration.setWindow(window); }
+
+void GameHost::wake() {
+    if (d->frames) d->frames->wake();
+}
+
+void GameHost::afterInput() {
+    sync();
+    // Input may have started something that moves: the loop looks again soon.
+    wake();
+}
+
+void GameHost::sync() {
     auto& g = *d->game;
     // TEMP until the models announce their rows: a reset whenever a revision moved.
     if (g.list.revision != d->listRev) { d->listRev = g.list.revision; g.list.rowChanges.reset([] {}); }
@@ -225,7 +271,7 @@ QVariantMap GameHost::voiceState(const QString& clip, double seconds, int) {
 
 void GameHost::tapVoice(const QString& clip, double seconds) {
     voiceControl(d->game->voices, clip, seconds).clickOnAudioMessage();
-    frameDone();
+    afterInput();
 }
 
 bool GameHost::viewerOpen() const { return d->game->viewers.top() != nullptr; }
@@ -248,51 +294,51 @@ QVariantMap GameHost::viewer() const {
 
 void GameHost::viewerTouchBegan(double x, double y, int taps) {
     if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchBegan(static_cast<float>(x), static_cast<float>(y), taps);
-    frameDone();
+    afterInput();
 }
 
 void GameHost::viewerTouchMoved(double x, double y) {
     if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchMoved(static_cast<float>(x), static_cast<float>(y));
-    frameDone();
+    afterInput();
 }
 
 void GameHost::viewerTouchEnded(double x, double y) {
     if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchEnded(static_cast<float>(x), static_cast<float>(y));
-    frameDone();
+    afterInput();
 }
 
 void GameHost::closeViewer() {
     if (chat::ImageFullScreen* v = d->game->viewers.top()) v->close();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::touchBegan(double x, double y) { d->game->navigation.touchBegan(static_cast<float>(x), static_cast<float>(y)); }
 
 void GameHost::touchEnded(double x, double y) {
     d->game->navigation.touchEnded(static_cast<float>(x), static_cast<float>(y));
-    frameDone();
+    afterInput();
 }
 
 void GameHost::openRow(int origin) {
     d->game->list.tapRow(origin);
-    frameDone();
+    afterInput();
 }
 
 void GameHost::answer(int index) {
     if (index < 0) return;
     d->game->dialogue.tapAnswer(static_cast<size_t>(index));
-    frameDone();
+    afterInput();
 }
 
 void GameHost::back() {
     if (CsGlobals::currentDialog < 0) return;
     d->game->dialogue.back();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::tapBubble(int index) {
     if (index >= 0) d->game->bubbles.tapBubble(static_cast<size_t>(index));
-    frameDone();
+    afterInput();
 }
 
 void GameHost::tapReadMore(int index) {
@@ -301,12 +347,12 @@ void GameHost::tapReadMore(int index) {
 
 void GameHost::tapAvatar(int index) {
     if (index >= 0) d->game->bubbles.tapAvatar(static_cast<size_t>(index));
-    frameDone();
+    afterInput();
 }
 
 void GameHost::openPartnerPhoto() {
     d->game->viewers.openPh();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::historyScrolled(double y, double contentHeight) {
@@ -315,22 +361,22 @@ void GameHost::historyScrolled(double y, double contentHeight) {
 
 void GameHost::historyReleased() {
     d->game->bubbles.OnDrop();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::loadOlder() {
     d->game->bubbles.pullLoad();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::openSettings() {
     d->game->panel.openSettings();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::openAchievements() {
     d->game->panel.openAchievements();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::stepBack() {
@@ -339,7 +385,7 @@ void GameHost::stepBack() {
         closeViewer();
     else
         d->game->navigation.backKey();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::setScreenSize(int width, int height) {
@@ -359,19 +405,19 @@ void GameHost::applyMode() {
     g.dialogue.useTemplates(CsGlobals::mode);
     g.list.loadList();
     emit modeChanged();
-    frameDone();
+    afterInput();
 }
 
 void GameHost::advance(double seconds) {
     d->simulatedTime.advance(seconds);
-    frameDone();
+    sync();
 }
 
 void GameHost::pause() { d->game->driver.onPause(true); }
 
 void GameHost::focus() {
     d->game->driver.onFocus(true);
-    frameDone();
+    afterInput();
 }
 
 }  // namespace parlevo::app

@@ -2,6 +2,7 @@
 // The game as the window holds it: the platform services on the real clock, the screen models,
 // the driver, and the Qt adapters the QML draws. Everything here lives on the GUI thread.
 #include <QObject>
+#include <QWindow>
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
@@ -114,6 +115,12 @@ public:
     Q_INVOKABLE void stepBack();
     // The window's content size in physical pixels.
     Q_INVOKABLE void setScreenSize(int width, int height);
+    // The alert dialogs for QML.
+    QObject* alerts();
+    // Where the window's alerts (vibration) go.
+    void setWindow(QWindow* window);
+    // Something from outside changed: a frame soon.
+    void wake();
     // Puts the templates of the store's colour mode in place and redraws the list with them.
     void applyMode();
     // Tests on the simulated clock: moves both clocks, frame by frame where something is due.
@@ -133,7 +140,9 @@ signals:
 
 private:
     struct Impl;
-    void frameDone();
+    // Brings the QML's properties up to date with the models (after every frame).
+    void sync();
+    void afterInput();
     std::unique_ptr<Impl> d;
     bool simulated_ = false;
     int voiceTick_ = 0;

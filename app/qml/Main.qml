@@ -46,6 +46,10 @@ ApplicationWindow {
         StoryOverlay {
             anchors.fill: parent
         }
+        AlertDialog {
+            alerts: alertQueue
+            theme: win.ui
+        }
 
         // A drag to the right goes back, as on a phone. The handler sits on top and only watches,
         // so the views beneath still get every press and drag.
@@ -84,6 +88,6 @@ ApplicationWindow {
     Shortcut {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
-        onActivated: Qt.quit()
+        onActivated: lifecycle ? lifecycle.quit() : Qt.quit()
     }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "GameHost.h"
 #include "driver/CsGlobals.h"
@@ -40,18 +41,21 @@ public:
         CsGlobals::mode = static_cast<CsGlobals::Mode>(mode);
         host->applyMode();
         engine.rootContext()->setContextProperty(QStringLiteral("game"), host.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), host->alerts());
+        engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
         engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
         engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     }
-    // Plays on, answering the first offered answer, until `dialogs` dialogs have been answered in.
+    // Plays on, answering with a seeded draw, until that many answers are given.
     void playUntilAnswered(int answers) {
+        std::mt19937 draw(7);
         for (int step = 0; step < 20000 && answers > 0; ++step) {
             host->advance(5);
             for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices) {
                 if (byThread.empty() || byThread.begin()->second.empty()) continue;
                 host->openRow(dialog);
-                host->answer(0);
+                host->answer(static_cast<int>(draw() % byThread.begin()->second.size()));
                 host->back();
                 host->advance(1);
                 --answers;
@@ -76,7 +80,7 @@ TEST(Rendering, ShotsOfEveryMode) {
     for (int mode = 0; mode < 3; ++mode) {
         Window w(mode);
         ASSERT_NE(w.window, nullptr);
-        w.playUntilAnswered(12);
+        w.playUntilAnswered(qEnvironmentVariableIntValue("PARLEVO_SHOT_ANSWERS") > 0 ? qEnvironmentVariableIntValue("PARLEVO_SHOT_ANSWERS") : 12);
         const QString m = QString::number(mode);
         w.grab(QStringLiteral("list-mode") + m);
         for (int32_t dialog : CsGlobals::allDialogs) {
