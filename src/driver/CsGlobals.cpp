@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "settings/LayoutMetrics.h"
 
 namespace parlevo::driver {
 namespace {
@@ -128,7 +129,9 @@ void CsGlobals::resetCsGlobals() {
     mode = Mode::Classic;
 }
 
-// The metrics from the screen and the system bars are not computed yet; they stay at zero.
-void CsGlobals::InitializePlatform() {}
+void CsGlobals::InitializePlatform() {
+    const auto screen = platform::current().device->screen();
+    platformSettings = settings::platformMetrics(screen.height, screen.statusBar, screen.navigationBar);
+}
 
 }  // namespace parlevo::driver

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,20 @@ public:
     virtual std::string uniqueId() const = 0;
     // The application's writable data folder; it exists.
     virtual std::filesystem::path dataFolder() const = 0;
+
+    // The screen in physical pixels and the system bars over it (0 where there are none, as on the
+    // desktop). A phone-sized portrait screen until the window tells its own size.
+    struct Screen {
+        int32_t width = 1080;
+        int32_t height = 1920;
+        int32_t statusBar = 0;
+        int32_t navigationBar = 0;
+    };
+    Screen screen() const { return screen_; }
+    void setScreen(const Screen& s) { screen_ = s; }
+
+private:
+    Screen screen_;
 };
 
 // The desktop: /etc/machine-id, or a random identifier created once in the data folder.
