@@ -97,8 +97,7 @@ int run(int argc, char** argv) {
     lifecycle.onFocus = [&host] { host->focus(); };
 
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("game"), host.get());
-    engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), host->alerts());
+    host->exposeTo(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), &lifecycle);
     engine.setInitialProperties({{QStringLiteral("width"), w}, {QStringLiteral("height"), h}});
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));

@@ -1,6 +1,7 @@
 #include "GameHost.h"
 
 #include <QDateTime>
+#include <QQmlContext>
 #include <QTimer>
 #include <cmath>
 #include <map>
@@ -21,6 +22,8 @@
 #include "models/BubblesModel.h"
 #include "models/DialogRowsModel.h"
 #include "models/Presentation.h"
+#include "models/TintedImages.h"
+#include "theme/Theme.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/Http.h"
@@ -93,6 +96,7 @@ struct GameHost::Impl {
     QtVibration vibration{nullptr};
     QtBrowser browser;
     std::unique_ptr<FrameHost> frames;
+    Theme theme;
     // The recorders of a test run.
     platform::SimulatedNotifications recordedNotifications;
     platform::SimulatedAlerts recordedAlerts;
@@ -167,7 +171,8 @@ GameHost::~GameHost() {
 
 void GameHost::start() {
     d->game->driver.start();
-    // The colour mode came with the saved game.
+    // The colour mode came with the saved game; the metrics follow this window, not the stored ones.
+    CsGlobals::InitializePlatform();
     applyMode();
     if (simulated_) {
         focus();
@@ -182,7 +187,21 @@ void GameHost::start() {
 
 QObject* GameHost::alerts() { return &d->alerts; }
 
-void GameHost::setWindow(QWindow* window) { d->vibration.setWindow(window); }
+Theme& GameHost::theme() { return d->theme; }
+
+void GameHost::exposeTo(QQmlEngine& engine) {
+    engine.rootContext()->setContextProperty(QStringLiteral("game"), this);
+    engine.rootContext()->setContextProperty(QStringLiteral("theme"), &d->theme);
+    engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), &d->alerts);
+    engine.addImageProvider(QStringLiteral("tinted"), new TintedImages);
+}
+
+void GameHost::setWindow(QWindow* window) {
+    d->vibration.setWindow(window);
+    d->theme.followWindow(window);
+}
+
+QString GameHost::tinted(const QString& name, const QColor& tint) const { return TintedImages::address(name, tint); }
 
 void GameHost::wake() {
     if (d->frames) d->frames->wake();
@@ -223,6 +242,7 @@ void GameHost::sync() {
         ++voiceTick_;
         emit voiceChanged();
     }
+    if (d->theme.newAchievements() != g.driver.isNewAchievements()) d->theme.setNewAchievements(g.driver.isNewAchievements());
     if (!(g.driver.panelMarker == d->lastMarker) || g.driver.starOpacity != d->lastStar) {
         d->lastMarker = g.driver.panelMarker;
         d->lastStar = g.driver.starOpacity;
@@ -393,6 +413,12 @@ void GameHost::setScreenSize(int width, int height) {
     auto& g = *d->game;
     g.list.screenWidth = g.bubbles.screenWidth = g.dialogue.screenWidth = width;
     g.list.screenHeight = g.bubbles.screenHeight = g.dialogue.screenHeight = height;
+    // The layout metrics follow the window, as they follow the screen on a phone.
+    platform::Device::Screen screen = d->device.screen();
+    screen.width = width;
+    screen.height = height;
+    d->device.setScreen(screen);
+    CsGlobals::InitializePlatform();
     g.viewers.screenWidth = width;
     g.viewers.screenHeight = height;
     g.navigation.setScreenWidth(width);
@@ -401,8 +427,10 @@ void GameHost::setScreenSize(int width, int height) {
 
 void GameHost::applyMode() {
     auto& g = *d->game;
+    d->theme.followStore();
     g.bubbles.useTemplates(CsGlobals::mode);
     g.dialogue.useTemplates(CsGlobals::mode);
+    g.list.useTemplates(CsGlobals::mode);
     g.list.loadList();
     emit modeChanged();
     afterInput();

@@ -1,7 +1,9 @@
 #pragma once
 // The game as the window holds it: the platform services on the real clock, the screen models,
 // the driver, and the Qt adapters the QML draws. Everything here lives on the GUI thread.
+#include <QColor>
 #include <QObject>
+#include <QQmlEngine>
 #include <QWindow>
 #include <QSize>
 #include <QString>
@@ -13,6 +15,7 @@
 namespace parlevo::app {
 
 class DialogRowsModel;
+class Theme;
 class BubblesModel;
 class AnswersModel;
 
@@ -83,6 +86,8 @@ public:
 
     // The file behind a resource name, for pictures; empty when there is none.
     Q_INVOKABLE QString resourceUrl(const QString& name) const;
+    // An icon multiplied by a tint of the colour tables.
+    Q_INVOKABLE QString tinted(const QString& name, const QColor& tint) const;
     // The play control of the voice bubble at that position: icon, fill and time left.
     // `tick` is voiceTick, so that QML asks again when it moves.
     Q_INVOKABLE QVariantMap voiceState(const QString& clip, double seconds, int tick);
@@ -117,6 +122,9 @@ public:
     Q_INVOKABLE void setScreenSize(int width, int height);
     // The alert dialogs for QML.
     QObject* alerts();
+    Theme& theme();
+    // Gives an engine what the QML needs: the game, its theme and alerts, the tinted icons.
+    void exposeTo(QQmlEngine& engine);
     // Where the window's alerts (vibration) go.
     void setWindow(QWindow* window);
     // Something from outside changed: a frame soon.

@@ -6,13 +6,13 @@ Rectangle {
     property QtObject ui
     property int number: 1
     readonly property var look: ui.look(model.templateName)
-    height: label.implicitHeight + (model.paddingTop + model.paddingBottom) / ui.dpr + 12
-    color: tap.pressed ? look.pressed : look.background
+    height: label.implicitHeight + (model.paddingTop + model.paddingBottom) / ui.devicePixelRatio + 12
+    color: tap.pressed ? Qt.darker(look.background, 1.1) : look.background
     Accessible.role: Accessible.Button
     Accessible.name: (number <= 9 ? number + ": " : "") + model.text
     Accessible.onPressAction: game.answer(index)
 
-    Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: look.line }
+    Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: look.separator }
     Text {
         id: label
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }

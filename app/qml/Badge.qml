@@ -14,7 +14,7 @@ Item {
     Text {
         anchors.centerIn: parent
         text: game.badgeText
-        color: ui.badgeText
+        color: ui.badgeCountColour
         font.pixelSize: ui.fontText * 0.7
         font.bold: true
     }

@@ -5,12 +5,12 @@ Rectangle {
     id: screen
     property QtObject ui
     property string title
-    color: ui.content
+    color: ui.contentColour
     Rectangle {
         id: header
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: ui.headerHeight
-        color: ui.header
+        color: ui.headerColour
         Item {
             id: backButton
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
@@ -21,7 +21,7 @@ Rectangle {
                 anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
                 width: ui.headerHeight * 0.45
                 height: width
-                source: ui.resource(ui.backArrowIcon)
+                source: game.tinted(ui.backArrowIcon, ui.backArrowTint)
                 fillMode: Image.PreserveAspectFit
             }
             TapHandler { onTapped: game.stepBack() }
@@ -29,7 +29,7 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: screen.title
-            color: ui.title
+            color: ui.titleColour
             font.pixelSize: ui.fontTitle
             font.bold: true
         }

@@ -63,7 +63,7 @@ Item {
         Rectangle {
             readonly property bool link: model.kind === "link" || model.kind === "groupLink"
             // The model's preferred width, narrowed to the text when the text needs less.
-            width: Math.min(body.room, Math.max(model.bubbleWidth / ui.dpr, timeText.implicitWidth + 24),
+            width: Math.min(body.room, Math.max(model.bubbleWidth / ui.devicePixelRatio, timeText.implicitWidth + 24),
                             Math.max(message.implicitWidth, timeText.implicitWidth) + 24)
             height: message.height + timeText.height + 14
             radius: 14
@@ -85,7 +85,7 @@ Item {
                 id: timeText
                 anchors { right: parent.right; rightMargin: 10; top: message.bottom }
                 text: model.time
-                color: look.secondary
+                color: look.secondaryText
                 font.pixelSize: ui.fontTime
             }
             TapHandler { enabled: parent.link; onTapped: game.tapBubble(index) }
@@ -95,7 +95,7 @@ Item {
     Component {
         id: news
         Rectangle {
-            width: Math.min(body.room, Math.max(model.pictureWidth / ui.dpr, 200) + 24)
+            width: Math.min(body.room, Math.max(model.pictureWidth / ui.devicePixelRatio, 200) + 24)
             height: newsColumn.height + 14
             radius: 14
             color: look.background
@@ -134,7 +134,7 @@ Item {
                 Text {
                     anchors.right: parent.right
                     text: model.time
-                    color: look.secondary
+                    color: look.secondaryText
                     font.pixelSize: ui.fontTime
                 }
             }
@@ -144,7 +144,7 @@ Item {
     Component {
         id: picture
         Rectangle {
-            width: Math.min(body.room, model.pictureWidth / ui.dpr)
+            width: Math.min(body.room, model.pictureWidth / ui.devicePixelRatio)
             height: model.pictureWidth > 0 ? width * model.pictureHeight / model.pictureWidth : 60
             radius: 10
             color: look.background

@@ -6,7 +6,7 @@ Rectangle {
     id: screen
     property QtObject ui
     property bool shown: false
-    color: ui.content
+    color: ui.contentColour
     x: shown ? 0 : width
     Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
@@ -26,7 +26,7 @@ Rectangle {
         id: header
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: ui.headerHeight
-        color: ui.header
+        color: ui.headerColour
 
         Item {
             id: backButton
@@ -40,7 +40,7 @@ Rectangle {
                 anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
                 width: ui.headerHeight * 0.45
                 height: width
-                source: ui.resource(ui.backArrowIcon)
+                source: game.tinted(ui.backArrowIcon, ui.backArrowTint)
                 fillMode: Image.PreserveAspectFit
                 opacity: backTap.pressed ? 0.5 : 1
             }
@@ -55,7 +55,7 @@ Rectangle {
             Text {
                 width: parent.width
                 text: game.partnerName
-                color: ui.title
+                color: ui.titleColour
                 font.pixelSize: ui.fontTitle
                 font.bold: true
                 elide: Text.ElideRight
@@ -64,8 +64,8 @@ Rectangle {
             Text {
                 width: parent.width
                 text: game.status
-                color: ui.status
-                font.pixelSize: ui.fontText - 3 / ui.dpr
+                color: ui.statusColour
+                font.pixelSize: ui.fontText - 3 / ui.devicePixelRatio
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 Accessible.name: "Статус: " + text
@@ -85,7 +85,7 @@ Rectangle {
         id: line
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: 1
-        color: ui.line
+        color: ui.headerLineColour
     }
 
     ListView {
@@ -94,8 +94,8 @@ Rectangle {
         clip: true
         model: game.bubbles
         spacing: ui.messageSpacing
-        topMargin: ui.messageMargin + 5 / ui.dpr
-        bottomMargin: ui.messageMargin + 5 / ui.dpr
+        topMargin: ui.messageMargin + 5 / ui.devicePixelRatio
+        bottomMargin: ui.messageMargin + 5 / ui.devicePixelRatio
         boundsBehavior: Flickable.DragAndOvershootBounds
         cacheBuffer: 800
         ScrollBar.vertical: ScrollBar { }

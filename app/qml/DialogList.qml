@@ -5,7 +5,7 @@ import QtQuick.Controls
 Rectangle {
     id: screen
     property QtObject ui
-    color: ui.content
+    color: ui.contentColour
 
     function key(event) {
         if (event.key === Qt.Key_Down) { rows.incrementCurrentIndex(); event.accepted = true }
@@ -20,19 +20,18 @@ Rectangle {
         id: header
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: ui.headerHeight
-        color: ui.header
+        color: ui.headerColour
 
         IconButton {
             id: achievementsButton
             anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-            size: ui.headerHeight * 0.55
-            icon: ui.mode === 0 ? "achive" : "achiveWhite"
-            tint: ui.headerIcon
+            size: ui.listHeaderButton
+            source: game.tinted(ui.achievementsIcon, ui.achievementsTint)
             Accessible.name: "Достижения"
             onClicked: game.openAchievements()
             Image {
                 anchors.fill: parent
-                source: ui.resource("icons/goldCircle")
+                source: game.resourceUrl("icons/goldCircle")
                 opacity: game.starOpacity
                 visible: opacity > 0
                 fillMode: Image.PreserveAspectFit
@@ -41,15 +40,14 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: "Parlevo"
-            color: ui.title
+            color: ui.listTitleColour
             font.pixelSize: ui.fontTitle
             font.bold: true
         }
         IconButton {
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-            size: ui.headerHeight * 0.5
-            icon: ui.mode === 0 ? "settingsIcon" : "settingsIconWhite"
-            tint: ui.headerIcon
+            size: ui.listSettingsButton
+            source: game.tinted(ui.settingsIcon, ui.settingsTint)
             Accessible.name: "Настройки"
             onClicked: game.openSettings()
         }
@@ -58,7 +56,7 @@ Rectangle {
         id: line
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: 1
-        color: ui.line
+        color: ui.headerLineColour
     }
 
     ListView {

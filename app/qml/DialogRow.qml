@@ -8,14 +8,14 @@ Rectangle {
     readonly property int origin: model.origin
     readonly property var look: ui.look(model.templateName)
     height: ui.rowHeight
-    color: selected ? look.selection : look.background
+    color: selected ? Qt.darker(look.background, 1.08) : look.background
     Accessible.role: Accessible.Button
     Accessible.name: model.accessibleName
     Accessible.onPressAction: game.openRow(model.origin)
 
     Item {
         id: avatarHolder
-        width: ui.avatar + 15 / ui.dpr
+        width: ui.avatar + 15 / ui.devicePixelRatio
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         RoundPicture {
             anchors.centerIn: parent
@@ -35,7 +35,7 @@ Rectangle {
                 width: parent.width - timeText.width - 8
                 text: model.name
                 color: look.text
-                font.pixelSize: ui.fontText + 2 / ui.dpr
+                font.pixelSize: ui.fontText + 2 / ui.devicePixelRatio
                 font.bold: model.unread
                 elide: Text.ElideRight
             }
@@ -43,7 +43,7 @@ Rectangle {
                 id: timeText
                 anchors { right: parent.right; baseline: nameText.baseline }
                 text: model.time
-                color: model.unread ? look.accent : look.secondary
+                color: model.unread ? look.accent : look.secondaryText
                 font.pixelSize: ui.fontTime
             }
         }
@@ -55,7 +55,7 @@ Rectangle {
                 width: parent.width - (model.unread ? dot.width + 8 : 0)
                 text: model.preview
                 textFormat: Text.StyledText
-                color: look.secondary
+                color: look.secondaryText
                 font.pixelSize: ui.fontText * 0.9
                 elide: Text.ElideRight
                 maximumLineCount: 2
@@ -73,10 +73,10 @@ Rectangle {
         }
     }
     Rectangle {
-        visible: look.separator
+        visible: look.separator.a > 0
         anchors { left: avatarHolder.right; right: parent.right; bottom: parent.bottom }
         height: 1
-        color: look.line
+        color: look.separator
     }
     TapHandler { onTapped: game.openRow(model.origin) }
 }

@@ -3,9 +3,8 @@ import QtQuick
 // A square icon from the resource store that reacts to a click.
 Item {
     id: button
-    property string icon
+    property string source
     property real size: 32
-    property color tint: "transparent"
     signal clicked()
     width: size
     height: size
@@ -14,7 +13,7 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: ui.resource("icons/" + button.icon)
+        source: button.source
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true

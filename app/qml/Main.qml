@@ -7,10 +7,10 @@ ApplicationWindow {
     height: 768
     visible: true
     title: "Parlevo"
-    color: ui.content
+    color: ui.contentColour
 
     // Colours and sizes of the current mode and window; one object for every view.
-    property QtObject ui: LocalTheme { windowHeight: win.height * Screen.devicePixelRatio; mode: game.mode }
+    property QtObject ui: theme
 
     onWidthChanged: game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
     onHeightChanged: game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)

@@ -7,7 +7,7 @@ Rectangle {
     id: viewer
     property QtObject ui
     readonly property var v: game.viewer
-    readonly property real dpr: ui.dpr
+    readonly property real dpr: ui.devicePixelRatio
     visible: game.viewerOpen
     color: "black"
 
@@ -15,7 +15,7 @@ Rectangle {
         id: strip
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: (v.strip || 0) / dpr
-        color: ui.header
+        color: ui.headerColour
     }
     Image {
         id: picture
@@ -63,7 +63,7 @@ Rectangle {
                 anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
                 width: ui.headerHeight * 0.45
                 height: width
-                source: ui.resource("icons/backArrowWhite")
+                source: game.resourceUrl("icons/backArrowWhite")
                 fillMode: Image.PreserveAspectFit
             }
             Text {

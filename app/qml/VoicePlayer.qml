@@ -49,7 +49,7 @@ Rectangle {
                     anchors.centerIn: parent
                     width: parent.width * 0.7
                     height: width
-                    source: ui.resource(player.state.icon)
+                    source: game.resourceUrl(player.state.icon)
                     fillMode: Image.PreserveAspectFit
                 }
                 TapHandler { onTapped: game.tapVoice(model.clip, model.clipSeconds) }
@@ -58,13 +58,13 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: player.state.remaining !== "" ? player.state.remaining : model.duration
                 color: look.text
-                font.pixelSize: ui.fontText - 5 / ui.dpr
+                font.pixelSize: ui.fontText - 5 / ui.devicePixelRatio
             }
         }
         Text {
             anchors.right: parent.right
             text: model.time
-            color: look.secondary
+            color: look.secondaryText
             font.pixelSize: ui.fontTime
         }
     }

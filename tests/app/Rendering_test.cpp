@@ -40,12 +40,12 @@ public:
         host->start();
         CsGlobals::mode = static_cast<CsGlobals::Mode>(mode);
         host->applyMode();
-        engine.rootContext()->setContextProperty(QStringLiteral("game"), host.get());
-        engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), host->alerts());
+        host->exposeTo(engine);
         engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
         engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
         engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        if (window) host->setWindow(window);
     }
     // Plays on, answering with a seeded draw, until that many answers are given.
     void playUntilAnswered(int answers) {
