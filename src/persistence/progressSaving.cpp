@@ -168,34 +168,50 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
     files::removeStaleTemporaries(folder);
 
     const fs::path file = fileFor(FileName);
-    const std::optional<std::string> content = files::read(file);
-    if (!content) {
+    std::optional<std::string> content;
+    std::string problem;
+    try {
+        content = files::read(file);
+    } catch (const std::runtime_error& e) {
+        // A folder of that name, or a file the game may not read.
+        problem = e.what();
+    }
+    if (!content && problem.empty()) {
         Log::debug(file.filename().string() + " не найден, игра начинается с начала");
         return false;
     }
-    Log::debug(file.filename().string() + " найден!");
-    std::string textOfFile = joinLines(text::stripBom(*content));
-    if (textOfFile.empty()) return false;
+    std::string textOfFile;
+    if (content) {
+        Log::debug(file.filename().string() + " найден!");
+        textOfFile = joinLines(text::stripBom(*content));
+        if (textOfFile.empty()) return false;
+    }
 
     // Everything is read and checked before anything is replaced, so an unreadable file leaves the
     // fresh game as it was.
     progressSaving stored;
-    std::string problem;
-    try {
-        if (cryptor::IsBase64String(textOfFile)) textOfFile = cryptor::decode(textOfFile);
-        json::fromText(text::stripBom(textOfFile), stored, file.string());
-        checkPositions(stored.contextData, context, file);
-    } catch (const cryptor::Error& e) {
-        problem = file.string() + ": " + e.what();
-    } catch (const json::Error& e) {
-        problem = e.what();
-    } catch (const UnfitFile& e) {
-        problem = e.what();
+    if (problem.empty()) {
+        try {
+            if (cryptor::IsBase64String(textOfFile)) textOfFile = cryptor::decode(textOfFile);
+            json::fromText(text::stripBom(textOfFile), stored, file.string());
+            checkPositions(stored.contextData, context, file);
+        } catch (const cryptor::Error& e) {
+            problem = file.string() + ": " + e.what();
+        } catch (const json::Error& e) {
+            problem = e.what();
+        } catch (const UnfitFile& e) {
+            problem = e.what();
+        }
     }
     if (!problem.empty()) {
-        const fs::path aside = files::moveAside(file, platform::now());
-        Log::warning("The progress file " + file.string() + " cannot be read (" + problem + "); it was moved to " +
-                     aside.string() + " and the game starts from the beginning");
+        try {
+            const fs::path aside = files::moveAside(file, platform::now());
+            Log::warning("The progress file " + file.string() + " cannot be read (" + problem + "); it was moved to " +
+                         aside.string() + " and the game starts from the beginning");
+        } catch (const std::runtime_error& e) {
+            Log::warning("The progress file " + file.string() + " cannot be read (" + problem + ") nor moved aside (" +
+                         e.what() + "); the game starts from the beginning");
+        }
         return false;
     }
 
