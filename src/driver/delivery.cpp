@@ -105,6 +105,7 @@ void mainComposition::fastEventHandler(const core::eventState& ev) {
     // The history arrives read; the list then shows it so.
     for (auto& [origin, count] : CsGlobals::unreadMessage) count = 0;
     reloadDialogList();
+    progressChanged();
 }
 
 // ---- the delivery tasks ----
@@ -120,6 +121,7 @@ void mainComposition::finishDelivery(const core::eventState& ev) {
     std::erase(CsGlobals::processedThreads, ev.Th);
     if (ev.EndGame) processEndGame();
     CsGlobals::RemoveFromStates(ev.Th);
+    progressChanged();
 }
 
 platform::Task mainComposition::proccesingDialogueCoroutine(core::eventState ev) {
@@ -204,6 +206,7 @@ platform::Task mainComposition::processingImageCoroutine(core::eventState ev) {
     std::erase(CsGlobals::processedThreads, ev.Th);
     setUnreadMessages();
     reloadDialogList();
+    progressChanged();
 }
 
 // ---- full-screen pictures ----
