@@ -90,6 +90,7 @@ void mainComposition::saveProgress(std::string_view path) {
     try {
         progressSaving->save(*events, *context, typingInfo, std::string(path), schedule);
     } catch (const std::runtime_error& e) {
+        saveWaiting_ = true;
         // A full disk or a read-only folder must not stop the story: the file keeps its last state.
         Log::warning(std::string("The progress was not saved (") + e.what() +
                      "); the previous file stays as it was and the next save tries again");
