@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/annotation.h"
 #include "core/eventQueue.h"
 #include "core/eventState.h"
 #include "core/gameContext.h"
@@ -46,11 +47,7 @@ struct PanelMarker {
 };
 
 // A fast-event line split at its date annotation: "text[days;HH:mm]" or "text[days]".
-struct AnnotatedLine {
-    std::string text;
-    int days = 0;
-    std::optional<std::pair<int, int>> timeOfDay;  // hours, minutes
-};
+using AnnotatedLine = core::AnnotatedLine;
 
 class mainComposition final : public scene::DriverServices {
 public:

@@ -164,7 +164,9 @@ TEST(autosaveKill, AnAnswerAcknowledgedLongerAgoThanTheSaveIntervalIsNeverLost) 
             if (last && a.at < last->addSeconds(-parlevo::driver::mainComposition::SavedWithinSeconds)) confirmed.push_back(a);
 
         const auto bytes = parlevo::platform::files::read(data.path() / "Progress.json");
-        if (!confirmed.empty()) ASSERT_TRUE(bytes) << "after kill " << kill;
+        if (!confirmed.empty()) {
+            ASSERT_TRUE(bytes) << "after kill " << kill;
+        }
         if (bytes) {
             parlevo::persistence::progressSaving saved;
             parlevo::platform::json::fromText(
