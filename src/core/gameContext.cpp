@@ -66,7 +66,6 @@ void gameContext::Load() {
     threadFiles.clear();
     const auto names = platform::current().resources->list("story");
     if (names.empty()) throw StoryError("no thread files under story/");
-    std::set<StateId> seen;
     for (const auto& name : names) {
         const auto res = requireText(name);
         thread parsed;
@@ -80,15 +79,14 @@ void gameContext::Load() {
         th.MID(parsed.MID());
         th.MIDToIState() = std::move(parsed.MIDToIState());
         th.StartState(parsed.StartState());
-        if (const auto findings = checkThread(th, threads.size(), res.file); !findings.empty())
-            throw StoryError(findings.front().text());
-        for (const auto& [key, state] : th.MIDToIState())
-            if (!seen.insert(state->getID()).second)
-                throw StoryError(res.file + ": state " + std::to_string(state->getID()) +
-                                 " is also a state of an earlier thread; state identifiers are unique in the story");
         threads.push_back(std::move(th));
         threadFiles.push_back(res.file);
     }
+    // The checks of the story lint, with the same verdict.
+    std::vector<ThreadFile> files;
+    for (size_t i = 0; i < threads.size(); ++i) files.push_back({threadFiles[i], &threads[i]});
+    for (const auto& finding : checkStory(nPCs, files))
+        if (!finding.warning) throw StoryError(finding.text());
     stat.init();
 }
 

@@ -1,10 +1,22 @@
 #include "core/storyCheck.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <set>
+#include <stdexcept>
+
+#include "core/annotation.h"
+#include "platform/Text.h"
 
 namespace parlevo::core {
 namespace {
+
+// The dialog the chat shows as a group, and the participants whose names open its lines.
+constexpr int32_t GroupChat = 9;
+constexpr const char* Participants[] = {"DEVO", "VaruR0e"};
+
+bool isHistoryState(StateId id) { return id == 45 || id == 46 || id == 47; }
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
@@ -81,6 +93,62 @@ std::vector<StoryFinding> checkThread(const thread& th, size_t position, const s
                     std::to_string(position));
     if (out.empty())
         if (auto loop = findLoop(th)) add({}, *loop);
+    return out;
+}
+
+std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const std::vector<ThreadFile>& threads) {
+    std::vector<StoryFinding> out;
+    std::set<int32_t> dialogs;
+    for (const auto& c : characters) dialogs.insert(c.mId);
+    std::map<StateId, size_t> owner;  // state identifier to the first thread that has it
+    for (size_t position = 0; position < threads.size(); ++position) {
+        const thread& th = *threads[position].th;
+        const std::string& file = threads[position].file;
+        for (auto& f : checkThread(th, position, file)) out.push_back(std::move(f));
+        for (const auto& [key, istate] : th.MIDToIState())
+            if (istate && !owner.try_emplace(istate->getID(), position).second)
+                out.push_back({file, th.MID(), key,
+                               "state " + std::to_string(istate->getID()) +
+                                   " is also a state of an earlier thread; state identifiers are unique in the story",
+                               false});
+    }
+    for (const auto& [file, th] : threads) {
+        const auto add = [&, &file = file, th = th](std::optional<OptionalId> state, std::string what) {
+            out.push_back({file, th->MID(), state, std::move(what), false});
+        };
+        for (const int32_t start : th->StartState())
+            if (start != 0 && (start < 0 || !owner.contains(static_cast<StateId>(start))))
+                add({}, "start state " + std::to_string(start) + " is not a state of the story");
+        for (const auto& [key, istate] : th->MIDToIState()) {
+            const auto* s = dynamic_cast<const AState*>(istate.get());
+            if (!s) continue;
+            const bool fullscreen = dynamic_cast<const stateFullScreen*>(s) != nullptr;
+            if (!fullscreen && !dynamic_cast<const stateEnterWord*>(s) && !dialogs.contains(s->origin()))
+                add(key, "dialog " + std::to_string(s->origin()) + " is not a character");
+            if (const auto* d = dynamic_cast<const stateDialogue*>(s)) {
+                if (d->mPhrases.empty()) add(key, "a dialogue state without lines");
+                for (size_t i = 0; i < d->mPhrases.size(); ++i) {
+                    const std::string& line = d->mPhrases[i].mPhrase;
+                    const std::string at = "line " + std::to_string(i);
+                    if (isHistoryState(s->getID())) {
+                        try {
+                            (void)splitAnnotation(line);
+                        } catch (const std::invalid_argument& e) {
+                            add(key, at + " of a history state lacks its date annotation: " + e.what());
+                        }
+                    }
+                    if (s->origin() == GroupChat && !line.starts_with("@") &&
+                        std::none_of(std::begin(Participants), std::end(Participants),
+                                     [&](const char* p) { return line.starts_with(p); }))
+                        add(key, at + " of the group chat names no participant: \"" + line + "\"");
+                    if (platform::text::endsWith(line, "Читать далее...") && platform::text::split(line, '|').size() != 4)
+                        add(key, at + " is a news card without its four \"|\" fields");
+                }
+            }
+            if (const auto* f = dynamic_cast<const stateFullScreen*>(s); f && !f->mPath.starts_with("fullscreens"))
+                add(key, "a full-screen picture outside the folder fullscreens");
+        }
+    }
     return out;
 }
 

@@ -1,6 +1,5 @@
 // Delivery: released events become stored messages, bubbles, unread counts and offered choices.
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
 #include "chat/Controller_Dialog.h"
@@ -56,18 +55,6 @@ void logStart(std::string_view method, const core::eventState& ev) {
     for (const auto& m : ev.Messages) Log::debug(m);
 }
 
-int parseInt(std::string_view text, std::string_view whole) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw std::invalid_argument("bad number \"" + std::string(text) + "\" in the date of \"" +
-                                    std::string(whole) + "\"");
-    return value;
-}
-
 }  // namespace
 
 // ---- handlers ----
@@ -105,6 +92,7 @@ void mainComposition::fastEventHandler(const core::eventState& ev) {
     // The history arrives read; the list then shows it so.
     for (auto& [origin, count] : CsGlobals::unreadMessage) count = 0;
     reloadDialogList();
+    progressChanged();
 }
 
 // ---- the delivery tasks ----
@@ -120,6 +108,7 @@ void mainComposition::finishDelivery(const core::eventState& ev) {
     std::erase(CsGlobals::processedThreads, ev.Th);
     if (ev.EndGame) processEndGame();
     CsGlobals::RemoveFromStates(ev.Th);
+    progressChanged();
 }
 
 platform::Task mainComposition::proccesingDialogueCoroutine(core::eventState ev) {
@@ -204,6 +193,7 @@ platform::Task mainComposition::processingImageCoroutine(core::eventState ev) {
     std::erase(CsGlobals::processedThreads, ev.Th);
     setUnreadMessages();
     reloadDialogList();
+    progressChanged();
 }
 
 // ---- full-screen pictures ----
@@ -236,34 +226,7 @@ void mainComposition::proccesingFullScreen(const core::eventState& ev) {
 
 // ---- fast events ----
 
-AnnotatedLine mainComposition::splitAnnotation(std::string_view message) {
-    const size_t open = message.rfind('[');
-    if (open == std::string_view::npos || !message.ends_with(']'))
-        throw std::invalid_argument("fast-event line without a date annotation: \"" + std::string(message) + "\"");
-    AnnotatedLine line;
-    line.text = std::string(message.substr(0, open));
-    std::string_view inside = message.substr(open + 1, message.size() - open - 2);
-    std::string_view clock;
-    if (const size_t semi = inside.find(';'); semi != std::string_view::npos) {
-        clock = inside.substr(semi + 1);
-        inside = inside.substr(0, semi);
-    }
-    line.days = parseInt(inside, message);
-    if (!clock.empty()) {
-        const size_t colon = clock.find(':');
-        if (colon == std::string_view::npos)
-            throw std::invalid_argument("bad time of day in \"" + std::string(message) + "\"");
-        const int hours = parseInt(clock.substr(0, colon), message);
-        const int minutes = parseInt(clock.substr(colon + 1), message);
-        if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
-            throw std::invalid_argument("bad time of day in \"" + std::string(message) + "\"");
-        line.timeOfDay = std::make_pair(hours, minutes);
-    }
-    // Far beyond any story, and keeps the calendar arithmetic in range.
-    if (line.days < -36500 || line.days > 36500)
-        throw std::invalid_argument("day offset out of range in \"" + std::string(message) + "\"");
-    return line;
-}
+AnnotatedLine mainComposition::splitAnnotation(std::string_view message) { return core::splitAnnotation(message); }
 
 DateTime mainComposition::annotatedTime(const AnnotatedLine& line, DateTime now) {
     const DateTime day = now.addDays(line.days);

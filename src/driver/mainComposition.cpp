@@ -84,7 +84,31 @@ void mainComposition::appendNames() {
 
 void mainComposition::saveProgress(std::string_view path) {
     if (!context || !events) return;
-    progressSaving->save(*events, *context, typingInfo, std::string(path), schedule);
+    // A failed save too waits a gap before the next try.
+    lastSave_ = platform::now();
+    saveWaiting_ = false;
+    try {
+        progressSaving->save(*events, *context, typingInfo, std::string(path), schedule);
+    } catch (const std::runtime_error& e) {
+        saveWaiting_ = true;
+        // A full disk or a read-only folder must not stop the story: the file keeps its last state.
+        Log::warning(std::string("The progress was not saved (") + e.what() +
+                     "); the previous file stays as it was and the next save tries again");
+    }
+}
+
+void mainComposition::progressChanged() {
+    saveWaiting_ = true;
+    saveIfDue();
+}
+
+std::optional<DateTime> mainComposition::saveDueAt() const {
+    if (!saveWaiting_) return std::nullopt;
+    return lastSave_ ? lastSave_->addSeconds(SaveGapSeconds) : platform::now();
+}
+
+void mainComposition::saveIfDue() {
+    if (const auto due = saveDueAt(); due && *due <= platform::now()) saveProgress(ProgressName);
 }
 
 void mainComposition::loadProgress(std::string_view path) {
@@ -206,6 +230,9 @@ void mainComposition::checkQueueStep() {
         const auto pending = CsGlobals::answer;
         for (const auto& [th, state] : pending) context->continueGame(state, th, *events);
         CsGlobals::answer.clear();
+        progressChanged();
+    } else {
+        saveIfDue();
     }
     if (events->isEmpty()) return;
     std::optional<core::eventState> ev;
@@ -223,15 +250,20 @@ void mainComposition::checkQueueStep() {
 
 std::optional<DateTime> mainComposition::queueWorkHint() const {
     if (!CsGlobals::answer.empty()) return platform::now();
-    if (!events || events->isEmpty()) return std::nullopt;
+    const std::optional<DateTime> save = saveDueAt();
+    const auto sooner = [&save](std::optional<DateTime> hint) {
+        if (!save) return hint;
+        return hint && *hint < *save ? hint : save;
+    };
+    if (!events || events->isEmpty()) return save;
     // The release rule of the queue: a fast event wins over everything before it.
     const core::eventState* candidate = nullptr;
     for (const auto& ev : events->Queue())
         if (!candidate || ev.PublishTime < candidate->PublishTime || ev.FlagFast) candidate = &ev;
     const auto& busy = CsGlobals::processedThreads;
-    if (std::find(busy.begin(), busy.end(), candidate->Th) != busy.end()) return std::nullopt;
+    if (std::find(busy.begin(), busy.end(), candidate->Th) != busy.end()) return save;
     if (candidate->FlagFast) return platform::now();
-    return candidate->PublishTime;
+    return sooner(candidate->PublishTime);
 }
 
 platform::Task mainComposition::updateOnline() {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/annotation.h"
 #include "core/eventQueue.h"
 #include "core/eventState.h"
 #include "core/gameContext.h"
@@ -46,11 +47,7 @@ struct PanelMarker {
 };
 
 // A fast-event line split at its date annotation: "text[days;HH:mm]" or "text[days]".
-struct AnnotatedLine {
-    std::string text;
-    int days = 0;
-    std::optional<std::pair<int, int>> timeOfDay;  // hours, minutes
-};
+using AnnotatedLine = core::AnnotatedLine;
 
 class mainComposition final : public scene::DriverServices {
 public:
@@ -93,7 +90,14 @@ public:
 
     // Rebuilds the running session from the store and (re)starts the queue and online tasks.
     void startQuest();
+    // Writes the progress file; a failed write is logged and play goes on.
     void saveProgress(std::string_view path);
+    // While play goes on the progress is saved after each answer and each finished delivery, at
+    // most once per SaveGapSeconds, so what was answered more than SavedWithinSeconds ago survives
+    // a crash. The queue task's steps (every 0.2 s) carry out a save that had to wait.
+    static constexpr double SaveGapSeconds = 3;
+    static constexpr double SavedWithinSeconds = 3.5;
+    void progressChanged();
     void loadProgress(std::string_view path);
     // Asks for confirmation ("Заново" / "Отменить") before resetProgress.
     void onClickResetProgress();
@@ -224,6 +228,10 @@ private:
     void catchUp();
     void pauseHandler();
     void planEntry(const std::string& text, platform::DateTime fireTime);
+    // Saves when a change waits and the last save is SaveGapSeconds old.
+    void saveIfDue();
+    // When the waiting change may be saved; none when nothing waits.
+    std::optional<platform::DateTime> saveDueAt() const;
 
     scene::Canvas& canvas_;
     int frameCallback_ = 0;
@@ -234,6 +242,9 @@ private:
     std::unique_ptr<core::gameContext> context;
     std::unique_ptr<core::eventQueue> events;
     std::unique_ptr<persistence::progressSaving> progressSaving;
+    // A change since the last save, and when that save was made (wall clock).
+    bool saveWaiting_ = false;
+    std::optional<platform::DateTime> lastSave_;
 };
 
 }  // namespace parlevo::driver

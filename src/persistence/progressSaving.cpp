@@ -1,5 +1,6 @@
 #include "persistence/progressSaving.h"
 
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -49,7 +50,67 @@ void checkPositions(const contextData& stored, const core::gameContext& context,
             throw UnfitFile(where + ": the story has no thread at that position (it has " + std::to_string(count) + ")");
         if (state && *state < 0) throw UnfitFile(where + ": " + std::to_string(*state) + " is not a state identifier");
         if (!stored.locks.contains(id)) throw UnfitFile(where + ": contextData.locks has no flag for that thread");
+        const core::thread& th = context.Threads()[static_cast<size_t>(id)];
+        // A running thread goes on from its current state at once.
+        if (state ? !th.state(static_cast<uint32_t>(*state)) : !stored.locks.at(id))
+            throw UnfitFile(where + ": " + (state ? std::to_string(*state) : std::string("null")) +
+                            " is not a state of that thread");
     }
+}
+
+// Whatever names a thread and a state to go on from must name a state of that thread, or the story
+// would stop at it; and every stored message needs its time.
+void checkAgainstStory(const progressSaving& stored, const core::gameContext& context, const fs::path& file) {
+    checkPositions(stored.contextData, context, file);
+    const auto& threads = context.Threads();
+    const auto fits = [&](int32_t th, int32_t state) {
+        return th >= 0 && static_cast<size_t>(th) < threads.size() && state >= 0 &&
+               threads[static_cast<size_t>(th)].state(static_cast<uint32_t>(state)) != nullptr;
+    };
+    const auto unfit = [&](const std::string& where, int32_t th, int32_t state) {
+        throw UnfitFile(file.string() + ": " + where + ": state " + std::to_string(state) + " is not a state of thread " +
+                        std::to_string(th));
+    };
+    const auto checkEvent = [&](const core::eventState& ev, const std::string& where) {
+        if (ev.Th < 0 || static_cast<size_t>(ev.Th) >= threads.size())
+            throw UnfitFile(file.string() + ": " + where + ": the story has no thread " + std::to_string(ev.Th));
+        if (ev.Choices)
+            for (const auto& [text, state] : *ev.Choices)
+                if (!fits(ev.Th, state)) unfit(where + ".Choices", ev.Th, state);
+    };
+    for (size_t i = 0; i < stored.events.Queue().size(); ++i) checkEvent(stored.events.Queue()[i], "events.Queue[" + std::to_string(i) + "]");
+    const globalData& g = stored.globalData;
+    for (const auto& [th, ev] : g.states) checkEvent(ev, "globalData.states." + std::to_string(th));
+    for (const auto& [dialog, byThread] : g.allCurrentChoices)
+        for (const auto& [th, answers] : byThread)
+            for (const auto& [text, state] : answers)
+                if (!fits(th, state))
+                    unfit("globalData.allCurrentChoices." + std::to_string(dialog) + "." + std::to_string(th), th, state);
+    for (const auto& [th, state] : g.answer)
+        if (!fits(th, state)) unfit("globalData.answer." + std::to_string(th), th, state);
+    const auto sizeOf = [](const auto& map, int32_t dialog) {
+        const auto it = map.find(dialog);
+        return it == map.end() ? size_t{0} : it->second.size();
+    };
+    std::set<int32_t> dialogs;
+    for (const auto& [dialog, list] : g.allMessage) dialogs.insert(dialog);
+    for (const auto& [dialog, list] : g.allTime) dialogs.insert(dialog);
+    for (const int32_t dialog : dialogs)
+        if (sizeOf(g.allMessage, dialog) != sizeOf(g.allTime, dialog))
+            throw UnfitFile(file.string() + ": globalData.allTime." + std::to_string(dialog) + " has " +
+                            std::to_string(sizeOf(g.allTime, dialog)) + " times for " +
+                            std::to_string(sizeOf(g.allMessage, dialog)) + " messages");
+}
+
+// A thread marked as in delivery without an event in flight would never be released again; the
+// mark alone carries nothing, so it is dropped.
+void dropStrayDeliveries(globalData& g) {
+    std::erase_if(g.processedThreads, [&](int32_t th) {
+        if (g.states.contains(th)) return false;
+        Log::warning("The progress file marks thread " + std::to_string(th) +
+                     " as in delivery without an event in flight; the mark is dropped");
+        return true;
+    });
 }
 
 }  // namespace
@@ -168,37 +229,54 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
     files::removeStaleTemporaries(folder);
 
     const fs::path file = fileFor(FileName);
-    const std::optional<std::string> content = files::read(file);
-    if (!content) {
+    std::optional<std::string> content;
+    std::string problem;
+    try {
+        content = files::read(file);
+    } catch (const std::runtime_error& e) {
+        // A folder of that name, or a file the game may not read.
+        problem = e.what();
+    }
+    if (!content && problem.empty()) {
         Log::debug(file.filename().string() + " не найден, игра начинается с начала");
         return false;
     }
-    Log::debug(file.filename().string() + " найден!");
-    std::string textOfFile = joinLines(text::stripBom(*content));
-    if (textOfFile.empty()) return false;
+    std::string textOfFile;
+    if (content) {
+        Log::debug(file.filename().string() + " найден!");
+        textOfFile = joinLines(text::stripBom(*content));
+        if (textOfFile.empty()) return false;
+    }
 
     // Everything is read and checked before anything is replaced, so an unreadable file leaves the
     // fresh game as it was.
     progressSaving stored;
-    std::string problem;
-    try {
-        if (cryptor::IsBase64String(textOfFile)) textOfFile = cryptor::decode(textOfFile);
-        json::fromText(text::stripBom(textOfFile), stored, file.string());
-        checkPositions(stored.contextData, context, file);
-    } catch (const cryptor::Error& e) {
-        problem = file.string() + ": " + e.what();
-    } catch (const json::Error& e) {
-        problem = e.what();
-    } catch (const UnfitFile& e) {
-        problem = e.what();
+    if (problem.empty()) {
+        try {
+            if (cryptor::IsBase64String(textOfFile)) textOfFile = cryptor::decode(textOfFile);
+            json::fromText(text::stripBom(textOfFile), stored, file.string());
+            checkAgainstStory(stored, context, file);
+        } catch (const cryptor::Error& e) {
+            problem = file.string() + ": " + e.what();
+        } catch (const json::Error& e) {
+            problem = e.what();
+        } catch (const UnfitFile& e) {
+            problem = e.what();
+        }
     }
     if (!problem.empty()) {
-        const fs::path aside = files::moveAside(file, platform::now());
-        Log::warning("The progress file " + file.string() + " cannot be read (" + problem + "); it was moved to " +
-                     aside.string() + " and the game starts from the beginning");
+        try {
+            const fs::path aside = files::moveAside(file, platform::now());
+            Log::warning("The progress file " + file.string() + " cannot be read (" + problem + "); it was moved to " +
+                         aside.string() + " and the game starts from the beginning");
+        } catch (const std::runtime_error& e) {
+            Log::warning("The progress file " + file.string() + " cannot be read (" + problem + ") nor moved aside (" +
+                         e.what() + "); the game starts from the beginning");
+        }
         return false;
     }
 
+    dropStrayDeliveries(stored.globalData);
     queue.Queue() = std::move(stored.events.Queue());
     context.SL(std::move(stored.sl));
     context.SL().deleteDublicate();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 
 namespace parlevo::platform {
 namespace {
@@ -31,6 +32,12 @@ int64_t daysFromCivil(int64_t y, int m, int d) {
     const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468 + 719162;  // 719162 days from 0001-01-01 to 1970-01-01
+}
+
+int daysInMonth(int y, int m) {
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : Days[m - 1];
 }
 
 std::string fraction(int64_t ticks) {
@@ -117,7 +124,14 @@ std::string DateTime::toString() const {
 }
 
 DateTime DateTime::addSeconds(double seconds) const {
-    return DateTime(ticks_ + static_cast<int64_t>(std::llround(seconds * static_cast<double>(TicksPerSecond))));
+    if (!std::isfinite(seconds)) throw std::invalid_argument("a time span of " + std::to_string(seconds) + " seconds");
+    const double delta = std::round(seconds * static_cast<double>(TicksPerSecond));
+    int64_t sum = 0;
+    // 2^63 itself is out of range.
+    if (!(delta >= -9.2233720368547758e18 && delta < 9.2233720368547758e18) ||
+        __builtin_add_overflow(ticks_, static_cast<int64_t>(delta), &sum))
+        throw std::out_of_range("a time span of " + std::to_string(seconds) + " seconds leaves the calendar");
+    return DateTime(sum);
 }
 
 DateTime DateTime::addDays(int days) const {
@@ -137,7 +151,8 @@ std::optional<DateTime> DateTime::parse(std::string_view s) {
         !digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't') || !digits(s, 11, 2, h) || s[13] != ':' ||
         !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, sec))
         return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 60) return std::nullopt;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || sec > 60)
+        return std::nullopt;
     size_t pos = 19;
     int64_t frac = 0;
     if (pos < s.size() && s[pos] == '.') {

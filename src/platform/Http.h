@@ -28,15 +28,18 @@ public:
     virtual size_t pending() const = 0;
 };
 
-// libcurl's multi interface. Only http and https, also for redirects; the status is checked.
+// libcurl's multi interface. Only http and https, also for redirects; the status is checked. A
+// response body larger than the limit ends its request with an error, as soon as it is seen.
 class CurlHttp final : public Http {
 public:
     struct Timeouts {
         double connectSeconds = 10;
         double totalSeconds = 30;
     };
+    // The server's answers are a line of percentages or a short acknowledgement.
+    static constexpr size_t DefaultMaxResponseBytes = 16 * 1024;
     CurlHttp();
-    explicit CurlHttp(Timeouts timeouts);
+    explicit CurlHttp(Timeouts timeouts, size_t maxResponseBytes = DefaultMaxResponseBytes);
     // Abandons requests still in flight without calling their callbacks.
     ~CurlHttp() override;
     CurlHttp(const CurlHttp&) = delete;

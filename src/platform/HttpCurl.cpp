@@ -19,10 +19,6 @@ void globalInit() {
     });
 }
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
 
 // A failing callback is logged; the other results are still delivered.
 void deliver(const Http::Done& done, const HttpResult& result) {
@@ -42,10 +38,25 @@ struct CurlHttp::Impl {
     struct Request {
         Done done;
         std::string body;
+        size_t limit = 0;
+        bool tooLarge = false;
         char error[CURL_ERROR_SIZE] = {};
     };
 
+    // Returning less than was handed over ends the transfer with CURLE_WRITE_ERROR.
+    static size_t collect(char* data, size_t size, size_t count, void* user) {
+        auto* r = static_cast<Request*>(user);
+        const size_t n = size * count;
+        if (n > r->limit - r->body.size()) {
+            r->tooLarge = true;
+            return 0;
+        }
+        r->body.append(data, n);
+        return n;
+    }
+
     Timeouts timeouts;
+    size_t maxResponseBytes = DefaultMaxResponseBytes;
     CURLM* multi = nullptr;
     std::map<CURL*, Request> running;
     // Requests that could not even be started; they fail on the next poll.
@@ -60,9 +71,10 @@ struct CurlHttp::Impl {
 
 CurlHttp::CurlHttp() : CurlHttp(Timeouts{}) {}
 
-CurlHttp::CurlHttp(Timeouts timeouts) : impl_(std::make_unique<Impl>()) {
+CurlHttp::CurlHttp(Timeouts timeouts, size_t maxResponseBytes) : impl_(std::make_unique<Impl>()) {
     globalInit();
     impl_->timeouts = timeouts;
+    impl_->maxResponseBytes = maxResponseBytes;
     impl_->multi = curl_multi_init();
     if (!impl_->multi) throw std::runtime_error("libcurl could not create a transfer set");
 }
@@ -83,10 +95,13 @@ void CurlHttp::get(const std::string& url, Done done) {
     }
     Impl::Request& r = impl_->running[easy];
     r.done = std::move(done);
+    r.limit = impl_->maxResponseBytes;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r.body);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Impl::collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
+    // A declared length above the limit fails before the body comes.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(impl_->maxResponseBytes));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r.error);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(impl_->timeouts.connectSeconds));
@@ -125,7 +140,9 @@ void CurlHttp::poll() {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             result.status = static_cast<int>(status);
-            if (code != CURLE_OK) {
+            if (it->second.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+                result.error = "the response is larger than " + std::to_string(impl_->maxResponseBytes) + " bytes";
+            } else if (code != CURLE_OK) {
                 result.error = it->second.error[0] ? std::string(it->second.error) : std::string(curl_easy_strerror(code));
             } else {
                 result.text = std::move(it->second.body);

@@ -7,6 +7,7 @@
 namespace parlevo::platform::json {
 
 std::string shortestFloat(float f) {
+    if (!std::isfinite(f)) throw Error("cannot write the number " + std::to_string(f) + ": JSON has no such value");
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
     if (ec != std::errc()) throw std::runtime_error("cannot write a number");
@@ -60,23 +61,57 @@ std::optional<Node> Node::find(std::string_view name) const {
     return std::nullopt;
 }
 
+namespace {
+
+// "line 3, column 7" of a byte offset, counting characters.
+std::string position(std::string_view body, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < body.size(); ++i) {
+        if (body[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(body[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The offset of the first bracket that opens a level deeper than `limit`, outside texts; npos when none.
+size_t tooDeep(std::string_view body, size_t limit) {
+    size_t depth = 0;
+    bool inText = false, escaped = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inText) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 Document::Document(std::string_view input, std::string sourceName) : src_{std::move(sourceName)} {
     const std::string_view body = text::stripBom(input);
+    if (const size_t deep = tooDeep(body, MaxDepth); deep != std::string_view::npos)
+        throw Error(src_.name + ": invalid JSON at " + position(body, deep) + ": nested deeper than " +
+                    std::to_string(MaxDepth) + " levels");
     doc_.Parse(body.data(), body.size());
-    if (doc_.HasParseError()) {
-        const size_t offset = doc_.GetErrorOffset();
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < offset && i < body.size(); ++i) {
-            if (body[i] == '\n') {
-                ++line;
-                column = 1;
-            } else if ((static_cast<unsigned char>(body[i]) & 0xC0) != 0x80) {
-                ++column;
-            }
-        }
-        throw Error(src_.name + ": invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                    ": " + rapidjson::GetParseError_En(doc_.GetParseError()));
-    }
+    if (doc_.HasParseError())
+        throw Error(src_.name + ": invalid JSON at " + position(body, doc_.GetErrorOffset()) + ": " +
+                    rapidjson::GetParseError_En(doc_.GetParseError()));
 }
 
 bool FieldReader::equalsIgnoreCase(std::string_view a, std::string_view b) { return text::equalsIgnoreCase(a, b); }

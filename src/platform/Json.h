@@ -21,6 +21,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <charconv>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "platform/Text.h"
 
 namespace parlevo::platform::json {
 
@@ -50,27 +52,47 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// The shortest text that reads back as the same 32-bit float.
+// The shortest text that reads back as the same 32-bit float. Throws Error for infinity and NaN,
+// which JSON cannot hold.
 std::string shortestFloat(float f);
 
-// The calls every JSON text is made of, over a RapidJSON writer.
+// The calls every JSON text is made of, over a RapidJSON writer. Texts that are not valid UTF-8 are
+// written with U+FFFD in place of each stray byte, so every text written is valid UTF-8 JSON.
+
 template <class W>
 class BasicWriter {
 public:
     BasicWriter() : w_(buf_) {}
     BasicWriter(const BasicWriter&) = delete;
     BasicWriter& operator=(const BasicWriter&) = delete;
-    void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
+    void key(std::string_view k) {
+        if (!text::isValidUtf8(k)) {
+            const std::string valid = text::toValidUtf8(k);
+            w_.Key(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+            return;
+        }
+        w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
+    }
     void null() { w_.Null(); }
     void boolean(bool b) { w_.Bool(b); }
     void integer(int64_t i) { w_.Int64(i); }
     void unsignedInteger(uint64_t u) { w_.Uint64(u); }
-    void real(double d) { w_.Double(d); }
+    void real(double d) {
+        if (!std::isfinite(d)) throw Error("cannot write the number " + std::to_string(d) + ": JSON has no such value");
+        w_.Double(d);
+    }
     void real32(float f) {
         const std::string s = shortestFloat(f);
         w_.RawValue(s.data(), s.size(), rapidjson::kNumberType);
     }
-    void string(std::string_view s) { w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
+    void string(std::string_view s) {
+        if (!text::isValidUtf8(s)) {
+            const std::string valid = text::toValidUtf8(s);
+            w_.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+            return;
+        }
+        w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+    }
     void startObject() { w_.StartObject(); }
     void endObject() { w_.EndObject(); }
     void startArray() { w_.StartArray(); }
@@ -130,7 +152,12 @@ private:
     size_t index_ = 0;  // 1-based element index; 0 when a member or the root
 };
 
-// A parsed document; throws Error naming the source, line and column when the text is not JSON.
+// Deeper nesting than this is refused before parsing: the game writes a few levels, and the parser
+// would otherwise recurse once per level.
+inline constexpr size_t MaxDepth = 256;
+
+// A parsed document; throws Error naming the source, line and column when the text is not JSON or
+// nests deeper than MaxDepth.
 class Document {
 public:
     Document(std::string_view text, std::string sourceName);
@@ -205,7 +232,10 @@ struct Codec<float> {
     static void write(Writer& w, float f) { w.real32(f); }
     static void read(const Node& n, float& f) {
         if (!n.value().IsNumber()) n.fail("expected a number");
-        f = static_cast<float>(n.value().GetDouble());
+        const double d = n.value().GetDouble();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+            n.fail("expected a number in the range of a 32-bit float");
+        f = static_cast<float>(d);
     }
 };
 
@@ -215,6 +245,7 @@ struct Codec<double> {
     static void read(const Node& n, double& d) {
         if (!n.value().IsNumber()) n.fail("expected a number");
         d = n.value().GetDouble();
+        if (!std::isfinite(d)) n.fail("expected a finite number");
     }
 };
 
@@ -223,7 +254,9 @@ struct Codec<std::string> {
     static void write(Writer& w, const std::string& s) { w.string(s); }
     static void read(const Node& n, std::string& s) {
         if (!n.value().IsString()) n.fail("expected a text");
-        s.assign(n.value().GetString(), n.value().GetStringLength());
+        const std::string_view v(n.value().GetString(), n.value().GetStringLength());
+        if (!text::isValidUtf8(v)) n.fail("is not valid UTF-8");
+        s.assign(v);
     }
 };
 
@@ -292,6 +325,7 @@ struct KeyCodec {
     }
     static K fromText(const Node& n, std::string_view s) {
         if constexpr (std::is_same_v<K, std::string>) {
+            if (!text::isValidUtf8(s)) n.fail("has a key that is not valid UTF-8");
             return std::string(s);
         } else if constexpr (requires(K k) { k.has_value(); }) {
             if (s.empty()) return K{};

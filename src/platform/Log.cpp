@@ -1,6 +1,9 @@
 #include "platform/Log.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/Text.h"
 
 namespace parlevo::platform {
 namespace {
@@ -21,6 +24,12 @@ const char* levelName(LogLevel level) {
 }  // namespace
 
 void Log::write(LogLevel level, std::string_view line) {
+    // Texts from outside (a server reply, a story line) may carry stray bytes; the log stays UTF-8.
+    if (!text::isValidUtf8(line)) {
+        const std::string valid = text::toValidUtf8(line);
+        write(level, valid);
+        return;
+    }
     if (sink) {
         sink(level, line);
         return;

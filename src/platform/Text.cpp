@@ -80,6 +80,22 @@ std::string replaceAll(std::string s, std::string_view from, std::string_view to
 
 bool isValidUtf8(std::string_view s) { return utf8::is_valid(s.begin(), s.end()); }
 
+std::string toValidUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (auto it = s.begin(); it != s.end();) {
+        const auto start = it;
+        try {
+            utf8::next(it, s.end());
+            out.append(start, it);
+        } catch (const utf8::exception&) {
+            out += "\xEF\xBF\xBD";
+            it = start + 1;
+        }
+    }
+    return out;
+}
+
 std::string_view stripBom(std::string_view s) { return s.starts_with(Bom) ? s.substr(Bom.size()) : s; }
 
 }  // namespace parlevo::platform::text

@@ -24,6 +24,8 @@ std::vector<std::string> split(std::string_view s, char separator);
 std::vector<std::string> splitAny(std::string_view s, std::string_view separators);
 std::string replaceAll(std::string s, std::string_view from, std::string_view to);
 bool isValidUtf8(std::string_view s);
+// The text with every byte that does not belong to a valid UTF-8 sequence replaced by U+FFFD.
+std::string toValidUtf8(std::string_view s);
 // Drops a leading UTF-8 byte-order mark.
 std::string_view stripBom(std::string_view s);
 inline constexpr std::string_view Bom = "\xEF\xBB\xBF";

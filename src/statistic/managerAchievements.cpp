@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -117,6 +116,8 @@ std::string managerAchievements::buildAchivStr() const {
 void managerAchievements::updateAchievments(std::string_view text) {
     const auto pieces = platform::text::split(text, ' ');
     if (pieces.size() < 3) badText(text, "fewer than three words");
+    // The whole text is checked before any share is taken, so a rejected text changes nothing.
+    std::vector<std::pair<int32_t, int32_t>> shares;
     for (const auto& item : platform::text::split(pieces[2], '_')) {
         const auto parts = platform::text::split(item, ':');
         if (parts.size() < 2) badText(text, "item \"" + item + "\" has no \":\"");
@@ -125,12 +126,11 @@ void managerAchievements::updateAchievments(std::string_view text) {
         double share = 0;
         if (!parseWhole(parts[1], share) || !std::isfinite(share))
             badText(text, "percentage \"" + parts[1] + "\" is not a number");
-        const double whole = std::trunc(share);
-        if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max())
-            badText(text, "percentage \"" + parts[1] + "\" is out of range");
-        if (const auto it = achievements.find(key); it != achievements.end())
-            it->second.Percent(static_cast<int32_t>(whole));
+        if (share < 0 || share > 100) badText(text, "percentage \"" + parts[1] + "\" is not from 0 to 100");
+        shares.emplace_back(key, static_cast<int32_t>(std::trunc(share)));
     }
+    for (const auto& [key, percent] : shares)
+        if (const auto it = achievements.find(key); it != achievements.end()) it->second.Percent(percent);
 }
 
 void managerAchievements::resetAchivs() {

@@ -51,8 +51,8 @@ public:
     std::vector<std::pair<int32_t, const achievement*>> getReachedAchiev() const;
     // "key:previous:reached" per entry joined by "_"; "" for an empty table.
     std::string buildAchivStr() const;
-    // Applies the percentage text of the server ("a b 3:12.7_7:0.5"). Throws std::runtime_error
-    // on a malformed text; items before the bad one stay applied.
+    // Applies the percentage text of the server ("a b 3:12.7_7:0.5"), each share from 0 to 100 cut
+    // to a whole number. Throws std::runtime_error on a malformed text and then changes nothing.
     void updateAchievments(std::string_view text);
     // Forgets every unlock; shares, previous states, titles and the flags stay.
     void resetAchivs();

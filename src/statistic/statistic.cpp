@@ -45,29 +45,40 @@ void statistic::saveStatistic() const {
     Log::debug(json);
     std::string content(platform::text::Bom);
     content += persistence::cryptor::encrypt(json);
-    platform::files::writeAtomic(filePath(), content);
+    try {
+        platform::files::writeAtomic(filePath(), content);
+    } catch (const std::runtime_error& e) {
+        // A full disk or a read-only folder must not stop the story: the file keeps its last state.
+        Log::warning(std::string("The statistics were not saved (") + e.what() +
+                     "); the previous file stays as it was and the next save tries again");
+    }
 }
 
 void statistic::loadStatistic() {
     Log::debug("loadStatistic: сработала проверка на мобильную платформу, читаем файл из папки данных");
     const std::filesystem::path file = filePath();
-    const auto content = platform::files::read(file);
-    if (!content) return;
-    // Read line by line and joined without line breaks.
-    std::string text(platform::text::stripBom(*content));
-    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
-    if (text.empty()) return;
-
     statistic loaded(canvas_);
     std::string decoded;
     try {
+        const auto content = platform::files::read(file);
+        if (!content) return;
+        // Read line by line and joined without line breaks.
+        std::string text(platform::text::stripBom(*content));
+        std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+        if (text.empty()) return;
         decoded = persistence::cryptor::IsBase64String(text) ? persistence::cryptor::decode(text) : text;
         platform::json::fromText(decoded, loaded, file.string());
     } catch (const std::exception& e) {
-        // Keep what the player had under another name and go on with a fresh record.
-        const std::filesystem::path aside = platform::files::moveAside(file, platform::now());
-        Log::warning(file.string() + " cannot be read (" + e.what() + "); moved aside to " + aside.string() +
-                     ", statistics start afresh");
+        // Keep what the player had under another name (a folder of that name too) and go on with a
+        // fresh record.
+        try {
+            const std::filesystem::path aside = platform::files::moveAside(file, platform::now());
+            Log::warning(file.string() + " cannot be read (" + e.what() + "); moved aside to " + aside.string() +
+                         ", statistics start afresh");
+        } catch (const std::exception& moveError) {
+            Log::warning(file.string() + " cannot be read (" + e.what() + ") nor moved aside (" + moveError.what() +
+                         "); statistics start afresh");
+        }
         return;
     }
 

@@ -68,6 +68,22 @@ TEST(cli, BadArgumentsAndBrokenStoriesExitWithTwo) {
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
     }
+    struct Dated {
+        std::vector<std::string> args;
+        const char* why;
+    };
+    const Dated dates[] = {
+        {{"run", "--start", "2026-02-31T12:00:00+01:00"}, "--start \"2026-02-31T12:00:00+01:00\" is not an ISO 8601 date and time that exists"},
+        {{"run", "--start", "9999-12-31T12:00:00Z"}, "lies outside the years 200 to 9899"},
+        {{"run", "--start", "0001-01-05T12:00:00Z"}, "lies outside the years 200 to 9899"},
+        {{"events", "--now", "2023-02-29T00:00:00Z"}, "--now \"2023-02-29T00:00:00Z\" is not an ISO 8601 date and time that exists"},
+        {{"events", "--now", "9950-06-01T00:00:00Z"}, "lies outside the years 200 to 9899"},
+    };
+    for (const auto& d : dates) {
+        const Result r = runCli(d.args);
+        EXPECT_EQ(r.code, 2) << d.args[2];
+        EXPECT_NE(r.err.find(d.why), std::string::npos) << r.err;
+    }
     std::ostringstream out, err;
     EXPECT_EQ(parlevo::cli::run({"describe", "--assets", fixture("nothing-here").string()}, out, err), 2);
     EXPECT_NE(err.str().find("nothing-here"), std::string::npos);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Cli.h"
 #include "StoryTools.h"
 #include "platform/Files.h"
 #include "support/TestPlatform.h"
@@ -38,6 +39,7 @@ TEST_F(Lint, ReportsEveryFindingAtOnceWithFileThreadAndState) {
     edit("story/01_terminal.json", "\"MID\": 1,\n  \"MCurrentState\"", "\"MID\": 7,\n  \"MCurrentState\"");
     edit("story/00_main.json", "\"origin\": 2,", "\"origin\": 77,");
     edit("achievements/achievements_Russian.json", "\"IDPrevious\": 100", "\"IDPrevious\": 999");
+    edit("story/02_group.json", "\"StartState\": [\n    0\n  ]", "\"StartState\": [\n    0,\n    55\n  ]");
     const auto [code, out] = lint();
     EXPECT_EQ(code, 1);
     for (const char* expected : {
@@ -70,6 +72,69 @@ TEST_F(Lint, AFileThatIsNotJsonIsOneFindingAndTheRestIsStillChecked) {
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("01_terminal.json: invalid JSON at line 1"), std::string::npos) << out;
     EXPECT_NE(out.find("00_main.json: thread 0: state 4: the picture"), std::string::npos) << out;
+}
+
+// The loader and the lint give one verdict: what the lint calls an error in the story files, the
+// game refuses to load, naming the file, and the reverse.
+TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnError) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string from, to;
+        const char* finding;  // in the lint's line and in the loader's message
+    };
+    const Case cases[] = {
+        {"a dialog of the largest identifier", "story/00_main.json", "\"origin\": 2,", "\"origin\": 2147483647,",
+         "dialog 2147483647 is not a character"},
+        {"a dialog of identifier -1", "story/00_main.json", "\"origin\": 2,", "\"origin\": -1,", "dialog -1 is not a character"},
+        {"a start state that does not exist", "story/02_group.json", "\"StartState\": [\n    0\n  ]",
+         "\"StartState\": [\n    0,\n    55\n  ]", "start state 55 is not a state of the story"},
+        {"a dialogue state without lines", "story/01_terminal.json",
+         "\"MPhrases\": [\n        {\n          \"MPhraseOrigin\": 0,\n          \"MPhrase\": \"Я новенький\"\n        }\n      ]",
+         "\"MPhrases\": []", "a dialogue state without lines"},
+        {"a history line without its date", "story/00_main.json", "Старое сообщение[-3;10:15]", "Старое сообщение[-3;25:15]",
+         "lacks its date annotation: bad time of day"},
+        {"a group line naming no participant", "story/02_group.json", "VaruR0e — хай", "Кто-то — хай",
+         "of the group chat names no participant"},
+        {"an active thread that cannot be one", "gc_Russian.json", "\"ActiveThreads\": [\n    0,", "\"ActiveThreads\": [\n    -3,",
+         "member ActiveThreads[0] expected a non-negative whole number in range"},
+        {"a story text that is not UTF-8", "story/01_terminal.json", "Я новенький", "Я нов\xD0", "MPhrase is not valid UTF-8"},
+        {"200 000 nested brackets", "story/01_terminal.json", "{", std::string(200'000, '['), "nested deeper than 256 levels"},
+    };
+    const std::string good = dir.path().string() + "-good";
+    fs::copy(dir.path(), good, fs::copy_options::recursive);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::copy(good, dir.path(), fs::copy_options::recursive);
+        edit(c.file, c.from, c.to);
+        const auto [code, out] = lint();
+        EXPECT_EQ(code, 1);
+        const std::string path = (dir.path() / c.file).string();
+        bool found = false;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            found = found || (line.starts_with("error: " + path) && line.find(c.finding) != std::string::npos);
+        EXPECT_TRUE(found) << out;
+
+        parlevo::testing::TempDir data;
+        std::ostringstream describeOut, describeErr;
+        EXPECT_EQ(parlevo::cli::run({"describe", "--assets", dir.path().string(), "--data", data.path().string()}, describeOut,
+                                    describeErr),
+                  2);
+        EXPECT_NE(describeErr.str().find(path), std::string::npos) << describeErr.str();
+        EXPECT_NE(describeErr.str().find(c.finding), std::string::npos) << describeErr.str();
+    }
+    // And the story as it stands loads, though the lint misses its pictures and sounds.
+    fs::remove_all(dir.path());
+    fs::copy(good, dir.path(), fs::copy_options::recursive);
+    fs::remove_all(good);
+    std::ostringstream describeOut, describeErr;
+    parlevo::testing::TempDir data;
+    EXPECT_EQ(parlevo::cli::run({"describe", "--assets", dir.path().string(), "--data", data.path().string()}, describeOut,
+                                describeErr),
+              0)
+        << describeErr.str();
 }
 
 TEST(Graph, DrawsThreadsAnswersLocksAndAchievements) {

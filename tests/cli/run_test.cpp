@@ -137,6 +137,17 @@ TEST_F(RunScript, AFailedCommandNamesItsLineAndStops) {
         {"until-choice 6 5\n", R"("line":1,"why":"no choice in dialog 6 within 5 s")"},
         {"wait soon\n", R"("line":1,"why":"\"soon\" is not a number of seconds")"},
         {"open 42\n", R"("line":1,"why":"the dialog list has no row for dialog 42")"},
+        // Numbers too large for a dialog are refused, never wrapped onto another dialog.
+        {"until-choice 1 600\nanswer 4294967297 0\n", R"("line":2,"why":"\"4294967297\" is out of the range of dialog identifiers")"},
+        {"open 4294967298\n", R"("line":1,"why":"\"4294967298\" is out of the range of dialog identifiers")"},
+        {"until-choice -4294967295 5\n", R"("line":1,"why":"\"-4294967295\" is out of the range of dialog identifiers")"},
+        {"until-choice 1 600\nanswer 1 18446744073709551617\n", R"("line":2,"why":"dialog 1 offers 2 answers, not 18446744073709551617")"},
+        {"autoplay -1 60\n", R"("line":1,"why":"autoplay: the seed must not be negative")"},
+        // A typing speed JSON cannot hold would make the saved game unreadable.
+        {"set speedTyping 1e39\n", R"("line":1,"why":"speedTyping takes a finite number, not \"1e39\"")"},
+        {"set speedTyping inf\n", R"("line":1,"why":"speedTyping takes a finite number, not \"inf\"")"},
+        {"set speedTyping nan\n", R"("line":1,"why":"speedTyping takes a finite number, not \"nan\"")"},
+        {"set speedTyping -nan\n", R"("line":1,"why":"speedTyping takes a finite number, not \"-nan\"")"},
     };
     for (const auto& c : cases) {
         parlevo::driver::CsGlobals::resetCsGlobals();
@@ -145,6 +156,27 @@ TEST_F(RunScript, AFailedCommandNamesItsLineAndStops) {
         ASSERT_FALSE(p.lines.empty());
         EXPECT_NE(p.lines.back().find(c.why), std::string::npos) << p.lines.back();
     }
+}
+
+TEST_F(RunScript, TheClockNeverMovesPastTheDatesTheFilesCanHold) {
+    RunOptions o;
+    o.assets = parlevo::testing::fixture("story");
+    o.data = data.path();
+    o.start = DateTime::parse("9899-06-01T12:00:00Z");
+    // A restart moves the clock without stepping through the time, so this costs nothing.
+    std::istringstream in("restart 1000000000\nrestart 1000000000\nrestart 1000000000\nrestart 1000000000\n");
+    std::ostringstream out;
+    EXPECT_EQ(runScript(o, in, out), 1);
+    EXPECT_NE(out.str().find(R"("line":4,"why":"1e+09 s would move the clock past the year 9998)"), std::string::npos) << out.str();
+    // What the run saved is still read back.
+    parlevo::driver::CsGlobals::resetCsGlobals();
+    std::istringstream again("wait 1\n");
+    std::ostringstream out2;
+    o.start = DateTime::parse("9994-07-01T12:00:00Z");
+    EXPECT_EQ(runScript(o, again, out2), 0) << out2.str();
+    for (const auto& e : std::filesystem::directory_iterator(data.path()))
+        EXPECT_EQ(e.path().filename().string().find("unreadable"), std::string::npos) << e.path();
+    EXPECT_TRUE(std::filesystem::exists(data.path() / "Progress.json"));
 }
 
 TEST_F(RunScript, DumpPrintsTheStoreAsTheProgressFileHoldsIt) {

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "DriverFixture.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 namespace parlevo::driver {
@@ -185,6 +192,85 @@ TEST_F(MainCompositionTest, InterruptedDialogueContinuesAfterTheProgramStartsAga
     EXPECT_EQ(CsGlobals::states[0].Messages, Strings{"Как дела?"});
     ASSERT_TRUE(runUntil([&] { return choiceIn(1); }));
     EXPECT_EQ(messages(1), (Strings{"Привет!", "Как дела?", "Ответишь?"}));
+}
+
+// Files larger than the limit cannot be written while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        ::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(MainCompositionTest, SavesThatFailKeepTheLastFilesAndThePlayGoesOn) {
+    namespace fs = std::filesystem;
+    const fs::path progress = tp.data.path() / "Progress.json", statistics = tp.data.path() / "statistic.json";
+    mc().start();
+    ASSERT_TRUE(runUntil([&] { return choiceIn(1); }));
+    mc().onPause(true);
+    mc().onFocus(true);
+    const auto progressBefore = platform::files::read(progress), statisticsBefore = platform::files::read(statistics);
+    ASSERT_TRUE(progressBefore && statisticsBefore);
+    {
+        FileSizeLimit full(64);
+        platform::LogCapture log;
+        CsGlobals::answer[0] = 3;  // "Да": reaches states, each of which saves the statistics
+        ASSERT_TRUE(runUntil([&] { return messages(6).size() >= 1; }));
+        mc().onPause(true);
+        mc().onFocus(true);
+        EXPECT_TRUE(log.contains("The statistics were not saved (cannot write " + statistics.string()));
+        EXPECT_TRUE(log.contains("The progress was not saved (cannot write " + progress.string()));
+        EXPECT_EQ(platform::files::read(progress), progressBefore);
+        EXPECT_EQ(platform::files::read(statistics), statisticsBefore);
+        ASSERT_TRUE(runUntil([&] { return choiceIn(1); }));
+    }
+    // The next saves go through: the statistics at the next state reached, the progress at the pause.
+    const auto& offered = CsGlobals::allCurrentChoices[1].begin()->second;
+    CsGlobals::answer[CsGlobals::allCurrentChoices[1].begin()->first] = offered.begin()->second;
+    advance(1);
+    mc().onPause(true);
+    EXPECT_NE(platform::files::read(progress), progressBefore);
+    EXPECT_NE(platform::files::read(statistics), statisticsBefore);
+    for (const auto& e : fs::directory_iterator(tp.data.path()))
+        EXPECT_TRUE(e.path() == progress || e.path() == statistics) << e.path();
+}
+
+TEST_F(MainCompositionTest, FoldersWhereTheSavedFilesBelongAreMovedAsideAndPlayStartsFresh) {
+    namespace fs = std::filesystem;
+    for (const char* name : {"Progress.json", "statistic.json"}) {
+        fs::create_directory(tp.data.path() / name);
+        std::ofstream(tp.data.path() / name / "kept.txt") << "mine";
+    }
+    platform::LogCapture log;
+    mc().start();
+    ASSERT_TRUE(runUntil([&] { return choiceIn(1); }));
+    mc().onPause(true);
+    for (const char* name : {"Progress.json", "statistic.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::is_regular_file(tp.data.path() / name));
+        size_t aside = 0;
+        for (const auto& e : fs::directory_iterator(tp.data.path()))
+            if (e.path().filename().string().starts_with(std::string(name) + ".unreadable-")) {
+                ++aside;
+                EXPECT_EQ(platform::files::read(e.path() / "kept.txt"), "mine");
+            }
+        EXPECT_EQ(aside, 1u);
+    }
+    EXPECT_TRUE(log.contains("Is a directory"));
 }
 
 TEST_F(MainCompositionTest, FailureInsideStartQuestIsReportedAndLeavesTheTasksStopped) {

@@ -23,6 +23,7 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "scene/Canvas.h"
+#include "statistic/statistic.h"
 #include "support/TestPlatform.h"
 
 namespace parlevo::persistence {
@@ -312,6 +313,16 @@ TEST_F(ProgressFile, WithoutAFileTheGameStartsFromTheStoryAndStaleTemporariesGo)
     EXPECT_FALSE(log.contains("Progress loaded!"));
 }
 
+// The bytes of the saved game after a change to its record, encrypted as the game writes them.
+std::function<std::string(const std::string&, const std::string&)> altered(std::function<void(progressSaving&)> change) {
+    return [change](const std::string&, const std::string& json) {
+        progressSaving record;
+        platform::json::fromText(json, record, "good");
+        change(record);
+        return std::string(platform::text::Bom) + cryptor::encrypt(record.toJson());
+    };
+}
+
 // A file that exists but cannot be read is kept, byte for byte, under another name; the game then
 // starts from the story as if there were none.
 TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
@@ -344,6 +355,35 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
              return bom + cryptor::encrypt(other.toJson());
          }},
         {"not text at all", [](const std::string&, const std::string&) { return std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10); }},
+        {"600 KB of nested brackets", [](const std::string&, const std::string&) { return std::string(600'000, '['); }},
+        {"a text that is not UTF-8", [&](const std::string&, const std::string& json) {
+             return bom + cryptor::encrypt(platform::text::replaceAll(json, "Привет 🙂", "Привет \xF0\x9F"));
+         }},
+        {"a day the calendar does not have", [&](const std::string&, const std::string& json) {
+             return bom + cryptor::encrypt(platform::text::replaceAll(json, "2024-03-01T09:30:00", "2024-02-31T09:30:00"));
+         }},
+        {"a typing speed beyond any number", [&](const std::string&, const std::string& json) {
+             return bom + cryptor::encrypt(platform::text::replaceAll(json, "\"speedTyping\": 0.85", "\"speedTyping\": 1e39"));
+         }},
+        // Records that decrypt and parse but do not fit the story.
+        {"fewer times than messages", altered([](progressSaving& r) { r.globalData.allTime[1].pop_back(); })},
+        {"times of a dialog without messages", altered([](progressSaving& r) { r.globalData.allTime[4] = {DateTime()}; })},
+        {"an offered answer to an unknown state",
+         altered([](progressSaving& r) { r.globalData.allCurrentChoices[6][0]["Дома"] = 999999; })},
+        {"an offered answer of a thread the story lacks",
+         altered([](progressSaving& r) { r.globalData.allCurrentChoices[6] = {{7, {{"Да", 1}}}}; })},
+        {"a pending answer to an unknown state", altered([](progressSaving& r) { r.globalData.answer[1] = 999999; })},
+        {"a pending answer to another thread's state", altered([](progressSaving& r) { r.globalData.answer[1] = 3; })},
+        {"a queued choice of an unknown state",
+         altered([](progressSaving& r) { (*r.events.Queue()[0].Choices)["Дома"] = 999999; })},
+        {"a queued event of a thread the story lacks", altered([](progressSaving& r) { r.events.Queue()[1].Th = 12; })},
+        {"an event in flight with an unknown state",
+         altered([](progressSaving& r) { (*r.globalData.states[1].Choices)["Дальше"] = 999999; })},
+        {"a current state of another thread", altered([](progressSaving& r) { r.contextData.currentStates[1] = 3; })},
+        {"a running thread without a current state", altered([](progressSaving& r) {
+             r.contextData.currentStates[0] = std::nullopt;
+             r.contextData.locks[0] = false;
+         })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,53 +426,98 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
     resetStore();
 }
 
-// ---------------------------------------------------------------------------------------------
-// A save killed at any moment leaves a whole progress file: the one before or the one it wrote.
-
-std::string killLine(size_t n) { return "Сообщение номер " + std::to_string(n) + ", чтобы файл рос с каждым сохранением"; }
-
-// The save counter is in three places of the record; they agree when the file is one whole save.
-size_t countOfLoadedSave(const TypingInfo& typing) {
-    const size_t messages = CsGlobals::allMessage[1].size();
-    EXPECT_EQ(static_cast<size_t>(CsGlobals::unreadMessage[1]), messages);
-    EXPECT_EQ(typing.typingState.count(1) ? typing.typingState.at(1) : "0", std::to_string(messages));
-    for (size_t i = 0; i < messages; ++i) EXPECT_EQ(CsGlobals::allMessage[1][i], killLine(i)) << i;
-    return messages;
+TEST_F(ProgressFile, AThreadMarkedInDeliveryWithNothingInFlightIsReleased) {
+    {
+        Game g(p.services);
+        playSomeWay(g);
+        CsGlobals::processedThreads = {2, 1};
+        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+    }
+    resetStore();
+    Game fresh(p.services);
+    platform::LogCapture log;
+    ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+    EXPECT_EQ(CsGlobals::processedThreads, std::vector<int32_t>{1});
+    EXPECT_TRUE(log.contains("marks thread 2 as in delivery without an event in flight"));
+    EXPECT_EQ(CsGlobals::allMessage[1].size(), 2u);
 }
 
-// Saves with one more message each time, forever, reporting every finished save through `done`.
-[[noreturn]] void saveForever(Game& g, int done) {
+// ---------------------------------------------------------------------------------------------
+// A save killed at any moment leaves whole files: for each of the progress and the statistics, the
+// one before or the one it wrote.
+
+constexpr size_t KillLines = 40;
+
+std::string killLine(size_t save, size_t line) {
+    return "Сохранение " + std::to_string(save) + ", строка " + std::to_string(line) + " — файл должен быть целым";
+}
+
+// The save counter stands in every line and in two more members; they agree when the file is one
+// whole save.
+size_t countOfLoadedSave(const TypingInfo& typing) {
+    const auto& lines = CsGlobals::allMessage[1];
+    if (lines.empty()) return 0;
+    const auto count = static_cast<size_t>(CsGlobals::unreadMessage[1]);
+    EXPECT_EQ(lines.size(), KillLines);
+    EXPECT_EQ(CsGlobals::allTime[1].size(), KillLines);
+    EXPECT_EQ(typing.typingState.count(1) ? typing.typingState.at(1) : "0", std::to_string(count));
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], killLine(count, i)) << i;
+    return count;
+}
+
+// The statistics counter: the track holds it, over and over.
+size_t countOfLoadedStatistics(const statistic::statistic& st) {
+    const auto& track = st.Track();
+    if (track.empty()) return 0;
+    EXPECT_EQ(track.size(), KillLines);
+    for (const int32_t id : track) EXPECT_EQ(id, track.front());
+    return static_cast<size_t>(track.front());
+}
+
+// Saves the progress and the statistics in turn, each with its counter one up, forever, reporting
+// every finished save through `done` ('p' or 's').
+[[noreturn]] void saveForever(Game& g, size_t progressCount, size_t statisticsCount, int done) {
     Log::setSink([](platform::LogLevel, std::string_view) {});
     try {
         progressSaving saver;
-        for (;;) {
-            auto& dialog = CsGlobals::allMessage[1];
-            dialog.push_back(killLine(dialog.size()));
-            CsGlobals::unreadMessage[1] = static_cast<int32_t>(dialog.size());
-            g.typing.typingState[1] = std::to_string(dialog.size());
-            saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
-            const char one = 1;
-            while (::write(done, &one, 1) < 0 && errno == EINTR) {
+        const DateTime at = DateTime::fromUnixSeconds(1710493200);
+        const auto report = [done](char what) {
+            while (::write(done, &what, 1) < 0 && errno == EINTR) {
             }
+        };
+        for (;;) {
+            ++progressCount;
+            auto& lines = CsGlobals::allMessage[1];
+            lines.clear();
+            for (size_t i = 0; i < KillLines; ++i) lines.push_back(killLine(progressCount, i));
+            CsGlobals::allTime[1] = std::vector<DateTime>(KillLines, at);
+            CsGlobals::unreadMessage[1] = static_cast<int32_t>(progressCount);
+            g.typing.typingState[1] = std::to_string(progressCount);
+            saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+            report('p');
+
+            ++statisticsCount;
+            g.gc.Stat().Track(std::vector<int32_t>(KillLines, static_cast<int32_t>(statisticsCount)));
+            g.gc.Stat().saveStatistic();
+            report('s');
         }
     } catch (...) {
         ::_exit(3);
     }
 }
 
-TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewProgress) {
-    constexpr int Kills = 200;
+TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewFiles) {
+    constexpr int Kills = 1000;
     resetStore();
     testing::TestPlatform p;
     const fs::path folder = p.data.path();
     Game g(p.services);
     std::mt19937 random(20240315);
-    std::uniform_int_distribution<int> pauseMicroseconds(0, 6000);
+    std::uniform_int_distribution<int> pauseMicroseconds(0, 3000);
     const auto quiet = Log::setSink([](platform::LogLevel, std::string_view) {});
 
-    size_t inFile = 0;
+    size_t progressInFile = 0, statisticsInFile = 0;
     int killedWhileWriting = 0;
-    const auto started = std::chrono::steady_clock::now();
     for (int kill = 0; kill < Kills && !::testing::Test::HasFailure(); ++kill) {
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -440,7 +525,7 @@ TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewProgress) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(pipeEnds[0]);
-            saveForever(g, pipeEnds[1]);
+            saveForever(g, progressInFile, statisticsInFile, pipeEnds[1]);
         }
         ::close(pipeEnds[1]);
         std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
@@ -448,36 +533,45 @@ TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewProgress) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving process failed by itself";
-        size_t finished = 0;
+        size_t progressSaves = 0, statisticsSaves = 0;
         char buffer[256];
         for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
             if (n < 0 && errno == EINTR) continue;
             ASSERT_GT(n, 0);
-            finished += static_cast<size_t>(n);
+            for (ssize_t i = 0; i < n; ++i) (buffer[i] == 'p' ? progressSaves : statisticsSaves)++;
         }
         ::close(pipeEnds[0]);
 
         const auto entries = folderEntries(folder);
-        if (std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return e != "Progress.json"; }))
+        if (std::any_of(entries.begin(), entries.end(),
+                        [](const std::string& e) { return e != "Progress.json" && e != "statistic.json"; }))
             ++killedWhileWriting;
         resetStore();
         const bool loaded = progressSaving().load(g.events, g.gc, g.typing);
-        ASSERT_EQ(folderEntries(folder), (loaded ? std::vector<std::string>{"Progress.json"} : std::vector<std::string>{}))
-            << "after kill " << kill;
-        if (inFile + finished > 0) {
+        g.gc.Stat().Track({});
+        g.gc.Stat().loadStatistic();
+        for (const auto& e : folderEntries(folder))
+            ASSERT_TRUE(e == "Progress.json" || e == "statistic.json") << e << " after kill " << kill;
+        if (progressInFile + progressSaves > 0) {
             ASSERT_TRUE(loaded) << "after kill " << kill;
         }
-        const size_t now = loaded ? countOfLoadedSave(g.typing) : 0;
+        const size_t progressNow = loaded ? countOfLoadedSave(g.typing) : 0;
+        const size_t statisticsNow = countOfLoadedStatistics(g.gc.Stat());
         // The saves that reported back are in; the one under way when the kill came may be too.
-        EXPECT_TRUE(now == inFile + finished || now == inFile + finished + 1)
-            << "after kill " << kill << ": " << inFile << " + " << finished << " saves, file has " << now;
-        inFile = now;
+        EXPECT_TRUE(progressNow == progressInFile + progressSaves || progressNow == progressInFile + progressSaves + 1)
+            << "after kill " << kill << ": " << progressInFile << " + " << progressSaves << " saves, file has " << progressNow;
+        EXPECT_TRUE(statisticsNow == statisticsInFile + statisticsSaves ||
+                    statisticsNow == statisticsInFile + statisticsSaves + 1)
+            << "after kill " << kill << ": " << statisticsInFile << " + " << statisticsSaves << " saves, file has "
+            << statisticsNow;
+        progressInFile = progressNow;
+        statisticsInFile = statisticsNow;
     }
     Log::setSink(quiet);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_GT(inFile, 0u);
-    EXPECT_LT(seconds, 10.0);
-    ::testing::Test::RecordProperty("saves", static_cast<int>(inFile));
+    EXPECT_GT(progressInFile, 0u);
+    EXPECT_GT(statisticsInFile, 0u);
+    ::testing::Test::RecordProperty("progressSaves", static_cast<int>(progressInFile));
+    ::testing::Test::RecordProperty("statisticsSaves", static_cast<int>(statisticsInFile));
     ::testing::Test::RecordProperty("killedWhileWriting", killedWhileWriting);
     resetStore();
 }

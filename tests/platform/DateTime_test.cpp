@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
+
 #include "support/TestPlatform.h"
 
 using parlevo::platform::DateTime;
@@ -68,6 +71,25 @@ TEST(DateTime, RejectsMalformedText) {
     for (const char* bad : {"", "2024-13-01T00:00:00Z", "2024-01-01 00:00:00", "2024-01-01T00:00:00+0100",
                             "2024-01-01T00:00:00.Z", "2024-01-01T00:00:00Zjunk", "24-01-01T00:00:00"})
         EXPECT_FALSE(DateTime::parse(bad)) << bad;
+}
+
+TEST(DateTime, RejectsDaysTheCalendarDoesNotHave) {
+    for (const char* bad : {"2026-02-31T12:00:00+01:00", "2026-02-29T12:00:00Z", "2100-02-29T00:00:00", "2024-04-31T00:00:00Z",
+                            "2024-06-31T00:00:00", "2024-09-31T00:00:00Z", "2024-11-31T00:00:00Z", "0000-12-31T00:00:00Z",
+                            "0000-01-01T00:00:00"})
+        EXPECT_FALSE(DateTime::parse(bad)) << bad;
+    for (const char* good : {"2024-02-29T12:00:00Z", "2000-02-29T00:00:00Z", "2026-01-31T00:00:00Z", "9999-12-31T23:59:59Z",
+                             "0001-01-01T00:00:01Z"})
+        EXPECT_TRUE(DateTime::parse(good)) << good;
+}
+
+TEST(DateTime, SpansThatAreNotFiniteOrLeaveTheTickRangeAreRefused) {
+    const DateTime t = *DateTime::parse("2024-03-15T12:00:00Z");
+    EXPECT_THROW((void)t.addSeconds(std::numeric_limits<double>::quiet_NaN()), std::invalid_argument);
+    EXPECT_THROW((void)t.addSeconds(std::numeric_limits<double>::infinity()), std::invalid_argument);
+    EXPECT_THROW((void)t.addSeconds(1e39), std::out_of_range);
+    EXPECT_THROW((void)t.addSeconds(-1e13), std::out_of_range);
+    EXPECT_EQ(t.addSeconds(-86400).toIsoUtc(), "2024-03-14T12:00:00Z");
 }
 
 TEST(DateTime, TextWithAnotherOffsetIsTheSameInstant) {

@@ -28,6 +28,16 @@ public:
             res.set_content(req.get_param_value("text"), "text/plain");
         });
         server_.Get("/file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+        server_.Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.get_param_value("bytes")), 'x'), "text/plain");
+        });
+        // A body without a declared length that never ends.
+        server_.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+                const std::string chunk(4096, 'y');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -124,6 +134,35 @@ TEST(CurlHttp, FailuresCarryTheirCause) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.error, "");
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+}
+
+TEST(CurlHttp, ABodyBeyondTheLimitEndsItsRequestWithAnError) {
+    TestServer server;
+    CurlHttp http;
+    struct Case {
+        std::string path;
+        bool ok;
+    };
+    const std::string limit = std::to_string(CurlHttp::DefaultMaxResponseBytes);
+    const Case cases[] = {
+        {"/sized?bytes=" + limit, true},
+        {"/sized?bytes=" + std::to_string(CurlHttp::DefaultMaxResponseBytes + 1), false},
+        {"/sized?bytes=20000000", false},
+        {"/endless", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto started = std::chrono::steady_clock::now();
+        const HttpResult r = fetch(http, server.url(c.path));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(r.text.size(), CurlHttp::DefaultMaxResponseBytes);
+        } else {
+            EXPECT_TRUE(r.text.empty());
+            EXPECT_EQ(r.error, "the response is larger than " + limit + " bytes");
+        }
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <optional>
+
+#include "platform/Text.h"
 
 namespace json = parlevo::platform::json;
 
@@ -82,6 +85,11 @@ TEST(Json, ErrorsNameTheSourceAndTheMemberAtFault) {
         {"{\n  \"speed\": 1,\n  \"flag\": tru\n}", "r.json: invalid JSON at line 3, column 14"},
         {R"([1])", "r.json: the document expected an object"},
         {R"({"a": 1} x)", "r.json: invalid JSON at line 1, column 10"},
+        {R"({"speed": 1e39})", "r.json: member speed expected a number in the range of a 32-bit float"},
+        {R"({"speed": -3.5e38})", "r.json: member speed expected a number in the range of a 32-bit float"},
+        {"{\"items\": [{\"name\": \"a\xFF\"}]}", "r.json: member items[0].name is not valid UTF-8"},
+        {"{\"items\": [{\"name\": \"\xD0\"}]}", "r.json: member items[0].name is not valid UTF-8"},
+        {"{\"items\": [{\"name\": \"\xED\xA0\x80\"}]}", "r.json: member items[0].name is not valid UTF-8"},
     };
     for (const auto& c : cases) {
         Record r;
@@ -105,6 +113,70 @@ TEST(Json, FloatsAreWrittenInTheirShortestForm) {
     for (auto [f, text] : std::vector<std::pair<float, const char*>>{{0.5f, "0.5"}, {0.85f, "0.85"}, {1.15f, "1.15"},
                                                                      {2.909091f, "2.909091"}, {1.0f, "1"}})
         EXPECT_EQ(json::shortestFloat(f), text);
+}
+
+TEST(Json, NestingFarBeyondAnyFileIsRefusedWithItsPlaceInsteadOfExhaustingTheStack) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* expected;
+    };
+    const std::string deep(600'000, '[');
+    const Case cases[] = {
+        {"600 000 open arrays", deep, "r.json: invalid JSON at line 1, column 257: nested deeper than 256 levels"},
+        {"objects inside a member", "{\"items\": " + std::string(300, '[') + std::string(300, ']') + "}",
+         "r.json: invalid JSON at line 1, column 266: nested deeper than 256 levels"},
+        {"brackets inside a text do not count", "{\"byId\": {\"1\": \"" + deep.substr(0, 1000) + "\"}, \"x\": " +
+                                                    std::string(257, '{'),
+         "r.json: invalid JSON at line 1, column 1281: nested deeper than 256 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record r;
+        try {
+            json::fromText(c.text, r, "r.json");
+            ADD_FAILURE() << "no error";
+        } catch (const json::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+    // Nesting up to the limit is still JSON; it fails only on its shape.
+    Record r;
+    EXPECT_THROW(json::fromText(std::string(256, '[') + std::string(256, ']'), r, "r.json"), json::Error);
+    json::fromText("{\"unknown\": " + std::string(200, '[') + std::string(200, ']') + ", \"twice\": 4}", r, "r.json");
+    EXPECT_EQ(r.twice, 4);
+}
+
+TEST(Json, NumbersJsonCannotHoldAreNeverWritten) {
+    for (const float f : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()}) {
+        Record r;
+        r.speed = f;
+        EXPECT_THROW(json::toText(r), json::Error) << f;
+        json::Writer w;
+        EXPECT_THROW(w.real(static_cast<double>(f)), json::Error) << f;
+    }
+}
+
+TEST(Json, TextsThatAreNotUtf8AreWrittenWithReplacementCharacters) {
+    Record r;
+    r.items = {{1, "a\xFF\xFE" "b"}, {2, "\xD0"}, {3, "ok \xD0\x96"}};
+    r.byId = {{4, "\xC0\xAF"}};
+    const std::string text = json::toLine(r);
+    EXPECT_TRUE(parlevo::platform::text::isValidUtf8(text)) << text;
+    EXPECT_NE(text.find("\"a\xEF\xBF\xBD\xEF\xBF\xBD" "b\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"\xEF\xBF\xBD\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ok \xD0\x96\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"\xEF\xBF\xBD\xEF\xBF\xBD\""), std::string::npos) << text;
+    Record back;
+    json::fromText(text, back, "r.json");
+    EXPECT_EQ(back.items[0].name, "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+    json::LineWriter w;
+    w.startObject();
+    w.key("k\x80");
+    w.string("\xF5");
+    w.endObject();
+    EXPECT_EQ(w.text(), "{\"k\xEF\xBF\xBD\":\"\xEF\xBF\xBD\"}");
 }
 
 }  // namespace

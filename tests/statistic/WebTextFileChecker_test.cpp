@@ -226,7 +226,8 @@ TEST_F(WebTextFileCheckerTest, FailedDownloadsAreLoggedAndLeaveTheFirstLoadUnset
     const std::string refused = "http://127.0.0.1:" + std::to_string(refusedPort()) + "/";
     const Case cases[] = {
         {"too few words", "", "a 3:50", true, "achievement percentages", -1},
-        {"bad item after a good one", "", "a b 3:12.7_7:x", true, "achievement percentages", 12},
+        {"bad item after a good one", "", "a b 3:12.7_7:x", true, "achievement percentages", -1},
+        {"share above 100", "", "a b 3:12.7_7:1e9", true, "is not from 0 to 100", -1},
         {"404", server.url("/nothing/"), "a b 3:50", false, "HTTP 404", -1},
         {"refused connection", refused, "a b 3:50", false, "onnect", -1},
     };

@@ -211,7 +211,7 @@ TEST_F(Achievements, ServerTextSetsPercentagesTruncatedTowardZero) {
     const std::vector<Case> cases = {
         {"a b 3:12.7_7:0.5_12:100", {12, 0, 100}},
         {"a b 7:99.99", {-1, 99, -1}},
-        {"a b 3:-0.5_40:17_12:-3.9", {0, -1, -3}},
+        {"a b 3:0_40:17_12:100.0", {0, -1, 100}},
         {"x y 12:42 and more", {-1, -1, 42}},
         {"a b 3:12.7_7:0.5\n", {12, 0, -1}},
     };
@@ -225,23 +225,22 @@ TEST_F(Achievements, ServerTextSetsPercentagesTruncatedTowardZero) {
     }
 }
 
-TEST_F(Achievements, MalformedServerTextFailsAfterApplyingTheItemsBeforeIt) {
-    struct Case {
-        std::string text;
-        int32_t percentOf3;  // key 3 comes before the bad item
+// A text that fails anywhere changes no share, not even those of the items before the bad one.
+TEST_F(Achievements, RejectedServerTextChangesNothing) {
+    const std::vector<std::string> cases = {
+        "a b",           "a_b_3:50",         "a b 3:50_7",         "a b 3:50_x:10",      "a b 3:50_7:abc",
+        "a b 3:50_7:5x", "a b 3:50_",        "a b 3:50_7:",        "a b 3:50_7:1e999",   "x y 3:66_7:abc_12:77",
+        "a b 3:-40_7:99999_12:1e9",          "a b 3:50_12:100.5",  "a b 3:-0.5",         "a b 12:-3.9",
+        "a b 3:50_7:nan", "a b 3:inf",       "a b 7:50_3:-1e-9",
     };
-    const std::vector<Case> cases = {
-        {"a b", -1},           {"a_b_3:50", -1},      {"a b 3:50_7", 50},    {"a b 3:50_x:10", 50},
-        {"a b 3:50_7:abc", 50}, {"a b 3:50_7:5x", 50}, {"a b 3:50_", 50},     {"a b 3:50_7:", 50},
-        {"a b 3:50_7:1e999", 50},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text);
         managerAchievements fresh;
         fresh.loadAchievFromFile("achievements");
         st.Ma() = fresh;
-        EXPECT_THROW(st.Ma().updateAchievments(c.text), std::runtime_error);
-        EXPECT_EQ(percents(), (std::vector<int32_t>{c.percentOf3, -1, -1}));
+        st.Ma().updateAchievments("a b 3:10_7:20_12:30");
+        EXPECT_THROW(st.Ma().updateAchievments(text), std::runtime_error);
+        EXPECT_EQ(percents(), (std::vector<int32_t>{10, 20, 30}));
     }
 }
 

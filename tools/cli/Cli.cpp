@@ -58,6 +58,20 @@ struct Options {
     std::string script;
 };
 
+// The clock of a run or of `events` starts here at the earliest and the latest: a story writes
+// history up to a hundred years back and plays on for a long while, and every date it writes must
+// stay within the years 1 to 9999 that the files can hold.
+const platform::DateTime EarliestStart = *platform::DateTime::parse("0200-01-01T00:00:00Z");
+const platform::DateTime LatestStart = *platform::DateTime::parse("9900-01-01T00:00:00Z");
+
+platform::DateTime startTime(const std::string& option, const std::string& v) {
+    const auto t = platform::DateTime::parse(v);
+    if (!t) throw UsageError(option + " \"" + v + "\" is not an ISO 8601 date and time that exists");
+    if (*t < EarliestStart || *t > LatestStart)
+        throw UsageError(option + " \"" + v + "\" lies outside the years 200 to 9899 that a story's dates can span");
+    return *t;
+}
+
 int32_t parseInt(const std::string& s, const std::string& what) {
     const auto v = wholeNumber(s);
     if (!v || *v < INT32_MIN || *v > INT32_MAX) throw UsageError(what + " \"" + s + "\" is not a whole number");
@@ -84,18 +98,14 @@ Options parse(const std::vector<std::string>& args) {
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a == "--now" && o.command == "events") {
-            const std::string& v = value();
-            o.now = platform::DateTime::parse(v);
-            if (!o.now) throw UsageError("--now \"" + v + "\" is not an ISO 8601 date and time");
+            o.now = startTime(a, value());
         } else if (a == "--answer" && o.command == "events") {
             const std::string& v = value();
             const size_t colon = v.find(':');
             if (colon == std::string::npos) throw UsageError("--answer \"" + v + "\" is not THREAD:STATE");
             o.answers.emplace_back(parseInt(v.substr(0, colon), "thread"), parseInt(v.substr(colon + 1), "state"));
         } else if (a == "--start" && o.command == "run") {
-            const std::string& v = value();
-            o.start = platform::DateTime::parse(v);
-            if (!o.start) throw UsageError("--start \"" + v + "\" is not an ISO 8601 date and time");
+            o.start = startTime(a, value());
         } else if (a == "--server" && o.command == "run") {
             o.server = value();
             if (!o.server.starts_with("http://") && !o.server.starts_with("https://"))

@@ -1,6 +1,8 @@
 #include "Run.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <istream>
 #include <map>
 #include <memory>
@@ -335,6 +337,17 @@ int64_t integer(const std::string& s) {
     return *v;
 }
 
+// A dialog identifier: a whole number that fits, never one cut down to fit.
+int32_t dialogNumber(const std::string& s) {
+    const int64_t v = integer(s);
+    if (v < INT32_MIN || v > INT32_MAX) throw CommandFailed("\"" + s + "\" is out of the range of dialog identifiers");
+    return static_cast<int32_t>(v);
+}
+
+// The latest moment the simulated clock may reach: what the game writes stays readable, years past
+// 9999 are not.
+const DateTime LatestClock = *DateTime::parse("9999-01-01T00:00:00Z");
+
 class Runner {
 public:
     Runner(const RunOptions& o, std::ostream& out) : options_(o), services_(o, out), observer_(services_.printer) {
@@ -353,31 +366,31 @@ public:
         };
         if (cmd == "wait") {
             noMore(2);
-            services_.time.advance(seconds(arg(1)));
+            services_.time.advance(room(seconds(arg(1))));
         } else if (cmd == "until-choice") {
             noMore(3);
             std::optional<int32_t> dialog;
-            if (w.size() > 1 && w[1] != "any") dialog = static_cast<int32_t>(integer(w[1]));
-            const double max = w.size() > 2 ? seconds(w[2]) : 604800;
+            if (w.size() > 1 && w[1] != "any") dialog = dialogNumber(w[1]);
+            const double max = room(w.size() > 2 ? seconds(w[2]) : 604800);
             if (!runUntil([&] { return dialog ? !offered(*dialog).empty() : anyOffered().has_value(); }, max))
                 throw CommandFailed("no choice " + (dialog ? "in dialog " + std::to_string(*dialog) : std::string("at all")) +
                                     " within " + platform::json::shortestFloat(static_cast<float>(max)) + " s");
         } else if (cmd == "until-end") {
             noMore(2);
-            const double max = w.size() > 1 ? seconds(w[1]) : 604800;
+            const double max = room(w.size() > 1 ? seconds(w[1]) : 604800);
             if (!runUntil([] { return CsGlobals::endGame; }, max)) throw CommandFailed("the game did not end in time");
         } else if (cmd == "answer") {
             noMore(3);
-            const auto dialog = static_cast<int32_t>(integer(arg(1)));
+            const auto dialog = dialogNumber(arg(1));
             const std::string& which = arg(2);
             const auto answers = offered(dialog);
             std::string text;
             if (!which.empty() && std::all_of(which.begin(), which.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-                const auto n = static_cast<size_t>(integer(which));
-                if (n >= answers.size())
+                const auto n = wholeNumber(which);
+                if (!n || *n >= static_cast<int64_t>(answers.size()))
                     throw CommandFailed("dialog " + std::to_string(dialog) + " offers " + std::to_string(answers.size()) +
                                         " answers, not " + which);
-                text = answers[n];
+                text = answers[static_cast<size_t>(*n)];
             } else {
                 text = which;
                 if (std::find(answers.begin(), answers.end(), text) == answers.end())
@@ -386,14 +399,16 @@ public:
             answer(dialog, text);
         } else if (cmd == "open") {
             noMore(2);
-            open(static_cast<int32_t>(integer(arg(1))));
+            open(dialogNumber(arg(1)));
         } else if (cmd == "back") {
             noMore(1);
             back();
         } else if (cmd == "autoplay") {
             noMore(3);
-            platform::SeededRandom draw(static_cast<uint64_t>(integer(arg(1))));
-            const double max = w.size() > 2 ? seconds(w[2]) : 604800;
+            const int64_t seed = integer(arg(1));
+            if (seed < 0) throw CommandFailed("autoplay: the seed must not be negative");
+            platform::SeededRandom draw(static_cast<uint64_t>(seed));
+            const double max = room(w.size() > 2 ? seconds(w[2]) : 604800);
             const DateTime until = services_.clock.now().addSeconds(max);
             while (!CsGlobals::endGame) {
                 const double left = until.secondsSince(services_.clock.now());
@@ -407,14 +422,14 @@ public:
             }
         } else if (cmd == "pause") {
             noMore(2);
-            const double s = seconds(arg(1));
+            const double s = room(seconds(arg(1)));
             pause();
             services_.time.advance(s);
             game_->driver.onFocus(true);
             settle();
         } else if (cmd == "restart") {
             noMore(2);
-            const double s = seconds(arg(1));
+            const double s = room(seconds(arg(1)));
             pause();
             game_.reset();
             services_.clock.advance(s);
@@ -447,6 +462,13 @@ public:
     }
 
 private:
+    // The seconds, when the clock can move that far and stay within the calendar.
+    double room(double s) const {
+        if (services_.clock.now().addSeconds(s) > LatestClock)
+            throw CommandFailed(platform::json::shortestFloat(static_cast<float>(s)) +
+                                " s would move the clock past the year 9998, beyond which dates cannot be kept");
+        return s;
+    }
     // A new process: what the progress file brings back is not news, what start-up delivers is.
     void boot() {
         game_ = std::make_unique<Game>(services_, options_.server);
@@ -519,7 +541,9 @@ private:
         };
         if (name == "speedTyping") {
             const auto speed = decimalNumber(value);
-            if (!speed) throw CommandFailed("speedTyping takes a number, not \"" + value + "\"");
+            // Infinity and NaN would make the typing delays and the saved game meaningless.
+            if (!speed || !std::isfinite(static_cast<float>(*speed)))
+                throw CommandFailed("speedTyping takes a finite number, not \"" + value + "\"");
             CsGlobals::speedTyping = static_cast<float>(*speed);
         } else if (name == "pushNotification") {
             CsGlobals::pushNotification = boolean();

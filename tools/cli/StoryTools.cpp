@@ -42,10 +42,17 @@ constexpr const char* InterfaceResources[] = {
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
+// The members the loader takes, read as the loader reads them.
 struct ContextFile {
+    std::string lang;
+    std::string playerName;
+    std::vector<OptionalId> activeThreads;
     std::vector<core::NPC> nPCs;
     template <class V>
     void fields(V& v) {
+        v("Lang", lang);
+        v("PlayerName", playerName);
+        v("ActiveThreads", activeThreads);
         v("NPCs", nPCs);
     }
 };
@@ -88,9 +95,12 @@ struct Story {
                 error(res->file, {}, {}, e.what());
                 continue;
             }
-            for (auto& f : core::checkThread(t.th, threads.size(), res->file)) findings.push_back(std::move(f));
             threads.push_back(std::move(t));
         }
+        // What the loader refuses.
+        std::vector<core::ThreadFile> files;
+        for (const auto& t : threads) files.push_back({t.file, &t.th});
+        for (auto& f : core::checkStory(characters, files)) findings.push_back(std::move(f));
         const std::string achName = "achievements/achievements_" + core::storyLanguage();
         if (const auto res = resources.text(achName)) {
             achievementsFile = res->file;
@@ -132,8 +142,6 @@ std::string picturePath(std::string path, int32_t origin) {
 }
 
 void checkContent(Story& story, const platform::FolderResources& resources) {
-    std::set<int32_t> characters;
-    for (const auto& c : story.characters) characters.insert(c.mId);
     std::set<int32_t> usedDialogs;
     const auto resource = [&](const Story::Thread& t, OptionalId key, const std::string& name, const std::string& what) {
         if (!resources.locate(name)) story.error(t.file, t.th.MID(), key, what + " \"" + name + "\" does not exist");
@@ -144,44 +152,17 @@ void checkContent(Story& story, const platform::FolderResources& resources) {
             if (!s) continue;
             const bool fullscreen = dynamic_cast<const core::stateFullScreen*>(s) != nullptr;
             const bool enterWord = dynamic_cast<const core::stateEnterWord*>(s) != nullptr;
-            if (!fullscreen && !enterWord) {
-                usedDialogs.insert(s->origin());
-                if (!characters.contains(s->origin()))
-                    story.error(t.file, t.th.MID(), key, "dialog " + std::to_string(s->origin()) + " is not a character");
-            }
-            if (const auto* d = dynamic_cast<const core::stateDialogue*>(s)) {
-                if (d->mPhrases.empty()) story.error(t.file, t.th.MID(), key, "a dialogue state without lines");
-                for (size_t i = 0; i < d->mPhrases.size(); ++i) {
-                    const std::string& line = d->mPhrases[i].mPhrase;
-                    const std::string at = "line " + std::to_string(i);
-                    if (core::gameContext::isHistoryState(s->getID())) {
-                        try {
-                            (void)driver::mainComposition::splitAnnotation(line);
-                        } catch (const std::exception& e) {
-                            story.error(t.file, t.th.MID(), key, at + " of a history state lacks its date annotation: " + e.what());
-                        }
-                    }
-                    if (s->origin() == driver::mainComposition::GroupChat && !line.starts_with("@") &&
-                        std::none_of(std::begin(Participants), std::end(Participants),
-                                     [&](const char* p) { return line.starts_with(p); }))
-                        story.error(t.file, t.th.MID(), key, at + " of the group chat names no participant: \"" + line + "\"");
-                    if (text::endsWith(line, "Читать далее...")) {
-                        const auto parts = text::split(line, '|');
-                        if (parts.size() != 4)
-                            story.error(t.file, t.th.MID(), key, at + " is a news card without its four \"|\" fields");
-                        else
-                            resource(t, key, parts[2], "the news picture");
-                    }
-                }
-            }
+            if (!fullscreen && !enterWord) usedDialogs.insert(s->origin());
+            if (const auto* d = dynamic_cast<const core::stateDialogue*>(s))
+                for (const auto& phrase : d->mPhrases)
+                    if (const auto parts = text::split(phrase.mPhrase, '|');
+                        text::endsWith(phrase.mPhrase, "Читать далее...") && parts.size() == 4)
+                        resource(t, key, parts[2], "the news picture");
             if (const auto* img = dynamic_cast<const core::stateImage*>(s))
                 resource(t, key, picturePath(img->mPath, s->origin()),
                          img->mPath.find("sounds") != std::string::npos ? "the voice clip" : "the picture");
-            if (const auto* fs = dynamic_cast<const core::stateFullScreen*>(s)) {
-                if (!fs->mPath.starts_with("fullscreens"))
-                    story.error(t.file, t.th.MID(), key, "a full-screen picture outside the folder fullscreens");
+            if (const auto* fs = dynamic_cast<const core::stateFullScreen*>(s))
                 resource(t, key, fs->mPath, "the full-screen picture");
-            }
         }
     }
     for (const auto& c : story.characters) {
@@ -206,10 +187,6 @@ void checkContent(Story& story, const platform::FolderResources& resources) {
 void checkReferences(Story& story) {
     const auto all = story.index();
     const auto exists = [&](int64_t id) { return id >= 0 && all.contains(static_cast<uint32_t>(id)); };
-    for (const auto& t : story.threads)
-        for (int32_t start : t.th.StartState())
-            if (start != 0 && !exists(start))
-                story.error(t.file, t.th.MID(), {}, "start state " + std::to_string(start) + " is not a state of the story");
     if (story.achievements)
         for (const auto& [key, a] : story.achievements->Achievements()) {
             if (!exists(key))
