@@ -420,19 +420,26 @@ std::string mainComposition::gameSession() const { return context ? context->get
 
 void mainComposition::frame(double delta) {
     typingFrame(delta);
-    if (!isNewAchievement || !canvas_.listOfDialogs) return;
-    // The indicator pulses between opacities 50 and 255, one step per frame.
-    if (increaseColor) {
-        const double raised = starOpacity + 4;
-        if (raised >= 255)
-            increaseColor = false;
-        else
-            starOpacity = static_cast<double>(static_cast<int>(raised));
-    } else {
-        if (starOpacity <= 50)
-            increaseColor = true;
-        else
-            starOpacity = static_cast<double>(static_cast<int>(starOpacity - 4));
+    if (!isNewAchievement || !canvas_.listOfDialogs) {
+        pulseSteps_.reset();
+        return;
+    }
+    // The indicator pulses between opacities 50 and 255, one step per 1/60 s. After a long stall
+    // its phase does not matter: a few pulses' worth of steps is enough.
+    const int steps = std::min(pulseSteps_.take(delta), 600);
+    for (int i = 0; i < steps; ++i) {
+        if (increaseColor) {
+            const double raised = starOpacity + 4;
+            if (raised >= 255)
+                increaseColor = false;
+            else
+                starOpacity = static_cast<double>(static_cast<int>(raised));
+        } else {
+            if (starOpacity <= 50)
+                increaseColor = true;
+            else
+                starOpacity = static_cast<double>(static_cast<int>(starOpacity - 4));
+        }
     }
 }
 
