@@ -9,6 +9,7 @@
 
 #include "chat/AnswerButton.h"
 #include "chat/InitDialogue.h"
+#include "chat/ListChanges.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
 #include "settings/Links.h"
@@ -68,8 +69,9 @@ public:
     std::string name;
     std::string avatar;
     std::string status;
-    // Answer buttons, top to bottom.
+    // Answer buttons, top to bottom. Every change goes through answerChanges.
     std::vector<AnswerButton> answers;
+    ListChanges answerChanges;
     // The page the "Поддержать" action opens.
     std::string patreonAddress = settings::supportPageAddress();
     // Screen size, pixels.

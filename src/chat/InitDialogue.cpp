@@ -123,7 +123,7 @@ void InitDialogue::useTemplates(CsGlobals::Mode mode) {
 float InitDialogue::viewWidth() const { return static_cast<float>(screenWidth); }
 
 void InitDialogue::place(Bubble b) {
-    content.push_back(std::move(b));
+    contentChanges.insert(content.size(), 1, [&] { content.push_back(std::move(b)); });
     ++revision;
 }
 
@@ -496,13 +496,13 @@ void InitDialogue::openInBrowser(const std::string& address) {
 
 void InitDialogue::clear() {
     if (content.empty()) return;
-    content.clear();
+    contentChanges.erase(0, content.size(), [this] { content.clear(); });
     ++revision;
 }
 
 void InitDialogue::trim(size_t keep) {
     if (content.size() <= keep) return;
-    content.resize(keep);
+    contentChanges.erase(keep, content.size() - keep, [&] { content.resize(keep); });
     ++revision;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chat/Bubble.h"
+#include "chat/ListChanges.h"
 #include "chat/opacityChange.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
@@ -102,8 +103,10 @@ public:
     std::string templateImageGroup;
     std::string templateLinkGroup;
 
-    // The entries, top to bottom.
+    // The entries, top to bottom. Every change goes through contentChanges: a new bubble is one
+    // row inserted at the end.
     std::vector<Bubble> content;
+    ListChanges contentChanges;
     // Pictures the player asked to see full screen, oldest first; the picture viewer takes them.
     std::vector<std::string> viewerRequests;
     // Screen size, pixels; the history view is as wide as the screen.

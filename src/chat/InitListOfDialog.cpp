@@ -100,7 +100,7 @@ float InitListOfDialog::textAreaWidth() const {
 }
 
 void InitListOfDialog::loadList() {
-    rows.clear();
+    std::vector<DialogRow> next;
     const auto order = setLine();
     const float w = textAreaWidth();
     for (size_t i = order.size(); i-- > 0;) {
@@ -126,8 +126,9 @@ void InitListOfDialog::loadList() {
         row.nameWidth = w / 3;
         row.previewWidth = w;
         row.time = timeText(k);
-        rows.push_back(std::move(row));
+        next.push_back(std::move(row));
     }
+    rowChanges.assign(rows, std::move(next));
     ++revision;
 }
 
@@ -215,6 +216,7 @@ void InitListOfDialog::tapRow(int32_t origin) {
 void InitListOfDialog::setRowPreview(int32_t position, const std::string& text) {
     if (position < 0 || static_cast<size_t>(position) >= rows.size()) return;
     rows[static_cast<size_t>(position)].preview = text;
+    rowChanges.changedRows(static_cast<size_t>(position), 1);
     ++revision;
 }
 

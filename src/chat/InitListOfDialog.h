@@ -1,11 +1,13 @@
 #pragma once
-// The dialog list: one row per conversation partner, newest conversation at the top, rebuilt in
-// full from the conversation store whenever anything changes.
+// The dialog list: one row per conversation partner, newest conversation at the top, computed in
+// full from the conversation store whenever anything changes; only the rows that differ are
+// announced.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "chat/DialogRow.h"
+#include "chat/ListChanges.h"
 #include "driver/CsGlobals.h"
 
 namespace parlevo::scene {
@@ -22,7 +24,7 @@ public:
     InitListOfDialog(const InitListOfDialog&) = delete;
     InitListOfDialog& operator=(const InitListOfDialog&) = delete;
 
-    // Throws the rows away and builds them again from the store.
+    // Builds the rows again from the store; rowChanges hears of the rows that differ.
     void loadList();
     // Dialogs by the time of their last message, earliest first, then the dialogs without messages
     // in store order. The list shows it from the last element at the top.
@@ -52,8 +54,9 @@ public:
     std::string templateDialogWithoutLine;
     std::string templateUnreadWithLine;
 
-    // Top to bottom.
+    // Top to bottom. Every change goes through rowChanges.
     std::vector<DialogRow> rows;
+    ListChanges rowChanges;
     // Screen size, pixels.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;

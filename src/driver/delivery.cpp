@@ -292,12 +292,10 @@ void mainComposition::proccesingDialogue(const core::eventState& ev) {
             typingInfo.typingDialogue.emplace(origin, false);
             if (!CsGlobals::lastSeen.contains(origin)) CsGlobals::AddLastSeen(origin, now.addSeconds(3 * 60.0));
             CsGlobals::allDialogs.push_back(origin);
-            CsGlobals::allMessage[origin] = {text};
-            CsGlobals::AddMessageTime(origin, time);
+            CsGlobals::StoreMessage(origin, text, time);
             continue;
         }
-        CsGlobals::allMessage[origin].push_back(text);
-        CsGlobals::AddMessageTime(origin, time);
+        CsGlobals::StoreMessage(origin, text, time);
         CsGlobals::AddLastSeen(origin, now.addSeconds(3 * 60.0));
         moveToEnd(CsGlobals::allDialogs, origin);
     }
