@@ -6,6 +6,7 @@
 
 #include "chat/InitListOfDialog.h"
 #include "chat/templateName.h"
+#include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -151,7 +152,7 @@ void Controller_Dialog::TaskOnClick(const std::string& answer, int32_t id_dialog
     const int32_t next = chosen->second;
 
     removeAnswers();
-    const std::string message = "$p$" + answer;
+    const std::string message = driver::storedSent(answer);
     CsGlobals::StoreMessage(id_dialog, message, platform::now());
     _scroll.createMessage(message, id_dialog, static_cast<int32_t>(CsGlobals::allMessage[id_dialog].size()) - 1);
 

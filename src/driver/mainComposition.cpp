@@ -8,6 +8,7 @@
 #include "chat/Controller_Dialog.h"
 #include "chat/InitListOfDialog.h"
 #include "driver/CsGlobals.h"
+#include "driver/StoredMessage.h"
 #include "persistence/progressSaving.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -148,7 +149,7 @@ void mainComposition::catchUp() {
                 while (!inFlight.Messages.empty()) inFlight.removeMessage();
             }
             if (ev.ImagePath.size() >= 6)
-                InstantMessage("$image$" + ev.ImagePath, *catchUpTime, ev.Origin, th, false);
+                InstantMessage(storedMedia(ev.ImagePath), *catchUpTime, ev.Origin, th, false);
             std::erase(CsGlobals::processedThreads, th);
             checkChoice(ev);
             updateOnlineAfterOpening();
@@ -168,7 +169,7 @@ void mainComposition::catchUp() {
                 continue;
             }
             if (next->ImagePath.size() >= 6) {
-                InstantMessage("$image$" + next->ImagePath, next->PublishTime, next->Origin, th, false);
+                InstantMessage(storedMedia(next->ImagePath), next->PublishTime, next->Origin, th, false);
                 finished.push_back(th);
             } else {
                 for (const auto& message : next->Messages)

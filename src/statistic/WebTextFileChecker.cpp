@@ -112,15 +112,15 @@ void WebTextFileChecker::start(managerAchievements& ma) {
             return;
         }
         platform::Log::info("Load from server: " + r.text);
-        for (managerAchievements* ma : target->mas) {
+        for (managerAchievements* waiting : target->mas) {
             try {
-                ma->updateAchievments(r.text);
+                waiting->updateAchievments(r.text);
             } catch (const std::exception& e) {
                 // A text of another shape: the next reached state asks again.
                 platform::Log::warning(std::string("Error during load server: ") + e.what());
                 continue;
             }
-            ma->FirstDataLoad(true);
+            waiting->FirstDataLoad(true);
         }
     });
 }

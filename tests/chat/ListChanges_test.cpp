@@ -30,7 +30,7 @@ namespace {
 template <class T>
 class Mirror final : public ListListener {
 public:
-    Mirror(ListChanges& changes, const std::vector<T>& model) : changes_(changes), model_(model), rows(model) {
+    Mirror(ListChanges& changes, const std::vector<T>& model) : rows(model), changes_(changes), model_(model) {
         changes_.add(this);
     }
     ~Mirror() override { changes_.remove(this); }
