@@ -6,6 +6,7 @@
 
 #include "chat/InitListOfDialog.h"
 #include "chat/templateName.h"
+#include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -68,7 +69,7 @@ AnswerButton Controller_Dialog::makeButton(const std::string& text, int32_t dial
 
 void Controller_Dialog::removeAnswers() {
     if (answers.empty()) return;
-    answers.clear();
+    answerChanges.erase(0, answers.size(), [this] { answers.clear(); });
     ++revision;
 }
 
@@ -79,7 +80,6 @@ void Controller_Dialog::load(int32_t id_dialog) {
 
     const auto* npc = character(id_dialog);
     avatar = npc ? "photos\\" + npc->mName + "Circle" : std::string();
-    answers.clear();
 
     const auto messages = CsGlobals::allMessage.find(id_dialog);
     const auto n = messages == CsGlobals::allMessage.end() ? 0 : static_cast<int32_t>(messages->second.size());
@@ -99,16 +99,18 @@ void Controller_Dialog::load(int32_t id_dialog) {
                                id_dialog);
     }
 
+    std::vector<AnswerButton> buttons;
     const auto choices = CsGlobals::allCurrentChoices.find(id_dialog);
     if (choices != CsGlobals::allCurrentChoices.end() && !choices->second.empty()) {
         // Each button goes in directly under the history, so the last answer ends up on top.
         for (const auto& [answer, next] : choices->second.begin()->second)
-            answers.insert(answers.begin(), makeButton(answer, id_dialog));
+            buttons.insert(buttons.begin(), makeButton(answer, id_dialog));
     } else if (id_dialog == EndGameDialog && CsGlobals::endGame) {
         auto support = makeButton(std::string(SupportButtonText), id_dialog);
         support.support = true;
-        answers.insert(answers.begin(), support);
+        buttons.insert(buttons.begin(), support);
     }
+    answerChanges.assign(answers, std::move(buttons));
     ++revision;
 }
 
@@ -150,11 +152,9 @@ void Controller_Dialog::TaskOnClick(const std::string& answer, int32_t id_dialog
     const int32_t next = chosen->second;
 
     removeAnswers();
-    const std::string message = "$p$" + answer;
-    auto& messages = CsGlobals::allMessage[id_dialog];
-    messages.push_back(message);
-    CsGlobals::AddMessageTime(id_dialog, platform::now());
-    _scroll.createMessage(message, id_dialog, static_cast<int32_t>(messages.size()) - 1);
+    const std::string message = driver::storedSent(answer);
+    CsGlobals::StoreMessage(id_dialog, message, platform::now());
+    _scroll.createMessage(message, id_dialog, static_cast<int32_t>(CsGlobals::allMessage[id_dialog].size()) - 1);
 
     CsGlobals::answer[thread] = next;
     CsGlobals::allCurrentChoices.erase(id_dialog);

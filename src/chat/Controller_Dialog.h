@@ -69,7 +69,7 @@ public:
     std::string name;
     std::string avatar;
     std::string status;
-    // Answer buttons, top to bottom.
+    // Answer buttons, top to bottom. Every change goes through answerChanges.
     std::vector<AnswerButton> answers;
     // Announces every change of answers.
     ListChanges answerChanges;

@@ -20,10 +20,9 @@ namespace {
 using driver::CsGlobals;
 namespace text = platform::text;
 
+using Kind = driver::StoredMessage::Kind;
+
 constexpr int32_t GroupChat = 9;
-constexpr std::string_view DevoTag = "<color=#B22222>DEVO</color>";
-constexpr std::string_view VaruTag = "<color=#008B8B>VaruR0e</color>";
-constexpr std::string_view ReadMore = "Читать далее...";
 constexpr std::string_view RepeatRefused = "В InitDialogue заблокирована отрисовка дублирующегося состояния: ";
 constexpr std::string_view GroupRepeatRefused =
     "В InitDialogue заблокирована отрисовка дублирующегося состояния в групповом чате: ";
@@ -31,6 +30,9 @@ constexpr std::string_view LinkOpened =
     "OPEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEENNNNNNNNNNNNNNNNNNNNNN LINK ";
 // Share of the view's width a text bubble may take.
 constexpr float TextShare = 0.65f;
+
+// What the group chat draws with its own bubbles: participants' lines and pictures and voices.
+bool isGroupMarked(Kind k) { return k == Kind::Picture || k == Kind::Voice || k == Kind::GroupText || k == Kind::GroupLink; }
 
 bool isGroupKind(BubbleKind k) {
     return k == BubbleKind::GroupText || k == BubbleKind::GroupLink || k == BubbleKind::GroupVoice ||
@@ -45,12 +47,6 @@ const Bubble* lastNamed(const std::vector<Bubble>& content, std::string_view pre
     const Bubble& last = content.back();
     if (!text::startsWith(last.name, prefix) || isGroupKind(last.kind) != group) return nullptr;
     return &last;
-}
-
-// Drops the last `count` characters.
-std::string dropLast(std::string_view s, size_t count) {
-    const size_t length = text::length(s);
-    return text::left(s, length > count ? length - count : 0);
 }
 
 struct Picture {
@@ -124,7 +120,7 @@ void InitDialogue::useTemplates(CsGlobals::Mode mode) {
 float InitDialogue::viewWidth() const { return static_cast<float>(screenWidth); }
 
 void InitDialogue::place(Bubble b) {
-    content.push_back(std::move(b));
+    contentChanges.insert(content.size(), 1, [&] { content.push_back(std::move(b)); });
     ++revision;
 }
 
@@ -151,103 +147,98 @@ void InitDialogue::createMessageForLoading(const std::string& str, int32_t id_di
 bool InitDialogue::drawLive(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading) {
     const std::string t = getTime(messageTime(id_dialog, id_message));
     const float full = TextShare * viewWidth();
+    const driver::StoredMessage m = driver::readStored(str, false);
     Bubble b;
     b.time = t;
 
-    if (text::endsWith(str, ReadMore)) {
-        const auto fields = text::split(str, '|');
-        const auto field = [&fields](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
-        if (!loading) {
-            if (const auto* last = lastNamed(content, "News", false); last && last->text == field(0)) {
-                platform::Log::debug(std::string(RepeatRefused) + "новостное сообщение = " + str);
-                return false;
-            }
-        } else {
-            platform::Log::debug(str);
-        }
-        createLabelWithDate(id_dialog, id_message);
-        float w = full;
-        calculateLines(field(0), w);
-        b.kind = BubbleKind::News;
-        b.name = "News";
-        b.templateName = templateNews;
-        b.text = field(0);
-        b.address = field(1);
-        b.picture = field(2);
-        b.readMore = field(3);
-        b.textWidth = w;
-        b.width = 25 + ChangeScreen * w;
-        const Picture p = pictureOf(b.picture);
-        b.pictureName = p.name;
-        b.pictureWidth = 0.7f * static_cast<float>(screenWidth);
-        b.pictureHeight = scaledHeight(p, b.pictureWidth);
-        place(std::move(b));
-        return true;
-    }
-
-    if (text::startsWith(str, "$p$")) {
-        const std::string sent = str.substr(3);
-        if (!loading) {
-            if (const auto* last = lastNamed(content, "MessageSent", false); last && last->text == sent) {
-                platform::Log::debug(std::string(RepeatRefused) + "отправленное сообщение = " + str);
-                return false;
-            }
-        }
-        createLabelWithDate(id_dialog, id_message);
-        float w = full;
-        calculateLines(sent, w);
-        b.kind = BubbleKind::Sent;
-        b.name = "MessageSent";
-        b.templateName = templateSent;
-        b.text = sent;
-        b.textWidth = w;
-        b.width = 25 + ChangeScreen * w;
-        place(std::move(b));
-        return true;
-    }
-
-    if (text::startsWith(str, "$image$")) {
-        const std::string p = text::mid(str, 7);
-        if (text::startsWith(p, "i")) {
-            // Without ", image" and the extension.
-            const std::string r = dropLast(p, 11);
+    switch (m.kind) {
+        case Kind::News: {
             if (!loading) {
-                if (const auto* last = lastNamed(content, "ImageMessage", false);
-                    last && last->pictureName == text::mid(r, 7)) {
-                    platform::Log::debug(std::string(RepeatRefused) + "картинка = " + r);
+                if (const auto* last = lastNamed(content, "News", false); last && last->text == m.text) {
+                    platform::Log::debug(std::string(RepeatRefused) + "новостное сообщение = " + str);
+                    return false;
+                }
+            } else {
+                platform::Log::debug(str);
+            }
+            createLabelWithDate(id_dialog, id_message);
+            float w = full;
+            calculateLines(m.text, w);
+            b.kind = BubbleKind::News;
+            b.name = "News";
+            b.templateName = templateNews;
+            b.text = m.text;
+            b.address = m.address;
+            b.picture = m.picture;
+            b.readMore = m.readMore;
+            b.textWidth = w;
+            b.width = 25 + ChangeScreen * w;
+            const Picture p = pictureOf(b.picture);
+            b.pictureName = p.name;
+            b.pictureWidth = 0.7f * static_cast<float>(screenWidth);
+            b.pictureHeight = scaledHeight(p, b.pictureWidth);
+            place(std::move(b));
+            return true;
+        }
+        case Kind::Sent: {
+            if (!loading) {
+                if (const auto* last = lastNamed(content, "MessageSent", false); last && last->text == m.text) {
+                    platform::Log::debug(std::string(RepeatRefused) + "отправленное сообщение = " + str);
                     return false;
                 }
             }
             createLabelWithDate(id_dialog, id_message);
-            const Picture pic = pictureOf(r);
+            float w = full;
+            calculateLines(m.text, w);
+            b.kind = BubbleKind::Sent;
+            b.name = "MessageSent";
+            b.templateName = templateSent;
+            b.text = m.text;
+            b.textWidth = w;
+            b.width = 25 + ChangeScreen * w;
+            place(std::move(b));
+            return true;
+        }
+        case Kind::Picture: {
+            if (!loading) {
+                if (const auto* last = lastNamed(content, "ImageMessage", false);
+                    last && last->pictureName == m.resourceName()) {
+                    platform::Log::debug(std::string(RepeatRefused) + "картинка = " + m.resource);
+                    return false;
+                }
+            }
+            createLabelWithDate(id_dialog, id_message);
+            const Picture pic = pictureOf(m.resource);
             b.kind = BubbleKind::Image;
             b.name = "ImageMessage";
             b.templateName = template_image;
             b.time.clear();  // a picture shows no time
-            b.picture = r;
+            b.picture = m.resource;
             b.pictureName = pic.name;
             b.pictureWidth = 0.5f * static_cast<float>(screenWidth);
             b.pictureHeight = scaledHeight(pic, b.pictureWidth);
-            b.opensViewer = !text::endsWith(r, "[s]");
+            b.opensViewer = !text::endsWith(m.resource, "[s]");
             place(std::move(b));
             return true;
         }
-        // Without ", image"; the extension stays.
-        const std::string r = dropLast(p, 7);
-        if (!loading) {
-            if (const auto* last = lastNamed(content, "AudioMessage", false);
-                last && last->clipName == dropLast(text::mid(r, 7), 4)) {
-                platform::Log::debug(std::string(RepeatRefused) + "голосове сообщение = " + r);
-                return false;
+        case Kind::Voice: {
+            if (!loading) {
+                if (const auto* last = lastNamed(content, "AudioMessage", false);
+                    last && last->clipName == m.resourceName()) {
+                    platform::Log::debug(std::string(RepeatRefused) + "голосове сообщение = " + m.path);
+                    return false;
+                }
             }
+            createLabelWithDate(id_dialog, id_message);
+            b.kind = BubbleKind::Voice;
+            b.name = "AudioMessage";
+            b.templateName = templateVoiceMessage;
+            setClip(b, m.resource);
+            place(std::move(b));
+            return true;
         }
-        createLabelWithDate(id_dialog, id_message);
-        b.kind = BubbleKind::Voice;
-        b.name = "AudioMessage";
-        b.templateName = templateVoiceMessage;
-        setClip(b, dropLast(r, 4));
-        place(std::move(b));
-        return true;
+        default:
+            break;
     }
 
     if (!loading) {
@@ -260,11 +251,11 @@ bool InitDialogue::drawLive(const std::string& str, int32_t id_dialog, int32_t i
     }
     if (loading || str != OpeningHistoryLastLine) createLabelWithDate(id_dialog, id_message);
     b.text = str;
-    if (text::startsWith(str, "http")) {
+    if (m.kind == Kind::Link) {
         b.kind = BubbleKind::ReceivedLink;
         b.name = "LinkReceived";
         b.templateName = templateReceivedLink;
-        b.address = str;
+        b.address = m.address;
         b.textWidth = full;
     } else {
         float w = full;
@@ -314,8 +305,7 @@ void InitDialogue::addContent(int32_t count, int32_t id_dialog) {
     for (int64_t i = std::max<int64_t>(first, 0); i < first + count && i < n; ++i) {
         const std::string& m = messages[static_cast<size_t>(i)];
         const auto index = static_cast<int32_t>(i);
-        if (id_dialog == GroupChat &&
-            (text::startsWith(m, "$image$") || text::startsWith(m, DevoTag) || text::startsWith(m, VaruTag)))
+        if (id_dialog == GroupChat && isGroupMarked(driver::readStored(m, true).kind))
             createGroupChatMessageLoading(m, id_dialog, index);
         else
             createMessageForLoading(m, id_dialog, index);
@@ -373,26 +363,27 @@ void InitDialogue::createGroupChatMessageLoading(const std::string& str, int32_t
 }
 
 void InitDialogue::drawGroup(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading) {
-    if (text::startsWith(str, "$image$")) {
-        if (loading) platform::Log::debug(str);
-        const std::string rest = text::mid(dropLast(str, 7), 7);
-        const std::string sender = text::startsWith(rest, "DEVO") ? std::string("DEVO") : text::left(rest, 7);
-        const std::string p = text::mid(rest, text::length(sender));
-        if (text::startsWith(p, "i"))
-            addGroupPicture(sender, p, id_dialog, id_message, loading);
-        else
-            addGroupVoice(sender, p, id_dialog, id_message, loading);
-        return;
+    const driver::StoredMessage m = driver::readStored(str, true);
+    switch (m.kind) {
+        case Kind::Picture:
+        case Kind::Voice:
+            if (loading) platform::Log::debug(str);
+            if (m.kind == Kind::Picture)
+                addGroupPicture(m, id_dialog, id_message, loading);
+            else
+                addGroupVoice(m, id_dialog, id_message, loading);
+            return;
+        case Kind::GroupText:
+        case Kind::GroupLink:
+            addGroupText(str, m, id_dialog, id_message, loading);
+            return;
+        default:
+            drawLive(str, id_dialog, id_message, loading);
     }
-    const size_t length = text::length(str);
-    if (length < 27 || (!text::startsWith(str, DevoTag) && !(length >= 30 && text::startsWith(str, VaruTag)))) {
-        drawLive(str, id_dialog, id_message, loading);
-        return;
-    }
-    addGroupText(str, id_dialog, id_message, loading);
 }
 
-void InitDialogue::addGroupText(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading) {
+void InitDialogue::addGroupText(const std::string& str, const driver::StoredMessage& m, int32_t id_dialog,
+                                int32_t id_message, bool loading) {
     if (!loading) {
         const Bubble* last = lastNamed(content, "MessageReceived", true);
         if (!last) last = lastNamed(content, "LinkReceived", true);
@@ -403,75 +394,69 @@ void InitDialogue::addGroupText(const std::string& str, int32_t id_dialog, int32
     }
     createLabelWithDate(id_dialog, id_message);
     const float full = TextShare * viewWidth();
-    const size_t length = text::length(str);
-    const bool devo = text::left(str, 19) == "<color=#B22222>DEVO";
-    // Both senders are measured from index 30: a line by VaruR0e keeps 3 characters of its tag gap.
+    const bool link = m.kind == Kind::GroupLink;
+    // Both senders are measured from the same place, 30 characters into the stored text: past DEVO's
+    // tag and the gap after it, past VaruR0e's longer tag only, so its line keeps the 3-character gap.
     float w = full;
-    calculateLines(text::mid(str, 30), w);
-    const bool link = devo ? length >= 35 && text::mid(str, 30, 4) == "http"
-                           : length >= 38 && text::mid(str, 33, 4) == "http";
+    calculateLines(m.sender == driver::marker::Devo ? text::mid(m.text, 3) : m.text, w);
     if (link) w = full;
 
     Bubble b;
     b.kind = link ? BubbleKind::GroupLink : BubbleKind::GroupText;
     b.name = link ? "LinkReceivedGroup" : "MessageReceivedGroup";
     b.templateName = link ? templateLinkGroup : templateMessageReceivedGroup;
-    b.sender = devo ? "DEVO" : "VaruR0e";
+    b.sender = m.sender;
     b.text = str;
     b.time = getTime(messageTime(id_dialog, id_message));
     b.textWidth = std::max(w, 160.0f);
     b.width = 10 + ChangeScreen * b.textWidth;
     b.avatar = "photos\\" + b.sender + "Circle";
     if (b.sender != "DEVO") b.avatarPhoto = "photos\\" + b.sender;
-    if (link) {
-        const size_t at = str.find("http");
-        b.address = str.substr(at);
-    }
+    if (link) b.address = m.address;
     place(std::move(b));
 }
 
-void InitDialogue::addGroupPicture(const std::string& sender, const std::string& p, int32_t id_dialog,
-                                   int32_t id_message, bool loading) {
-    const std::string r = dropLast(p, 4);
+void InitDialogue::addGroupPicture(const driver::StoredMessage& m, int32_t id_dialog, int32_t id_message,
+                                   bool loading) {
     if (!loading) {
-        if (const auto* last = lastNamed(content, "ImageMessage", true); last && last->pictureName == text::mid(r, 7)) {
-            platform::Log::debug(std::string(GroupRepeatRefused) + "картинка = " + p);
+        if (const auto* last = lastNamed(content, "ImageMessage", true); last && last->pictureName == m.resourceName()) {
+            platform::Log::debug(std::string(GroupRepeatRefused) + "картинка = " + m.path);
             return;
         }
     }
     createLabelWithDate(id_dialog, id_message);
-    const Picture pic = pictureOf(r);
+    const Picture pic = pictureOf(m.resource);
     Bubble b;
     b.kind = BubbleKind::GroupImage;
     b.name = "ImageMessageGroup";
     b.templateName = templateImageGroup;
-    b.sender = sender;
-    b.avatar = "photos\\" + sender + "Circle";
-    b.avatarPhoto = "photos\\" + sender;
-    b.picture = r;
+    b.sender = m.sender;
+    b.avatar = "photos\\" + m.sender + "Circle";
+    b.avatarPhoto = "photos\\" + m.sender;
+    b.picture = m.resource;
     b.pictureName = pic.name;
     b.pictureWidth = 0.45f * static_cast<float>(screenWidth);
     b.pictureHeight = scaledHeight(pic, b.pictureWidth);
-    b.opensViewer = text::length(r) >= 3 && !text::endsWith(r, "[s]");
+    b.opensViewer = text::length(m.resource) >= 3 && !text::endsWith(m.resource, "[s]");
     place(std::move(b));
-    if (loading) platform::Log::debug(p);
+    if (loading) platform::Log::debug(m.path);
 }
 
-void InitDialogue::addGroupVoice(const std::string& sender, const std::string& p, int32_t id_dialog,
-                                 int32_t id_message, bool loading) {
+void InitDialogue::addGroupVoice(const driver::StoredMessage& m, int32_t id_dialog, int32_t id_message,
+                                 bool loading) {
     if (loading) createLabelWithDate(id_dialog, id_message);
     Bubble b;
     b.kind = BubbleKind::GroupVoice;
     b.name = "AudioMessageGroup";
     b.templateName = templateVoiceMessageGroup;
-    b.sender = sender;
-    b.avatar = "photos\\" + sender + "Circle";
-    b.avatarPhoto = "photos\\" + sender;
-    platform::Log::debug("name" + sender);
-    b.senderLine = driver::mainComposition::colorizeLine(sender);
+    b.sender = m.sender;
+    b.avatar = "photos\\" + m.sender + "Circle";
+    b.avatarPhoto = "photos\\" + m.sender;
+    platform::Log::debug("name" + m.sender);
+    b.senderLine = driver::mainComposition::colorizeLine(m.sender);
     b.time = getTime(messageTime(id_dialog, id_message));
-    platform::Log::debug(p);
-    setClip(b, dropLast(p, 4));
+    platform::Log::debug(m.path);
+    setClip(b, m.resource);
     place(std::move(b));
 }
 
@@ -496,13 +481,13 @@ void InitDialogue::openInBrowser(const std::string& address) {
 
 void InitDialogue::clear() {
     if (content.empty()) return;
-    content.clear();
+    contentChanges.erase(0, content.size(), [this] { content.clear(); });
     ++revision;
 }
 
 void InitDialogue::trim(size_t keep) {
     if (content.size() <= keep) return;
-    content.resize(keep);
+    contentChanges.erase(keep, content.size() - keep, [&] { content.resize(keep); });
     ++revision;
 }
 

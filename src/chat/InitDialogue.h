@@ -13,6 +13,7 @@
 #include "chat/ListChanges.h"
 #include "chat/opacityChange.h"
 #include "driver/CsGlobals.h"
+#include "driver/StoredMessage.h"
 #include "platform/DateTime.h"
 
 namespace parlevo::scene {
@@ -103,7 +104,8 @@ public:
     std::string templateImageGroup;
     std::string templateLinkGroup;
 
-    // The entries, top to bottom.
+    // The entries, top to bottom. Every change goes through contentChanges: a new bubble is one
+    // row inserted at the end.
     std::vector<Bubble> content;
     // Announces every change of content.
     ListChanges contentChanges;
@@ -121,11 +123,10 @@ private:
     float viewWidth() const;
     bool drawLive(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading);
     void drawGroup(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading);
-    void addGroupText(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading);
-    void addGroupPicture(const std::string& sender, const std::string& p, int32_t id_dialog, int32_t id_message,
-                         bool loading);
-    void addGroupVoice(const std::string& sender, const std::string& p, int32_t id_dialog, int32_t id_message,
-                       bool loading);
+    void addGroupText(const std::string& str, const driver::StoredMessage& m, int32_t id_dialog, int32_t id_message,
+                      bool loading);
+    void addGroupPicture(const driver::StoredMessage& m, int32_t id_dialog, int32_t id_message, bool loading);
+    void addGroupVoice(const driver::StoredMessage& m, int32_t id_dialog, int32_t id_message, bool loading);
     void place(Bubble b);
     // The viewer variant of the bubbles themselves, which does not log.
     void openViewer(const std::string& path);

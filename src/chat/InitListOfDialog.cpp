@@ -7,21 +7,18 @@
 
 #include "chat/Controller_Dialog.h"
 #include "chat/templateName.h"
+#include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
-#include "platform/Text.h"
 #include "scene/Canvas.h"
 
 namespace parlevo::chat {
 namespace {
 
 using driver::CsGlobals;
-namespace text = platform::text;
 
 constexpr int32_t GroupChat = 9;
-constexpr std::string_view DevoTag = "<color=#B22222>DEVO</color>";
-constexpr std::string_view VaruTag = "<color=#008B8B>VaruR0e</color>";
 
 const core::NPC* character(int32_t origin) {
     for (const auto& npc : CsGlobals::names)
@@ -42,6 +39,15 @@ std::string_view neutralColour() {
         case CsGlobals::Mode::Classic: break;
     }
     return "323232";
+}
+
+std::string_view mediaWord(const driver::StoredMessage& m) {
+    return m.kind == driver::StoredMessage::Kind::Picture ? "Фотография" : "Голосовое сообщение";
+}
+
+// The sender in the neutral colour, a line break and what was sent.
+std::string groupMediaPreview(const driver::StoredMessage& m) {
+    return driver::nameTag(m.sender, neutralColour()) + "\n" + std::string(mediaWord(m));
 }
 
 std::string twoDigits(int value) {
@@ -100,7 +106,7 @@ float InitListOfDialog::textAreaWidth() const {
 }
 
 void InitListOfDialog::loadList() {
-    rows.clear();
+    std::vector<DialogRow> next;
     const auto order = setLine();
     const float w = textAreaWidth();
     for (size_t i = order.size(); i-- > 0;) {
@@ -126,8 +132,9 @@ void InitListOfDialog::loadList() {
         row.nameWidth = w / 3;
         row.previewWidth = w;
         row.time = timeText(k);
-        rows.push_back(std::move(row));
+        next.push_back(std::move(row));
     }
+    rowChanges.assign(rows, std::move(next));
     ++revision;
 }
 
@@ -139,32 +146,23 @@ std::string InitListOfDialog::previewText(int32_t origin) const {
         if (canvas_.composition->isTyping(origin, typing) && !typing.empty()) return typing;
     }
     const std::string& m = it->second.back();
-    const size_t length = text::length(m);
-    if (length < 3) return m;
-    if (text::startsWith(m, "$p$")) return m.substr(3);
-    if (length >= 7 && text::startsWith(m, "$image$") && origin != GroupChat)
-        return text::contains(m, "sounds\\") ? "Голосовое сообщение" : "Фотография";
-    if (text::startsWith(m, DevoTag) || text::startsWith(m, VaruTag)) {
-        // "<color=#" is followed by the six digits of the sender's colour.
-        std::string shown = m;
-        shown.replace(8, 6, neutralColour());
-        return shown;
+    const driver::StoredMessage read = driver::readPreview(m, origin == GroupChat);
+    switch (read.kind) {
+        case driver::StoredMessage::Kind::Sent:
+            return read.text;
+        case driver::StoredMessage::Kind::Picture:
+        case driver::StoredMessage::Kind::Voice:
+            return read.sender.empty() ? std::string(mediaWord(read)) : groupMediaPreview(read);
+        case driver::StoredMessage::Kind::GroupText:
+            // In the list the participants are not told apart by colour.
+            return driver::nameTag(read.sender, neutralColour()) + read.text;
+        default:
+            return m;
     }
-    if (text::startsWith(m, "$image$DEVO") || text::startsWith(m, "$image$VaruR0e")) return getLastMessageInGroup(m);
-    return m;
 }
 
 std::string InitListOfDialog::getLastMessageInGroup(const std::string& inputStr) {
-    const std::string r = text::mid(inputStr, 7);
-    const size_t length = text::length(r);
-    const bool devo = text::startsWith(r, "DEVO");
-    // The path after the sender's name starts with the letter i for a picture.
-    const size_t pathStart = devo ? 4 : 7;
-    const bool picture = length <= pathStart || text::mid(r, pathStart, 1) == "i";
-    std::string name = "<color=#";
-    name += neutralColour();
-    name += devo ? ">DEVO</color>" : ">VaruR0e</color>";
-    return name + "\n" + (picture ? "Фотография" : "Голосовое сообщение");
+    return groupMediaPreview(driver::readGroupMediaPreview(inputStr));
 }
 
 std::string InitListOfDialog::timeText(int32_t origin) {
@@ -215,6 +213,7 @@ void InitListOfDialog::tapRow(int32_t origin) {
 void InitListOfDialog::setRowPreview(int32_t position, const std::string& text) {
     if (position < 0 || static_cast<size_t>(position) >= rows.size()) return;
     rows[static_cast<size_t>(position)].preview = text;
+    rowChanges.changedRows(static_cast<size_t>(position), 1);
     ++revision;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The dialog list: one row per conversation partner, newest conversation at the top, rebuilt in
-// full from the conversation store whenever anything changes.
+// The dialog list: one row per conversation partner, newest conversation at the top, computed in
+// full from the conversation store whenever anything changes; only the rows that differ are
+// announced.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ public:
     InitListOfDialog(const InitListOfDialog&) = delete;
     InitListOfDialog& operator=(const InitListOfDialog&) = delete;
 
-    // Throws the rows away and builds them again from the store.
+    // Builds the rows again from the store; rowChanges hears of the rows that differ.
     void loadList();
     // Dialogs by the time of their last message, earliest first, then the dialogs without messages
     // in store order. The list shows it from the last element at the top.
@@ -53,7 +54,7 @@ public:
     std::string templateDialogWithoutLine;
     std::string templateUnreadWithLine;
 
-    // Top to bottom.
+    // Top to bottom. Every change goes through rowChanges.
     std::vector<DialogRow> rows;
     // Announces every change of rows.
     ListChanges rowChanges;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace parlevo::chat {
@@ -52,6 +53,32 @@ public:
         if (count == 0) return;
         const ListChange c{ListChange::Kind::Changed, first, count};
         for (ListListener* l : copy()) l->changed(c);
+    }
+
+    // Replaces `rows` by `next` and announces only the stretch between the rows both have in common
+    // at the start and at the end: Changed when the two stretches are equally long, otherwise
+    // Removed for the old one and Inserted for the new one. Nothing when the rows are equal.
+    template <class T>
+    void assign(std::vector<T>& rows, std::vector<T> next) {
+        const size_t common = std::min(rows.size(), next.size());
+        size_t head = 0;
+        while (head < common && rows[head] == next[head]) ++head;
+        size_t tail = 0;
+        while (tail < common - head && rows[rows.size() - 1 - tail] == next[next.size() - 1 - tail]) ++tail;
+        const size_t before = rows.size() - head - tail;
+        const size_t after = next.size() - head - tail;
+        const auto from = next.begin() + static_cast<std::ptrdiff_t>(head);
+        const auto at = static_cast<std::ptrdiff_t>(head);
+        if (before == after) {
+            std::move(from, from + static_cast<std::ptrdiff_t>(after), rows.begin() + at);
+            changedRows(head, after);
+            return;
+        }
+        erase(head, before, [&] { rows.erase(rows.begin() + at, rows.begin() + at + static_cast<std::ptrdiff_t>(before)); });
+        insert(head, after, [&] {
+            rows.insert(rows.begin() + at, std::make_move_iterator(from),
+                        std::make_move_iterator(from + static_cast<std::ptrdiff_t>(after)));
+        });
     }
 
 private:

@@ -50,6 +50,8 @@ void opacityChange::setTime(float holdTime, bool isZoom) {
     opacity = isZoom ? 0.0f : 1.0f;
     sign = 1;
     flagChangeWindow = false;
+    steps_.reset();
+    heldSeconds_ = 0;
     ++revision;
     scheduler_ = &platform::scheduler();
     scheduler_->start(this, animate(*this, *scheduler_));
@@ -57,6 +59,18 @@ void opacityChange::setTime(float holdTime, bool isZoom) {
 
 void opacityChange::frame(double delta) {
     if (!shown) return;
+    // Growth and fading go in steps of one 1/60 s frame; the hold counts the seconds themselves,
+    // shared out over the steps they make.
+    heldSeconds_ += delta;
+    const int steps = steps_.take(delta);
+    if (steps == 0) return;
+    const double share = heldSeconds_ / steps;
+    heldSeconds_ = 0;
+    for (int i = 0; i < steps && shown; ++i) step(share);
+    ++revision;
+}
+
+void opacityChange::step(double delta) {
     currentScaleX += ScaleStep;
     currentScaleY += ScaleStep;
     if (_isZoom) {
@@ -86,7 +100,6 @@ void opacityChange::frame(double delta) {
             systemBarsHidden = false;
         }
     }
-    ++revision;
 }
 
 }  // namespace parlevo::chat

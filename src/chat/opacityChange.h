@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chat/closeFullScreen.h"
+#include "platform/FrameSteps.h"
 
 namespace parlevo::platform {
 class Scheduler;
@@ -32,7 +33,8 @@ public:
     void show(const std::string& path, int32_t width, int32_t height);
     // Starts the timing: hides the system bars and steps the overlay every frame.
     void setTime(float holdTime, bool isZoom);
-    // One frame of the animation.
+    // Advances the animation by `delta` seconds: one step per 1/60 s, so it keeps its timing at any
+    // frame rate and when frames are skipped.
     void frame(double delta);
 
     // Up on the screen.
@@ -65,6 +67,10 @@ public:
 
 private:
     friend class closeFullScreen;
+    // One step of the animation, standing for `delta` seconds of the hold.
+    void step(double delta);
+    platform::FrameSteps steps_;
+    double heldSeconds_ = 0;
     scene::Canvas& canvas_;
     // Runs the animation; the overlay stops it when it goes away.
     platform::Scheduler* scheduler_ = nullptr;

@@ -42,7 +42,15 @@ bool CsGlobals::AddMessage(int32_t origin, const std::string& message, platform:
     }
     list.push_back(message);
     AddMessageTime(origin, publishTime);
+    storeListeners.messageAppended(origin, list.size() - 1);
     return true;
+}
+
+void CsGlobals::StoreMessage(int32_t dialog, const std::string& message, platform::DateTime time) {
+    auto& list = allMessage[dialog];
+    list.push_back(message);
+    AddMessageTime(dialog, time);
+    storeListeners.messageAppended(dialog, list.size() - 1);
 }
 
 void CsGlobals::AddMessageTime(int32_t dialog, platform::DateTime time) {
@@ -96,6 +104,7 @@ void CsGlobals::SubtractTwoWeeks() {
     messages.emplace_back(OpeningHistoryLastLine);
     allTime[1].push_back(twoWeeksBack(platform::now()));
     TwoWeeksPast = true;
+    storeListeners.messageAppended(1, messages.size() - 1);
 }
 
 void CsGlobals::GoForwardCsGlobals() {
@@ -127,6 +136,7 @@ void CsGlobals::resetCsGlobals() {
     vibrationNotification = true;
     soundNotification = false;
     mode = Mode::Classic;
+    storeListeners.storeReset();
 }
 
 void CsGlobals::InitializePlatform() {

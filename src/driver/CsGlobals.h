@@ -9,6 +9,7 @@
 
 #include "core/AState.h"
 #include "core/eventState.h"
+#include "driver/StoreListener.h"
 #include "platform/DateTime.h"
 #include "settings/PlatformSettings.h"
 
@@ -77,9 +78,15 @@ public:
     static inline bool soundNotification = false;
     static inline Mode mode = Mode::Classic;
 
+    // Hear of every message stored and of every replacement of the whole store. Code that writes
+    // allMessage and allTime directly announces it here.
+    static inline StoreListeners storeListeners;
+
     // Appends a message and its time to a dialog. Refuses, logs and returns false when the text
     // equals the dialog's last stored one.
     static bool AddMessage(int32_t origin, const std::string& message, platform::DateTime publishTime);
+    // Appends a message and its time (through AddMessageTime) without the duplicate guard.
+    static void StoreMessage(int32_t dialog, const std::string& message, platform::DateTime time);
     // Appends a time to the dialog's list, 14 days back while the opening history is open.
     static void AddMessageTime(int32_t dialog, platform::DateTime time);
     // Sets the partner's last-seen time; dialogs 2, 6 and 7 start from fixed values instead.
@@ -99,7 +106,7 @@ public:
     static void SubtractTwoWeeks();
     // Drops what belongs to the main thread's current position before a developer jump.
     static void GoForwardCsGlobals();
-    // Back to the start of a story; the font factor and the layout metrics stay.
+    // Back to the start of a story; the font factor, the layout metrics and the listeners stay.
     static void resetCsGlobals();
     // Fills platformSettings from the device.
     static void InitializePlatform();

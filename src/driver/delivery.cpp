@@ -5,6 +5,7 @@
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
 #include "driver/CsGlobals.h"
+#include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -17,12 +18,10 @@ using platform::Log;
 
 namespace {
 
-constexpr std::string_view PlayerMark = "$p$";
-constexpr std::string_view ImageMark = "$image$";
 constexpr std::string_view Online = "В сети";
 constexpr std::string_view TypingStart = "печатает";
-constexpr std::string_view Devo = "DEVO";
-constexpr std::string_view Varu = "VaruR0e";
+constexpr std::string_view Devo = marker::Devo;
+constexpr std::string_view Varu = marker::Varu;
 constexpr std::string_view GroupAllOnline = "3 участника, 3 в сети";
 constexpr std::string_view GroupTwoOnline = "3 участника, 2 в сети";
 
@@ -187,7 +186,7 @@ platform::Task mainComposition::processingImageCoroutine(core::eventState ev) {
     CsGlobals::AddToStates(ev);
     CsGlobals::AddDelay(ev.Th, ev.TimeForAnswer);
     co_await platform::WaitForSeconds{2};
-    InstantMessage(std::string(ImageMark) + ev.ImagePath, platform::now(), ev.Origin, ev.Th, true);
+    InstantMessage(storedMedia(ev.ImagePath), platform::now(), ev.Origin, ev.Th, true);
     if (ev.EndGame) processEndGame();
     CsGlobals::RemoveFromStates(ev.Th);
     std::erase(CsGlobals::processedThreads, ev.Th);
@@ -255,12 +254,10 @@ void mainComposition::proccesingDialogue(const core::eventState& ev) {
             typingInfo.typingDialogue.emplace(origin, false);
             if (!CsGlobals::lastSeen.contains(origin)) CsGlobals::AddLastSeen(origin, now.addSeconds(3 * 60.0));
             CsGlobals::allDialogs.push_back(origin);
-            CsGlobals::allMessage[origin] = {text};
-            CsGlobals::AddMessageTime(origin, time);
+            CsGlobals::StoreMessage(origin, text, time);
             continue;
         }
-        CsGlobals::allMessage[origin].push_back(text);
-        CsGlobals::AddMessageTime(origin, time);
+        CsGlobals::StoreMessage(origin, text, time);
         CsGlobals::AddLastSeen(origin, now.addSeconds(3 * 60.0));
         moveToEnd(CsGlobals::allDialogs, origin);
     }
@@ -269,7 +266,7 @@ void mainComposition::proccesingDialogue(const core::eventState& ev) {
 // ---- storing one message ----
 
 std::string mainComposition::GenerateMessagePrefix(const std::string& message) {
-    if (isPlayerLine(message)) return std::string(PlayerMark) + message.substr(1);
+    if (isPlayerLine(message)) return storedSent(std::string_view(message).substr(1));
     return message;
 }
 
@@ -300,7 +297,7 @@ void mainComposition::AddMessage(int32_t origin, const std::string& message, Dat
     Log::debug("Вызван метод AddMessage message = " + message + "; publishTime = " + publishTime.toString() +
                "; origin = " + std::to_string(origin));
     CsGlobals::AddMessage(origin, message, publishTime);
-    const bool own = message.starts_with(PlayerMark);
+    const bool own = message.starts_with(marker::Player);
     if (origin == CsGlobals::currentDialog) {
         CreateMessage(origin, message, static_cast<int32_t>(CsGlobals::allMessage[origin].size()) - 1);
         setHeaderStatus(chat::Controller_Dialog::getStatusUser(platform::now(), CsGlobals::lastSeen[origin], origin));
@@ -349,8 +346,8 @@ void mainComposition::checkChoice(const core::eventState& ev) {
 // ---- group lines ----
 
 std::string mainComposition::colorizeLine(const std::string& line) {
-    if (line.starts_with(Devo)) return "<color=#B22222>DEVO</color>" + line.substr(Devo.size());
-    if (line.starts_with(Varu)) return "<color=#008B8B>VaruR0e</color>" + line.substr(Varu.size());
+    for (const std::string_view name : {Devo, Varu})
+        if (line.starts_with(name)) return storedGroupLine(name, std::string_view(line).substr(name.size()));
     return line;
 }
 

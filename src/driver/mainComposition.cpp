@@ -8,6 +8,7 @@
 #include "chat/Controller_Dialog.h"
 #include "chat/InitListOfDialog.h"
 #include "driver/CsGlobals.h"
+#include "driver/StoredMessage.h"
 #include "persistence/progressSaving.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
@@ -172,7 +173,7 @@ void mainComposition::catchUp() {
                 while (!inFlight.Messages.empty()) inFlight.removeMessage();
             }
             if (ev.ImagePath.size() >= 6)
-                InstantMessage("$image$" + ev.ImagePath, *catchUpTime, ev.Origin, th, false);
+                InstantMessage(storedMedia(ev.ImagePath), *catchUpTime, ev.Origin, th, false);
             std::erase(CsGlobals::processedThreads, th);
             checkChoice(ev);
             updateOnlineAfterOpening();
@@ -192,7 +193,7 @@ void mainComposition::catchUp() {
                 continue;
             }
             if (next->ImagePath.size() >= 6) {
-                InstantMessage("$image$" + next->ImagePath, next->PublishTime, next->Origin, th, false);
+                InstantMessage(storedMedia(next->ImagePath), next->PublishTime, next->Origin, th, false);
                 finished.push_back(th);
             } else {
                 for (const auto& message : next->Messages)
@@ -452,19 +453,26 @@ std::string mainComposition::gameSession() const { return context ? context->get
 
 void mainComposition::frame(double delta) {
     typingFrame(delta);
-    if (!isNewAchievement || !canvas_.listOfDialogs) return;
-    // The indicator pulses between opacities 50 and 255, one step per frame.
-    if (increaseColor) {
-        const double raised = starOpacity + 4;
-        if (raised >= 255)
-            increaseColor = false;
-        else
-            starOpacity = static_cast<double>(static_cast<int>(raised));
-    } else {
-        if (starOpacity <= 50)
-            increaseColor = true;
-        else
-            starOpacity = static_cast<double>(static_cast<int>(starOpacity - 4));
+    if (!isNewAchievement || !canvas_.listOfDialogs) {
+        pulseSteps_.reset();
+        return;
+    }
+    // The indicator pulses between opacities 50 and 255, one step per 1/60 s. After a long stall
+    // its phase does not matter: a few pulses' worth of steps is enough.
+    const int steps = std::min(pulseSteps_.take(delta), 600);
+    for (int i = 0; i < steps; ++i) {
+        if (increaseColor) {
+            const double raised = starOpacity + 4;
+            if (raised >= 255)
+                increaseColor = false;
+            else
+                starOpacity = static_cast<double>(static_cast<int>(raised));
+        } else {
+            if (starOpacity <= 50)
+                increaseColor = true;
+            else
+                starOpacity = static_cast<double>(static_cast<int>(starOpacity - 4));
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "driver/ScheduleEntry.h"
 #include "driver/TypingInfo.h"
 #include "platform/DateTime.h"
+#include "platform/FrameSteps.h"
 #include "scene/Canvas.h"
 
 namespace parlevo::persistence {
@@ -78,8 +79,9 @@ public:
     // The start-up sequence: story, progress, first navigation pass, and on a phone startQuest.
     // Throws core::StoryError for a story that cannot be played.
     void start();
-    // Per-frame work: typing steps, then the pulse of the new-achievement indicator. The constructor
-    // puts it on the installed frame loop, so a program with a loop does not call it itself.
+    // Per-frame work: typing steps, then the pulse of the new-achievement indicator (one step per
+    // 1/60 s of delta). The constructor puts it on the installed frame loop, so a program with a
+    // loop does not call it itself.
     void frame(double delta);
     // Some typing indicator runs, so the coming frames matter.
     bool frameBusy() const;
@@ -239,6 +241,7 @@ private:
     // indicator a task starts in a frame is stepped from the next frame on.
     bool inLoopFrame_ = false;
     std::map<int32_t, uint64_t> typingStartedFrame_;
+    platform::FrameSteps pulseSteps_;
     std::unique_ptr<core::gameContext> context;
     std::unique_ptr<core::eventQueue> events;
     std::unique_ptr<persistence::progressSaving> progressSaving;

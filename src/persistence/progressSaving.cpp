@@ -219,6 +219,7 @@ void progressSaving::loadCsGlobals(const persistence::globalData& obj) {
     CsGlobals::FontCoefficient = obj.FontCoefficient;
     CsGlobals::delays = obj.delays;
     CsGlobals::endGame = obj.endGame;
+    CsGlobals::storeListeners.storeReset();
 }
 
 bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, driver::TypingInfo& typing,

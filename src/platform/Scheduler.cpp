@@ -196,10 +196,7 @@ bool FrameLoop::callbacksBusy() const {
     return std::any_of(callbacks_.begin(), callbacks_.end(), [](const Callback& c) { return !c.removed && c.busy && c.busy(); });
 }
 
-// ---------------------------------------------------------------------------------------------
-// SimulatedTime
-
-std::optional<double> FrameLoop::nextWake(DateTime wallNow) const {
+std::optional<double> FrameLoop::nextWake(DateTime wallNow, HttpWake http) const {
     if (callbacksBusy()) return 0.0;
     std::optional<double> gap;
     const auto take = [&gap](double g) {
@@ -208,18 +205,19 @@ std::optional<double> FrameLoop::nextWake(DateTime wallNow) const {
     };
     if (const auto t = scheduler_.nextTimedDue()) take(*t - scheduler_.time());
     if (const auto t = scheduler_.nextPollingDue(wallNow)) take(*t - scheduler_.time());
-    if (http_ && http_->pending() > 0) take(HttpPollSeconds);
+    if (http == HttpWake::Poll && http_ && http_->pending() > 0) take(HttpPollSeconds);
     return gap;
 }
+
+// ---------------------------------------------------------------------------------------------
+// SimulatedTime
 
 double SimulatedTime::nextDelta(double remaining, bool& jump) const {
     jump = false;
     const double frame = std::min(FrameLoop::FrameSeconds, remaining);
-    if (loop_.callbacksBusy()) return frame;
-    const Scheduler& s = loop_.scheduler();
-    double gap = remaining;
-    if (const auto t = s.nextTimedDue()) gap = std::min(gap, *t - s.time());
-    if (const auto t = s.nextPollingDue(clock_.now())) gap = std::min(gap, *t - s.time());
+    // The host's own wake rule, except that HTTP does not hold back a jump (see the class comment).
+    const auto wake = loop_.nextWake(clock_.now(), FrameLoop::HttpWake::Ignore);
+    const double gap = wake ? std::min(remaining, *wake) : remaining;
     if (gap <= FrameLoop::FrameSeconds + Scheduler::Tolerance) return frame;
     jump = true;
     return gap;

@@ -213,7 +213,11 @@ public:
     // busy; at most HttpPollSeconds while a request is pending; otherwise until the next wake-up of a
     // timed task or the moment a polling task finds work (Scheduler::nextPollingDue). None when
     // nothing is due: the loop may sleep until something from outside (a tap, a key) wakes it.
-    std::optional<double> nextWake(DateTime wallNow) const;
+    std::optional<double> nextWake(DateTime wallNow) const { return nextWake(wallNow, HttpWake::Poll); }
+    // Whether a pending request asks for frames: a real host polls it every HttpPollSeconds; a
+    // simulated run ignores it, because it waits for responses in real time instead (SimulatedTime).
+    enum class HttpWake { Poll, Ignore };
+    std::optional<double> nextWake(DateTime wallNow, HttpWake http) const;
     static constexpr double HttpPollSeconds = 0.05;
     Scheduler& scheduler() { return scheduler_; }
     Http* http() { return http_; }

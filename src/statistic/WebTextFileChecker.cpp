@@ -92,31 +92,42 @@ std::string WebTextFileChecker::percentEncode(std::string_view text) {
 }
 
 void WebTextFileChecker::start(managerAchievements& ma) {
+    // Every reached state asks until one download has succeeded; a server that hangs must not
+    // collect one request per state, so a download on its way serves all who ask meanwhile.
+    for (const auto& weak : downloads_) {
+        if (const auto waiting = weak.lock(); waiting && !waiting->answered) {
+            if (std::find(waiting->mas.begin(), waiting->mas.end(), &ma) == waiting->mas.end())
+                waiting->mas.push_back(&ma);
+            return;
+        }
+    }
     const std::string url = baseURL_ + "achievments.txt";
-    auto target = std::make_shared<Target>(Target{&ma});
+    auto target = std::make_shared<Target>(Target{{&ma}});
     std::erase_if(downloads_, [](const std::weak_ptr<Target>& t) { return t.expired(); });
     downloads_.push_back(target);
     http_.get(url, [target](const platform::HttpResult& r) {
+        target->answered = true;
         if (!r.ok) {
             platform::Log::warning("Error during load server: " + r.error);
             return;
         }
         platform::Log::info("Load from server: " + r.text);
-        if (!target->ma) return;
-        try {
-            target->ma->updateAchievments(r.text);
-        } catch (const std::exception& e) {
-            // A text of another shape: the next reached state asks again.
-            platform::Log::warning(std::string("Error during load server: ") + e.what());
-            return;
+        for (managerAchievements* waiting : target->mas) {
+            try {
+                waiting->updateAchievments(r.text);
+            } catch (const std::exception& e) {
+                // A text of another shape: the next reached state asks again.
+                platform::Log::warning(std::string("Error during load server: ") + e.what());
+                continue;
+            }
+            waiting->FirstDataLoad(true);
         }
-        target->ma->FirstDataLoad(true);
     });
 }
 
 void WebTextFileChecker::forget(const managerAchievements& ma) {
     for (const auto& weak : downloads_)
-        if (const auto target = weak.lock(); target && target->ma == &ma) target->ma = nullptr;
+        if (const auto target = weak.lock()) std::erase(target->mas, &ma);
 }
 
 void WebTextFileChecker::sendAchivToServer(managerAchievements& ma, statistic& st) {

@@ -24,7 +24,7 @@ public:
     explicit WebTextFileChecker(platform::Http& http, std::string baseURL = defaultBaseURL());
 
     // GET baseURL + "achievments.txt"; a good answer updates the percentages of `ma` and sets its
-    // FirstDataLoad.
+    // FirstDataLoad. While one download is on its way no other is sent: `ma` waits for that one.
     void start(managerAchievements& ma) override;
     // GET baseURL + "statistic.php" with the record and the flags as they are now.
     void sendAchivToServer(managerAchievements& ma, statistic& st) override;
@@ -42,9 +42,10 @@ public:
     const std::string& baseURL() const { return baseURL_; }
 
 private:
-    // Where a download puts its result; emptied by forget().
+    // Where a download puts its result; forget() takes managers out.
     struct Target {
-        managerAchievements* ma;
+        std::vector<managerAchievements*> mas;
+        bool answered = false;
     };
 
     platform::Http& http_;

@@ -98,6 +98,64 @@ TEST_F(OverlayTest, TheZoomedPictureFadesInGrowsHoldsAndFadesOutOverTheOpenDialo
     expectReleased();
 }
 
+// The timings hold at any display rate: growth and fading go by steps of 1/60 s of elapsed time.
+TEST_F(OverlayTest, TimingsAreTheSameAtAnyFrameRate) {
+    struct Moments {
+        double fadedIn = -1;    // the zoomed picture first fully opaque
+        double refreshed = -1;  // the hold over, the screen underneath refreshed
+        double closed = -1;
+    };
+    const auto run = [this](double rate, bool zoom) {
+        bubbles.fullScreen("fullscreens\\garden", 5, zoom);
+        auto& o = bubbles.overlay;
+        Moments m;
+        double t = 0;
+        for (int frame = 0; canvas.overlay && frame < 20 * 144; ++frame) {
+            p.frameLoop.frame(1 / rate);
+            t += 1 / rate;
+            if (m.fadedIn < 0 && o.opacity >= 1 - 1e-4f) m.fadedIn = t;
+            if (m.refreshed < 0 && o.flagChangeWindow) m.refreshed = t;
+        }
+        m.closed = canvas.overlay ? -1 : t;
+        return m;
+    };
+    struct Case {
+        double rate;
+        bool zoom;
+    };
+    for (const Case c : {Case{60, false}, Case{144, false}, Case{20, false}, Case{60, true}, Case{144, true},
+                         Case{20, true}, Case{30, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " fps, zoom " << c.zoom);
+        const Moments m = run(c.rate, c.zoom);
+        // Within one frame of the display (and one of the 1/60 s steps).
+        const double slack = 1 / c.rate + Frame + 1e-9;
+        if (c.zoom) {
+            EXPECT_NEAR(m.fadedIn, 100 * Frame, slack);
+            EXPECT_NEAR(m.refreshed, 167 * Frame + 5, slack);
+            EXPECT_NEAR(m.closed, 167 * Frame + 5 + 100 * Frame, slack);
+        } else {
+            EXPECT_NEAR(m.refreshed, 167 * Frame + 5, slack);
+            EXPECT_NEAR(m.closed, 167 * Frame + 5, slack);  // about 7.8 s
+        }
+        expectReleased();
+        CsGlobals::processedThreads = {2, 0};
+        CsGlobals::states.at(0).ImagePath = "fullscreens\\garden.png, fullscreen";
+    }
+}
+
+TEST_F(OverlayTest, AStalledFrameCatchesUp) {
+    bubbles.fullScreen("fullscreens\\house", 5, true);
+    auto& o = bubbles.overlay;
+    p.frameLoop.frame(Frame);  // one step
+    p.frameLoop.frame(1.0);    // a second without frames: 60 steps at once
+    EXPECT_NEAR(o.opacity, 0.61f, 1e-4);
+    EXPECT_NEAR(o.scaleX, 1 + 61 * opacityChange::ScaleStep, 1e-4);
+    p.frameLoop.frame(0.5 * Frame);  // half a step is carried over ...
+    EXPECT_NEAR(o.opacity, 0.61f, 1e-4);
+    p.frameLoop.frame(0.5 * Frame);  // ... and completed
+    EXPECT_NEAR(o.opacity, 0.62f, 1e-4);
+}
+
 TEST_F(OverlayTest, ClosingRefreshesWhatThePlayerSees) {
     struct Case {
         int32_t current;

@@ -343,5 +343,31 @@ TEST_F(MainCompositionTest, NewAchievementIndicatorPulsesBetweenItsBounds) {
     EXPECT_EQ(mc().starOpacity, 58);
 }
 
+TEST_F(MainCompositionTest, NewAchievementIndicatorPulsesByElapsedTime) {
+    struct Case {
+        double delta;                // seconds per frame
+        std::vector<double> frames;  // opacity after each frame, from 54 falling
+    };
+    const Case cases[] = {
+        {1.0 / 20, {54, 66, 78}},              // three steps a frame: 50, (turn), 54, ...
+        {1.0 / 144, {54, 54, 50, 50, 50, 50}},  // a step every 2.4 frames
+        {1.0, {230}},                          // a stalled second: 60 steps, up to 254 and back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delta);
+        mc().isNewAchievement = true;
+        mc().increaseColor = false;
+        mc().starOpacity = 54;
+        std::vector<double> seen;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            mc().frame(c.delta);
+            seen.push_back(mc().starOpacity);
+        }
+        EXPECT_EQ(seen, c.frames);
+        mc().isNewAchievement = false;
+        mc().frame(0);  // drops what was carried
+    }
+}
+
 }  // namespace
 }  // namespace parlevo::driver

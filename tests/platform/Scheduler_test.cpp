@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Http.h"
 #include "platform/Log.h"
 
 namespace parlevo::platform {
@@ -296,6 +300,88 @@ TEST(FrameLoop, FrameStepsTasksThenRunsCallbacksInRegistrationOrder) {
     EXPECT_DOUBLE_EQ(s.time(), 0.75);
     EXPECT_EQ(capture.lines().size(), 2u);
     EXPECT_TRUE(capture.contains("gauge without a screen"));
+}
+
+TEST(FrameLoop, NextWakeIsTheFirstMomentAnythingIsDue) {
+    const DateTime now = DateTime::fromUnixSeconds(1'700'000'000);
+    struct Case {
+        const char* what;
+        std::function<void(Scheduler&, FrameLoop&, Http&)> setUp;
+        std::optional<double> host;       // HttpWake::Poll
+        std::optional<double> simulated;  // HttpWake::Ignore
+    };
+    std::vector<double> times;
+    bool busy = true;
+    const auto timed = [&](double every) {
+        return [&, every](Scheduler& s, FrameLoop&, Http&) { s.start(&times, repeat(every, times, s)); };
+    };
+    const auto polling = [&](std::optional<double> hintIn) {
+        return [&, hintIn](Scheduler& s, FrameLoop&, Http&) {
+            s.startPolling(&times, repeat(0.2, times, s), [now, hintIn]() -> std::optional<DateTime> {
+                if (!hintIn) return std::nullopt;
+                return now.addSeconds(*hintIn);
+            });
+        };
+    };
+    const auto request = [](Scheduler&, FrameLoop&, Http& h) { h.get("http://127.0.0.1:1/", [](const HttpResult&) {}); };
+    const Case cases[] = {
+        {"nothing due", [](Scheduler&, FrameLoop&, Http&) {}, std::nullopt, std::nullopt},
+        {"busy callback",
+         [&](Scheduler& s, FrameLoop& l, Http&) {
+             s.start(&times, repeat(30, times, s));
+             l.addFrameCallback([](double) {}, [&] { return busy; });
+         },
+         0.0, 0.0},
+        {"idle callback", [](Scheduler&, FrameLoop& l, Http&) { l.addFrameCallback([](double) {}, [] { return false; }); },
+         std::nullopt, std::nullopt},
+        {"timed task", timed(30), 30.0, 30.0},
+        {"timed task due at the next frame", timed(0), 0.0, 0.0},
+        {"polling task, work in the future", polling(100), 100.0, 100.0},
+        {"polling task, work waiting", polling(-5), 0.2, 0.2},
+        {"polling task, no work", polling(std::nullopt), std::nullopt, std::nullopt},
+        {"polling task and an earlier timed one",
+         [&](Scheduler& s, FrameLoop& l, Http& h) {
+             polling(100)(s, l, h);
+             timed(30)(s, l, h);
+         },
+         30.0, 30.0},
+        {"pending request", request, FrameLoop::HttpPollSeconds, std::nullopt},
+        {"pending request and a timed task",
+         [&](Scheduler& s, FrameLoop& l, Http& h) {
+             request(s, l, h);
+             timed(30)(s, l, h);
+         },
+         FrameLoop::HttpPollSeconds, 30.0},
+    };
+    const auto same = [](std::optional<double> a, std::optional<double> b) {
+        return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 1e-6);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scheduler s;
+        OfflineHttp http;
+        FrameLoop loop(s, &http);
+        c.setUp(s, loop, http);
+        EXPECT_TRUE(same(loop.nextWake(now), c.host));
+        EXPECT_TRUE(same(loop.nextWake(now, FrameLoop::HttpWake::Poll), c.host));
+        EXPECT_TRUE(same(loop.nextWake(now, FrameLoop::HttpWake::Ignore), c.simulated));
+
+        // A simulated run takes the same rule: its first frame is a jump to that moment, or an
+        // ordinary frame when the moment is within one.
+        SimulatedClock clock(now);
+        SimulatedTime time(clock, loop);
+        std::vector<double> deltas;
+        loop.addFrameCallback([&](double d) {
+            deltas.push_back(d);
+            busy = false;
+        });
+        time.runUntil([&] { return !deltas.empty(); }, 1000);
+        ASSERT_FALSE(deltas.empty());
+        const double expected = c.simulated ? std::max(*c.simulated, FrameLoop::FrameSeconds) : 1000.0;
+        EXPECT_NEAR(deltas.front(), expected, 1e-6);
+        s.stopAll(&times);
+        busy = true;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,12 +54,21 @@ public:
             record("/errorController.php", req);
             res.set_content("stored", "text/plain");
         });
+        // Answers only once released, as a server that hangs.
+        server_.Get("/slow/achievments.txt", [this](const httplib::Request& req, httplib::Response& res) {
+            std::unique_lock lock(mutex_);
+            seen_.emplace_back("/slow/achievments.txt", Seen{req.target, {req.params.begin(), req.params.end()}});
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+            res.set_content(percentages_, "text/plain");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("test server: no port on 127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~StatisticsServer() {
+        releaseSlow();
         server_.stop();
         thread_.join();
     }
@@ -70,6 +80,19 @@ public:
     void percentages(std::string text) {
         const std::lock_guard lock(mutex_);
         percentages_ = std::move(text);
+    }
+    void releaseSlow() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // Waits (up to 10 s) until the slow path has been asked `count` times.
+    bool waitForSlow(size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::count_if(seen_.begin(), seen_.end(),
+                                 [](const auto& s) { return s.first == "/slow/achievments.txt"; }) >= static_cast<long>(count);
+        });
     }
     std::vector<Seen> seen(const std::string& path) const {
         const std::lock_guard lock(mutex_);
@@ -91,6 +114,8 @@ private:
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
     std::string percentages_ = "a b 3:12.7_7:0.5_12:100";
     std::vector<std::pair<std::string, Seen>> seen_;
 };
@@ -253,15 +278,60 @@ TEST_F(WebTextFileCheckerTest, ForgottenManagerIsLeftAloneWhenItsDownloadArrives
     auto doomed = std::make_unique<statistic>(&canvas);
     doomed->init();
     checker.start(doomed->Ma());
-    checker.start(st.Ma());
+    checker.start(st.Ma());  // waits for the same download
     checker.forget(doomed->Ma());
     doomed.reset();
     complete();
     EXPECT_TRUE(st.Ma().FirstDataLoad());
     EXPECT_EQ(percentOf(st.Ma(), 3), 12);
+    EXPECT_EQ(server.seen("/achievments.txt").size(), 1u);
     EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
                             [](const std::string& line) { return line.starts_with("Load from server: "); }),
-              2);
+              1);
+}
+
+TEST_F(WebTextFileCheckerTest, AHangingServerGetsOnePercentageRequestHoweverManyStatesAreReached) {
+    WebTextFileChecker slow(http, server.url("/slow/"));
+    canvas.server = &slow;
+    for (int32_t id = 100; id < 400; ++id) {
+        st.addStateID(id);
+        st.checkCurrentAchiev(id);
+        http.poll();
+    }
+    ASSERT_TRUE(server.waitForSlow(1));
+    for (int i = 0; i < 20; ++i) {
+        http.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(http.pending(), 1u);
+    EXPECT_EQ(server.seen("/slow/achievments.txt").size(), 1u);
+    EXPECT_FALSE(st.Ma().FirstDataLoad());
+
+    // The answer serves the states that asked meanwhile; nothing more is asked afterwards.
+    server.releaseSlow();
+    complete();
+    EXPECT_TRUE(st.Ma().FirstDataLoad());
+    EXPECT_EQ(percentOf(st.Ma(), 12), 100);
+    st.addStateID(400);
+    st.checkCurrentAchiev(400);
+    EXPECT_EQ(http.pending(), 0u);
+    EXPECT_EQ(server.seen("/slow/achievments.txt").size(), 1u);
+}
+
+TEST_F(WebTextFileCheckerTest, AfterAFailedDownloadTheNextReachedStateAsksAgain) {
+    WebTextFileChecker missing(http, server.url("/nothing/"));
+    canvas.server = &missing;
+    platform::LogCapture log;
+    for (int32_t id = 100; id < 103; ++id) {
+        st.addStateID(id);
+        st.checkCurrentAchiev(id);
+        EXPECT_EQ(http.pending(), 1u);
+        complete();
+    }
+    EXPECT_FALSE(st.Ma().FirstDataLoad());
+    EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                            [](const std::string& line) { return line.starts_with("Error during load server: "); }),
+              3);
 }
 
 TEST_F(WebTextFileCheckerTest, UploadCarriesTheRecordInOrder) {
@@ -335,8 +405,8 @@ TEST_F(WebTextFileCheckerTest, EachUnlockUploadsTheFlagsOfItsMoment) {
     std::sort(uploads.begin(), uploads.end());
     EXPECT_EQ(uploads, (std::vector<std::pair<std::string, std::string>>{{"3:0:1_7:0:0_12:0:0", "3"},
                                                                            {"3:0:1_7:0:1_12:0:0", "3;7"}}));
-    // Both reached states asked for the percentages, as no download had succeeded before.
-    EXPECT_EQ(server.seen("/achievments.txt").size(), 2u);
+    // Both reached states asked for the percentages; the second waited for the first download.
+    EXPECT_EQ(server.seen("/achievments.txt").size(), 1u);
     EXPECT_TRUE(st.Ma().FirstDataLoad());
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "Lines.h"
 #include "Numbers.h"
@@ -194,10 +195,18 @@ struct Game {
     driver::mainComposition driver;
 };
 
-// Watches the store, the overlay and the achievements and prints what changed.
-class Observer {
+// Hears of the messages the store takes and watches the choices, the overlay and the achievements;
+// prints what changed.
+class Observer final : public driver::StoreListener {
 public:
-    explicit Observer(Printer& p) : printer_(p) {}
+    explicit Observer(Printer& p) : printer_(p) { CsGlobals::storeListeners.add(this); }
+    ~Observer() override { CsGlobals::storeListeners.remove(this); }
+    Observer(const Observer&) = delete;
+    Observer& operator=(const Observer&) = delete;
+
+    void messageAppended(int32_t dialog, size_t index) override { stored_.emplace(dialog, index); }
+    // What a replaced store held is not news; what it takes from now on is.
+    void storeReset() override { stored_.clear(); }
 
     void check(Game* game) {
         messages();
@@ -213,27 +222,26 @@ public:
     }
     // A fresh store (restart of the process or of the story): nothing in it is news.
     void forget() {
-        counts_.clear();
+        stored_.clear();
         offered_.clear();
-        for (const auto& [d, list] : CsGlobals::allMessage) counts_[d] = list.size();
         ended_ = CsGlobals::endGame;
         achieved_.clear();
         primedAchievements_ = false;
     }
 
 private:
+    // The messages stored since the last check, by dialog, then in the order stored.
     void messages() {
-        for (const auto& [dialog, list] : CsGlobals::allMessage) {
-            size_t& seen = counts_[dialog];
-            if (list.size() < seen) seen = list.size();
+        const auto stored = std::exchange(stored_, {});
+        for (const auto& [dialog, index] : stored) {
+            const auto list = CsGlobals::allMessage.find(dialog);
+            if (list == CsGlobals::allMessage.end() || index >= list->second.size()) continue;
             const auto times = CsGlobals::allTime.find(dialog);
-            for (; seen < list.size(); ++seen) {
-                Event e = printer_.make("message");
-                e.num("dialog", dialog).num("index", static_cast<int64_t>(seen)).str("text", list[seen]);
-                const bool timed = times != CsGlobals::allTime.end() && seen < times->second.size();
-                e.str("time", timed ? times->second[seen].toIso() : std::string());
-                printer_.print(e);
-            }
+            Event e = printer_.make("message");
+            e.num("dialog", dialog).num("index", static_cast<int64_t>(index)).str("text", list->second[index]);
+            const bool timed = times != CsGlobals::allTime.end() && index < times->second.size();
+            e.str("time", timed ? times->second[index].toIso() : std::string());
+            printer_.print(e);
         }
     }
     void choices() {
@@ -284,7 +292,7 @@ private:
     }
 
     Printer& printer_;
-    std::map<int32_t, size_t> counts_;
+    std::set<std::pair<int32_t, size_t>> stored_;
     std::map<int32_t, std::string> offered_;
     std::map<int32_t, DateTime> achieved_;
     bool primedAchievements_ = false;
