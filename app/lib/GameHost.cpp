@@ -148,7 +148,6 @@ struct GameHost::Impl {
     driver::PanelMarker lastMarker;
     double lastStar = -1;
 
-    uint64_t listRev = 0, bubRev = 0, ansRev = 0;
 };
 
 GameHost::GameHost(const HostOptions& options, QObject* parent)
@@ -215,10 +214,6 @@ void GameHost::afterInput() {
 
 void GameHost::sync() {
     auto& g = *d->game;
-    // TEMP until the models announce their rows: a reset whenever a revision moved.
-    if (g.list.revision != d->listRev) { d->listRev = g.list.revision; g.list.rowChanges.reset([] {}); }
-    if (g.bubbles.revision != d->bubRev) { d->bubRev = g.bubbles.revision; g.bubbles.contentChanges.reset([] {}); }
-    if (g.dialogue.revision != d->ansRev) { d->ansRev = g.dialogue.revision; g.dialogue.answerChanges.reset([] {}); }
     if (CsGlobals::currentDialog != d->lastScreen) {
         d->lastScreen = CsGlobals::currentDialog;
         emit screenChanged();

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "EventLines.h"
 #include "Lines.h"
 #include "Numbers.h"
 #include "chat/Controller_Dialog.h"
@@ -42,92 +43,6 @@ namespace {
 // A failed script command: the line and why.
 struct CommandFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
-};
-
-// One output line: {"at":...,"event":...,...}.
-class Event {
-public:
-    Event(std::string_view name, DateTime at) {
-        w.startObject();
-        w.key("at");
-        w.string(at.toIso());
-        w.key("event");
-        w.string(name);
-    }
-    Event& str(std::string_view k, std::string_view v) {
-        w.key(k);
-        w.string(v);
-        return *this;
-    }
-    Event& num(std::string_view k, int64_t v) {
-        w.key(k);
-        w.integer(v);
-        return *this;
-    }
-    Event& flag(std::string_view k, bool v) {
-        w.key(k);
-        w.boolean(v);
-        return *this;
-    }
-    LineWriter w;
-    std::string done() {
-        w.endObject();
-        return w.text();
-    }
-};
-
-class Printer {
-public:
-    Printer(std::ostream& out, const platform::Clock& clock) : out_(out), clock_(clock) {}
-    Event make(std::string_view name) const { return Event(name, clock_.now()); }
-    void print(Event& e) { out_ << e.done() << '\n' << std::flush; }
-    // A prepared line (the store dump).
-    void raw(const std::string& line) { out_ << line << '\n' << std::flush; }
-
-private:
-    std::ostream& out_;
-    const platform::Clock& clock_;
-};
-
-// Reports every request and response before passing them on.
-class LoggingHttp final : public platform::Http {
-public:
-    LoggingHttp(std::unique_ptr<platform::Http> inner, Printer& printer) : inner_(std::move(inner)), printer_(printer) {}
-    void get(const std::string& url, std::function<void(const platform::HttpResult&)> done) override {
-        Event e = printer_.make("request");
-        printer_.print(e.str("url", url));
-        inner_->get(url, [this, url, done = std::move(done)](const platform::HttpResult& r) {
-            Event resp = printer_.make("response");
-            printer_.print(resp.str("url", url).flag("ok", r.ok).str("text", r.ok ? r.text : r.error));
-            done(r);
-        });
-    }
-    void poll() override { inner_->poll(); }
-    size_t pending() const override { return inner_->pending(); }
-
-private:
-    std::unique_ptr<platform::Http> inner_;
-    Printer& printer_;
-};
-
-// Reports every error report before it goes to the server.
-class ReportingServer final : public scene::ServerExchange {
-public:
-    ReportingServer(scene::ServerExchange& inner, Printer& printer) : inner_(inner), printer_(printer) {}
-    void start(statistic::managerAchievements& ma) override { inner_.start(ma); }
-    void sendAchivToServer(statistic::managerAchievements& ma, statistic::statistic& st) override {
-        inner_.sendAchivToServer(ma, st);
-    }
-    void forget(const statistic::managerAchievements& ma) override { inner_.forget(ma); }
-    void sendErrorToServer(const std::string& text, const std::string& session) override {
-        Event e = printer_.make("error");
-        printer_.print(e.str("text", text));
-        inner_.sendErrorToServer(text, session);
-    }
-
-private:
-    scene::ServerExchange& inner_;
-    Printer& printer_;
 };
 
 // The platform services of one run: they outlive the game processes a script restarts.
@@ -195,111 +110,6 @@ struct Game {
     driver::mainComposition driver;
 };
 
-// Hears of the messages the store takes and watches the choices, the overlay and the achievements;
-// prints what changed.
-class Observer final : public driver::StoreListener {
-public:
-    explicit Observer(Printer& p) : printer_(p) { CsGlobals::storeListeners.add(this); }
-    ~Observer() override { CsGlobals::storeListeners.remove(this); }
-    Observer(const Observer&) = delete;
-    Observer& operator=(const Observer&) = delete;
-
-    void messageAppended(int32_t dialog, size_t index) override { stored_.emplace(dialog, index); }
-    // What a replaced store held is not news; what it takes from now on is.
-    void storeReset() override { stored_.clear(); }
-
-    void check(Game* game) {
-        messages();
-        choices();
-        if (!game) return;
-        overlay(*game);
-        achievements(*game);
-        if (CsGlobals::endGame && !ended_) {
-            Event e = printer_.make("end");
-            printer_.print(e);
-        }
-        ended_ = CsGlobals::endGame;
-    }
-    // A fresh store (restart of the process or of the story): nothing in it is news.
-    void forget() {
-        stored_.clear();
-        offered_.clear();
-        ended_ = CsGlobals::endGame;
-        achieved_.clear();
-        primedAchievements_ = false;
-    }
-
-private:
-    // The messages stored since the last check, by dialog, then in the order stored.
-    void messages() {
-        const auto stored = std::exchange(stored_, {});
-        for (const auto& [dialog, index] : stored) {
-            const auto list = CsGlobals::allMessage.find(dialog);
-            if (list == CsGlobals::allMessage.end() || index >= list->second.size()) continue;
-            const auto times = CsGlobals::allTime.find(dialog);
-            Event e = printer_.make("message");
-            e.num("dialog", dialog).num("index", static_cast<int64_t>(index)).str("text", list->second[index]);
-            const bool timed = times != CsGlobals::allTime.end() && index < times->second.size();
-            e.str("time", timed ? times->second[index].toIso() : std::string());
-            printer_.print(e);
-        }
-    }
-    void choices() {
-        std::map<int32_t, std::string> now;
-        for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices) {
-            if (byThread.empty() || byThread.begin()->second.empty()) continue;
-            const auto& [thread, answers] = *byThread.begin();
-            LineWriter w;
-            writeAnswers(w, answers);
-            const std::string key = std::to_string(thread) + w.text();
-            now[dialog] = key;
-            if (offered_[dialog] == key) continue;
-            Event e = printer_.make("choice");
-            e.num("dialog", dialog).num("thread", thread);
-            e.w.key("answers");
-            writeAnswers(e.w, answers);
-            printer_.print(e);
-        }
-        for (auto& [dialog, key] : offered_)
-            if (!now.contains(dialog)) key.clear();
-        for (auto& [dialog, key] : now) offered_[dialog] = key;
-    }
-    void overlay(Game& g) {
-        const chat::opacityChange* o = g.canvas.overlay;
-        const std::string picture = o && o->shown ? o->picture : std::string();
-        if (!picture.empty() && picture != overlayPicture_) {
-            Event e = printer_.make("fullscreen");
-            printer_.print(e.str("path", picture));
-        }
-        overlayPicture_ = picture;
-    }
-    void achievements(Game& g) {
-        std::map<int32_t, DateTime> now;
-        for (const auto& [key, a] : g.driver.getAchievements()) now[key] = a->ReachedDate();
-        if (!primedAchievements_) {
-            // What the statistics file already held when this process started is not news.
-            achieved_ = now;
-            primedAchievements_ = true;
-            return;
-        }
-        for (const auto& [key, a] : g.driver.getAchievements()) {
-            const auto it = achieved_.find(key);
-            if (it != achieved_.end() && it->second == a->ReachedDate()) continue;
-            Event e = printer_.make("achievement");
-            printer_.print(e.num("id", key).str("title", a->Title()));
-        }
-        achieved_ = std::move(now);
-    }
-
-    Printer& printer_;
-    std::set<std::pair<int32_t, size_t>> stored_;
-    std::map<int32_t, std::string> offered_;
-    std::map<int32_t, DateTime> achieved_;
-    bool primedAchievements_ = false;
-    bool ended_ = false;
-    std::string overlayPicture_;
-};
-
 // Splits a script line into words; "..." keeps blanks, # outside quotes starts a comment.
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
@@ -359,7 +169,7 @@ const DateTime LatestClock = *DateTime::parse("9999-01-01T00:00:00Z");
 class Runner {
 public:
     Runner(const RunOptions& o, std::ostream& out) : options_(o), services_(o, out), observer_(services_.printer) {
-        services_.frameLoop.addFrameCallback([this](double) { observer_.check(game_.get()); });
+        services_.frameLoop.addFrameCallback([this](double) { check(); });
         boot();
     }
 
@@ -466,7 +276,7 @@ public:
         } else {
             throw CommandFailed("unknown command \"" + cmd + "\"");
         }
-        observer_.check(game_.get());
+        observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
     }
 
 private:
@@ -487,12 +297,13 @@ private:
     // Lets what a command started take its first step.
     void settle() {
         services_.time.advance(0);
-        observer_.check(game_.get());
+        observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
     }
     bool runUntil(const std::function<bool()>& done, double max) {
-        observer_.check(game_.get());
+        observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
         return services_.time.runUntil(done, max);
     }
+    void check() { observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr); }
     void pause() {
         const size_t before = services_.notifications.sent.size();
         game_->driver.onPause(true);
@@ -539,7 +350,7 @@ private:
         game_->dialogue.tapAnswer(text);
         Event e = services_.printer.make("answer");
         services_.printer.print(e.num("dialog", dialog).str("text", text).num("state", state));
-        observer_.check(game_.get());
+        observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
     }
     void set(const std::string& name, const std::string& value) {
         const auto boolean = [&] {
