@@ -6,6 +6,9 @@
 #include <cmath>
 #include <map>
 
+#include <iostream>
+
+#include "EventLines.h"
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
 #include "chat/ButtonOnPanelListOfDialogs.h"
@@ -51,12 +54,19 @@ struct GameHost::Impl {
           simulatedClock(platform::DateTime::fromTicks(o.simulatedStartTicks.value_or(0))),
           resources(o.assets),
           device(o.data),
-          frameLoop(scheduler, &http),
+          printer(o.events ? std::make_unique<cli::Printer>(std::cout, o.simulatedStartTicks
+                                                                         ? static_cast<const platform::Clock&>(simulatedClock)
+                                                                         : clock)
+                           : nullptr),
+          http(printer ? std::unique_ptr<platform::Http>(std::make_unique<cli::LoggingHttp>(
+                             std::make_unique<platform::CurlHttp>(), *printer))
+                       : std::make_unique<platform::CurlHttp>()),
+          frameLoop(scheduler, http.get()),
           recordedNotifications(simulatedClock),
           recordedAudio(resources),
           simulatedTime(simulatedClock, frameLoop),
           services{simulated ? static_cast<platform::Clock*>(&simulatedClock) : &clock,
-                   &random, &resources, &device, &scheduler, &frameLoop, &http} {
+                   &random, &resources, &device, &scheduler, &frameLoop, http.get()} {
         if (simulated) {
             // Tests: the phone's services only record what they are asked.
             services.notifications = &recordedNotifications;
@@ -87,7 +97,9 @@ struct GameHost::Impl {
     platform::FolderResources resources;
     platform::DesktopDevice device;
     platform::Scheduler scheduler;
-    platform::CurlHttp http;
+    // What happens, as JSON lines on stdout (--events).
+    std::unique_ptr<cli::Printer> printer;
+    std::unique_ptr<platform::Http> http;
     platform::FrameLoop frameLoop;
     // The desktop's services.
     std::unique_ptr<DBusNotifications> notifications;
@@ -109,7 +121,7 @@ struct GameHost::Impl {
 
     // The game itself, built by start().
     struct Game {
-        explicit Game(platform::Platform& p, platform::Http& http)
+        Game(platform::Platform& p, platform::Http& http, cli::Printer* printer)
             : canvas(p),
               bubbles(canvas),
               dialogue(canvas, bubbles),
@@ -118,8 +130,9 @@ struct GameHost::Impl {
               navigation(canvas),
               panel(canvas),
               checker(http, statistic::WebTextFileChecker::defaultBaseURL()),
+              reporter(printer ? std::make_unique<cli::ReportingServer>(checker, *printer) : nullptr),
               driver(canvas) {
-            canvas.server = &checker;
+            canvas.server = reporter ? static_cast<scene::ServerExchange*>(reporter.get()) : &checker;
         }
         ~Game() { canvas.server = nullptr; }
         scene::Canvas canvas;
@@ -130,11 +143,13 @@ struct GameHost::Impl {
         chat::NavigationController navigation;
         chat::ButtonOnPanelListOfDialogs panel;
         statistic::WebTextFileChecker checker;
+        std::unique_ptr<cli::ReportingServer> reporter;
         // The play controls of the voice bubbles shown, by clip.
         std::map<std::string, std::unique_ptr<chat::playAudioMessage>> voices;
         driver::mainComposition driver;
     };
     std::unique_ptr<Game> game;
+    std::unique_ptr<cli::Observer> observer;
     DialogRowsModel* rows = nullptr;
     BubblesModel* bubbleRows = nullptr;
     AnswersModel* answerRows = nullptr;
@@ -153,7 +168,8 @@ struct GameHost::Impl {
 GameHost::GameHost(const HostOptions& options, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(options)), simulated_(options.simulatedStartTicks.has_value()) {
     CsGlobals::resetCsGlobals();
-    d->game = std::make_unique<Impl::Game>(d->services, d->http);
+    d->game = std::make_unique<Impl::Game>(d->services, *d->http, d->printer.get());
+    if (d->printer) d->observer = std::make_unique<cli::Observer>(*d->printer);
     d->game->driver.isMobilePlatform = false;
     d->rows = new DialogRowsModel(d->game->list, this);
     d->bubbleRows = new BubblesModel(d->game->bubbles, this);
@@ -214,8 +230,13 @@ void GameHost::afterInput() {
 
 void GameHost::sync() {
     auto& g = *d->game;
+    if (d->observer) d->observer->check(&g.canvas, &g.driver);
     if (CsGlobals::currentDialog != d->lastScreen) {
         d->lastScreen = CsGlobals::currentDialog;
+        if (d->printer) {
+            cli::Event e = d->printer->make("screen");
+            d->printer->print(e.num("current", CsGlobals::currentDialog));
+        }
         emit screenChanged();
     }
     if (g.dialogue.revision != d->dialogueRevision) {
@@ -340,8 +361,20 @@ void GameHost::openRow(int origin) {
 }
 
 void GameHost::answer(int index) {
-    if (index < 0) return;
-    d->game->dialogue.tapAnswer(static_cast<size_t>(index));
+    auto& g = *d->game;
+    if (index < 0 || static_cast<size_t>(index) >= g.dialogue.answers.size()) return;
+    const chat::AnswerButton button = g.dialogue.answers[static_cast<size_t>(index)];
+    std::optional<int32_t> state;
+    if (const auto it = CsGlobals::allCurrentChoices.find(button.dialog);
+        it != CsGlobals::allCurrentChoices.end() && !it->second.empty()) {
+        if (const auto a = it->second.begin()->second.find(button.text); a != it->second.begin()->second.end())
+            state = a->second;
+    }
+    g.dialogue.tapAnswer(static_cast<size_t>(index));
+    if (d->printer && state) {
+        cli::Event e = d->printer->make("answer");
+        d->printer->print(e.num("dialog", button.dialog).str("text", button.text).num("state", *state));
+    }
     afterInput();
 }
 
@@ -436,7 +469,15 @@ void GameHost::advance(double seconds) {
     sync();
 }
 
-void GameHost::pause() { d->game->driver.onPause(true); }
+void GameHost::pause() {
+    d->game->driver.onPause(true);
+    if (!d->printer) return;
+    for (const auto& entry : d->game->driver.schedule) {
+        cli::Event e = d->printer->make("notification");
+        e.str("text", entry.Text).str("fire", entry.FireTime.toIso());
+        d->printer->print(e.flag("sent", CsGlobals::pushNotification));
+    }
+}
 
 void GameHost::focus() {
     d->game->driver.onFocus(true);
