@@ -48,6 +48,19 @@ namespace parlevo::app {
 
 using driver::CsGlobals;
 
+namespace {
+// The statistics server over HTTP; none in tests on the simulated clock, where every request fails.
+std::unique_ptr<platform::Http> network(const HostOptions& o, cli::Printer* printer) {
+    std::unique_ptr<platform::Http> http;
+    if (o.simulatedStartTicks)
+        http = std::make_unique<platform::OfflineHttp>();
+    else
+        http = std::make_unique<platform::CurlHttp>();
+    if (printer) http = std::make_unique<cli::LoggingHttp>(std::move(http), *printer);
+    return http;
+}
+}  // namespace
+
 struct GameHost::Impl {
     explicit Impl(const HostOptions& o)
         : simulated(o.simulatedStartTicks.has_value()),
@@ -58,9 +71,7 @@ struct GameHost::Impl {
                                                                          ? static_cast<const platform::Clock&>(simulatedClock)
                                                                          : clock)
                            : nullptr),
-          http(printer ? std::unique_ptr<platform::Http>(std::make_unique<cli::LoggingHttp>(
-                             std::make_unique<platform::CurlHttp>(), *printer))
-                       : std::make_unique<platform::CurlHttp>()),
+          http(network(o, printer.get())),
           frameLoop(scheduler, http.get()),
           recordedNotifications(simulatedClock),
           recordedAudio(resources),

@@ -3,6 +3,7 @@ import QtQuick
 // One answer the story offers; the keys 1 to 9 press them from the top.
 Rectangle {
     id: button
+    objectName: "answerButton"
     property QtObject ui
     property int number: 1
     readonly property var look: ui.look(model.templateName)

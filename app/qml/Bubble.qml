@@ -61,13 +61,22 @@ Item {
     Component {
         id: textBubble
         Rectangle {
+            objectName: "bubble-" + model.kind
             readonly property bool link: model.kind === "link" || model.kind === "groupLink"
             // The model's preferred width, narrowed to the text when the text needs less.
             width: Math.min(body.room, Math.max(model.bubbleWidth / ui.devicePixelRatio, timeText.implicitWidth + 24),
-                            Math.max(message.implicitWidth, timeText.implicitWidth) + 24)
+                            Math.max(natural.implicitWidth, timeText.implicitWidth) + 24)
             height: message.height + timeText.height + 14
             radius: 14
             color: look.background
+            // The text on one line, unwrapped: how wide the bubble would have to be for it.
+            Text {
+                id: natural
+                visible: false
+                text: model.text
+                textFormat: Text.StyledText
+                font: message.font
+            }
             Text {
                 id: message
                 x: 12

@@ -90,6 +90,7 @@ Rectangle {
 
     ListView {
         id: history
+        objectName: "history"
         anchors { left: parent.left; right: parent.right; top: line.bottom; bottom: answerColumn.top }
         clip: true
         model: game.bubbles
@@ -114,6 +115,8 @@ Rectangle {
         onContentYChanged: if (moving) game.historyScrolled(position(), contentHeight)
         onDraggingChanged: if (!dragging) game.historyReleased()
         onCountChanged: Qt.callLater(follow)
+        // Bubbles settle their heights after they are placed: the view stays at the newest one.
+        onContentHeightChanged: if (following && !moving) positionViewAtEnd()
         property bool following: true
         onMovementEnded: following = atYEnd
         function follow() { if (following) positionViewAtEnd() }

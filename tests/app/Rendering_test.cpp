@@ -15,6 +15,7 @@
 
 #include "GameHost.h"
 #include "driver/CsGlobals.h"
+#include "settings/ColourModes.h"
 #include "platform/DateTime.h"
 #include "support/TestPlatform.h"
 
@@ -75,6 +76,89 @@ public:
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 };
+
+// The colour of the pixel a little inside the left edge of an item, halfway down.
+QColor insideLeft(const QImage& shot, const QQuickItem* item) {
+    const QPointF p = item->mapToScene(QPointF(5, item->height() / 2));
+    return shot.pixelColor(static_cast<int>(p.x()), static_cast<int>(p.y()));
+}
+
+QColor rgb(settings::Rgba c) { return QColor(c.r, c.g, c.b); }
+
+// The first visible item of that name in the visual tree, depth first.
+QQuickItem* firstNamed(QQuickItem* root, const QString& name) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        if (item->objectName() == name && item->height() > 0) return item;
+        if (QQuickItem* found = firstNamed(item, name)) return found;
+    }
+    return nullptr;
+}
+QQuickItem* firstNamed(QQuickWindow* w, const QString& name) { return firstNamed(w->contentItem(), name); }
+
+// Items of that name wholly inside the window, in the visual tree's order.
+void collect(QQuickItem* root, const QString& name, const QRectF& inside, std::vector<QQuickItem*>& out) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (item->objectName() == name && r.height() > 0 && inside.contains(r)) out.push_back(item);
+        collect(item, name, inside, out);
+    }
+}
+QQuickItem* shownNamed(QQuickWindow* w, const QString& name) {
+    QQuickItem* history = firstNamed(w, QStringLiteral("history"));
+    const QRectF view = history ? history->mapRectToScene(QRectF(0, 0, history->width(), history->height()))
+                                : QRectF(0, 0, w->width(), w->height());
+    std::vector<QQuickItem*> found;
+    collect(w->contentItem(), name, view, found);
+    return found.empty() ? nullptr : found.back();
+}
+
+int32_t firstOffered() {
+    for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
+        if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+    return -1;
+}
+
+// The conversation with the first choice of the story: background, a received bubble and an answer
+// button, then the sent answer, each in the colour its mode gives it.
+TEST(Rendering, BubblesButtonsAndBackgroundTakeTheColoursOfTheirMode) {
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE("mode " + std::to_string(m));
+        const auto mode = static_cast<settings::Mode>(m);
+        Window w(m);
+        ASSERT_NE(w.window, nullptr);
+        for (int i = 0; i < 400 && firstOffered() < 0; ++i) w.host->advance(5);
+        const int32_t dialog = firstOffered();
+        ASSERT_GE(dialog, 0);
+        w.host->openRow(dialog);
+        QImage shot = w.grab(QStringLiteral("choice-mode") + QString::number(m));
+
+        const auto& frame = settings::modeColours(mode).frame;
+        QQuickItem* history = firstNamed(w.window, QStringLiteral("history"));
+        ASSERT_NE(history, nullptr);
+        // The left margin of the history, beside the received bubbles.
+        const QPointF margin = history->mapToScene(QPointF(3, history->height() / 2));
+        EXPECT_EQ(shot.pixelColor(margin.toPoint()).name(), rgb(frame.content).name());
+        EXPECT_EQ(shot.pixelColor(w.window->width() / 2, 3).name(), rgb(frame.bars).name()) << "the header";
+
+        QQuickItem* received = shownNamed(w.window, QStringLiteral("bubble-received"));
+        ASSERT_NE(received, nullptr);
+        EXPECT_EQ(insideLeft(shot, received).name(), rgb(settings::lookFor("Received", mode).background).name());
+        std::vector<QQuickItem*> buttons;
+        collect(w.window->contentItem(), QStringLiteral("answerButton"), QRectF(0, 0, w.window->width(), w.window->height()), buttons);
+        QQuickItem* answer = buttons.empty() ? nullptr : buttons.front();
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(insideLeft(shot, answer).name(), rgb(settings::lookFor("answer", mode).background).name());
+
+        w.host->answer(0);
+        shot = w.grab(QStringLiteral("answered-mode") + QString::number(m));
+        QQuickItem* sent = shownNamed(w.window, QStringLiteral("bubble-sent"));
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(insideLeft(shot, sent).name(), rgb(settings::lookFor("Sent", mode).background).name());
+        EXPECT_NE(rgb(settings::lookFor("Sent", mode).background), rgb(settings::lookFor("Received", mode).background));
+    }
+}
 
 TEST(Rendering, ShotsOfEveryMode) {
     for (int mode = 0; mode < 3; ++mode) {
