@@ -1,5 +1,6 @@
 #include "core/AState.h"
 
+#include <cmath>
 #include <iostream>
 #include <stdexcept>
 
@@ -90,6 +91,33 @@ std::string stateFullScreen::buildImagePath() const {
     if (mAnimationZoom) p += ", zoom";
     if (mAnimationSlide) p += ", slide";
     return p;
+}
+
+std::optional<stateWait::TimeOfDay> stateWait::parseUntil(std::string_view text) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.size() != 5 || text[2] != ':' || !digit(text[0]) || !digit(text[1]) || !digit(text[3]) || !digit(text[4]))
+        return std::nullopt;
+    const TimeOfDay t{(text[0] - '0') * 10 + (text[1] - '0'), (text[3] - '0') * 10 + (text[4] - '0')};
+    if (t.hour > 23 || t.minute > 59) return std::nullopt;
+    return t;
+}
+
+platform::DateTime stateWait::nextLocal(platform::DateTime earliest, TimeOfDay at) {
+    // Built from the calendar fields of each day, so a change of clocks never shifts it by an hour.
+    const auto day = earliest.local();
+    for (int d = 0; d < 3; ++d) {
+        const auto candidate = platform::DateTime::fromLocal(day.year, day.month, day.day + d, at.hour, at.minute);
+        if (candidate >= earliest) return candidate;
+    }
+    return earliest;  // not reached: one of three consecutive days has that time after `earliest`
+}
+
+int32_t stateWait::waitFrom(platform::DateTime base) const {
+    if (mUntil.empty()) return buildTimeForAnswer();
+    const auto at = parseUntil(mUntil);
+    if (!at) return buildTimeForAnswer();
+    const platform::DateTime earliest = base.addSeconds(static_cast<double>(mDelay));
+    return static_cast<int32_t>(std::ceil(nextLocal(earliest, *at).secondsSince(base)));
 }
 
 std::string stateWait::getDescription() const {

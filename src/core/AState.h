@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DateTime.h"
 #include "platform/Json.h"
 
 namespace parlevo::core {
@@ -86,6 +87,8 @@ public:
     virtual std::vector<std::string> buildMessages() const { return {}; }
     virtual ChoiceMap buildChoices() const { return {}; }
     virtual int32_t buildTimeForAnswer() const { return 0; }
+    // The waiting time of a state reached with this time base; only a pause until a time of day depends on it.
+    virtual int32_t waitFrom(platform::DateTime) const { return buildTimeForAnswer(); }
     virtual std::string buildImagePath() const { return {}; }
 
     StateId getID() const final { return mID; }
@@ -254,25 +257,41 @@ public:
 };
 
 // A pause of mDelay seconds before the state's event, then its title as a line.
+// With mUntil ("HH:MM") the pause lasts until the first such local time at least mDelay seconds away.
 class stateWait final : public AState {
 public:
     stateWait() = default;
-    stateWait(StateId id, std::string description, std::vector<OptionalId> next, uint32_t delay, std::string title)
-        : AState(id, std::move(description), std::move(next)), mDelay(delay), mTitle(std::move(title)) {}
+    stateWait(StateId id, std::string description, std::vector<OptionalId> next, uint32_t delay, std::string title,
+              std::string until = {})
+        : AState(id, std::move(description), std::move(next)),
+          mDelay(delay),
+          mTitle(std::move(title)),
+          mUntil(std::move(until)) {}
     std::vector<std::string> buildMessages() const override { return {mTitle}; }
     int32_t buildTimeForAnswer() const override { return static_cast<int32_t>(mDelay); }
+    int32_t waitFrom(platform::DateTime base) const override;
     std::string getDescription() const override;
     char kindLetter() const override { return 'W'; }
     void setTitle(std::string t) { mTitle = std::move(t); }
 
+    struct TimeOfDay {
+        int hour = 0, minute = 0;
+    };
+    // "HH:MM" with 00 <= HH <= 23 and 00 <= MM <= 59, or none.
+    static std::optional<TimeOfDay> parseUntil(std::string_view text);
+    // The first local time of day `at` no earlier than `earliest`; a time the clocks skip falls on the hour after.
+    static platform::DateTime nextLocal(platform::DateTime earliest, TimeOfDay at);
+
     uint32_t mDelay = 0;
     std::string mTitle;
+    std::string mUntil;
 
     template <class V>
     void fields(V& v) {
         AState::fields(v);
         v("MDelay", mDelay);
         v("MTitle", mTitle);
+        v("MUntil", mUntil);
     }
     PARLEVO_JSON_KIND("core.stateWait")
 };

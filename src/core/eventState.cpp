@@ -27,7 +27,7 @@ eventState::eventState(const AState& state, int32_t thread, platform::DateTime t
     : Origin(state.origin()),
       Messages(state.buildMessages()),
       Choices(std::make_shared<std::map<std::string, int32_t>>(state.buildChoices())),
-      TimeForAnswer(state.buildTimeForAnswer()),
+      TimeForAnswer(state.waitFrom(time)),
       Th(thread),
       ImagePath(state.buildImagePath()),
       EndGame(state.isEndGame()) {

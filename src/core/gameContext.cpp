@@ -118,7 +118,7 @@ void gameContext::startGame(eventQueue& eq) {
 
             eventState ev(*state, thID, th.MTimeLastMessage());
             platform::DateTime base = th.MTimeLastMessage().addSeconds(1);
-            if (state->buildTimeForAnswer() > 0) base = base.addSeconds(state->buildTimeForAnswer());
+            if (ev.TimeForAnswer > 0) base = base.addSeconds(ev.TimeForAnswer);
             if (!isHistoryState(state->getID())) base = base.addSeconds(ev.summationDelay());
             th.MTimeLastMessage(base);
             const bool pause = ev.isPause();

@@ -67,6 +67,9 @@ std::vector<StoryFinding> checkThread(const thread& th, size_t position, const s
             continue;
         }
         const auto* state = dynamic_cast<const AState*>(istate.get());
+        if (const auto* wait = dynamic_cast<const stateWait*>(state);
+            wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
+            add(key, "MUntil \"" + wait->mUntil + "\" is not a time of day written HH:MM");
         if (const auto* choice = dynamic_cast<const stateChoice*>(state)) {
             for (size_t i = 0; i < choice->mChoices.size(); ++i) {
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])

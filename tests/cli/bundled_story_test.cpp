@@ -1,13 +1,15 @@
 // The story the game ships: clean for the lint, and played to its ends by the autoplayer.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "Run.h"
 #include "StoryTools.h"
 #include "driver/CsGlobals.h"
+#include "core/AState.h"
 #include "core/gameContext.h"
 #include "platform/Json.h"
 #include "scene/Canvas.h"
@@ -50,40 +52,128 @@ struct Endings {
     }
 };
 
-TEST(BundledStory, AutoplayEndsWithoutErrorsAndReachesEveryEndingAndAchievement) {
+// One line of a run's output, as far as these checks need it.
+struct RunEvent {
+    std::string at, event, text, time;
+    int32_t id = 0;
+    template <class V>
+    void fields(V& v) {
+        v("at", at);
+        v("event", event);
+        v("text", text);
+        v("time", time);
+        v("id", id);
+    }
+};
+
+using parlevo::platform::DateTime;
+
+// Seconds of the stretch from a to b that fall in the player's waking day, 08:00 to 23:00.
+double wakingSeconds(DateTime a, DateTime b) {
+    double awake = 0;
+    for (DateTime t = a; t < b; t = t.addSeconds(300)) {
+        const double step = std::min(300.0, b.secondsSince(t));
+        const int hour = t.local().hour;
+        if (hour >= 8 && hour < 23) awake += step;
+    }
+    return awake;
+}
+
+// The first line delivered after each pause until a time of day, with that time ("HH:MM").
+std::map<std::string, std::string> anchoredLines() {
+    parlevo::testing::TestPlatform p{assets()};
+    parlevo::scene::Canvas canvas{p.services};
+    parlevo::core::gameContext gc(canvas);
+    gc.Load();
+    std::map<std::string, std::string> lines;
+    for (const auto& th : gc.Threads())
+        for (const auto& [key, s] : th.MIDToIState()) {
+            const auto* w = dynamic_cast<const parlevo::core::stateWait*>(s.get());
+            if (!w || w->mUntil.empty() || w->getNextStates().empty()) continue;
+            const auto* next = th.state(w->getNextStates().front());
+            if (!next || next->buildMessages().empty() || next->buildMessages().front().empty()) continue;
+            lines.emplace(next->buildMessages().front(), w->mUntil);
+        }
+    return lines;
+}
+
+TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTimesOfDayInPlace) {
     parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
     Endings endings;
     ASSERT_GE(endings.states.size(), 2u);
-    std::set<int> endingsReached;
+    const auto anchored = anchoredLines();
+    ASSERT_GE(anchored.size(), 10u);
     std::set<int> all;
     parlevo::statistic::managerAchievements definitions;
     definitions.loadAchievFromFile("achievements");
     for (const auto& [key, a] : definitions.Achievements()) all.insert(key);
     ASSERT_GE(all.size(), 10u);
     std::set<int> reached;
-    const std::regex achievement(R"("event":"achievement","id":(\d+))");
-    int runs = 0;
-    for (uint64_t seed = 1; seed <= 40 && (reached != all || endingsReached != endings.states); ++seed, ++runs) {
-        parlevo::testing::TempDir data;
-        parlevo::cli::RunOptions o;
-        o.assets = assets();
-        o.data = data.path();
-        o.start = parlevo::platform::DateTime::parse("2024-03-15T09:00:00+03:00");
-        o.seed = seed;
-        std::istringstream script("autoplay " + std::to_string(seed) + " 604800\n");
-        std::ostringstream out;
-        ASSERT_EQ(parlevo::cli::runScript(o, script, out), 0) << "seed " << seed;
-        const std::string played = out.str();
-        EXPECT_NE(played.find("\"event\":\"end\""), std::string::npos) << "seed " << seed;
-        EXPECT_EQ(played.find("\"event\":\"error\""), std::string::npos) << "seed " << seed;
-        for (std::sregex_iterator it(played.begin(), played.end(), achievement), end; it != end; ++it)
-            reached.insert(std::stoi((*it)[1]));
-        parlevo::driver::CsGlobals::resetCsGlobals();
-        for (int32_t id : endings.track(data.path()))
-            if (endings.states.contains(id)) endingsReached.insert(id);
+    const char* starts[] = {"2024-03-15T07:00:00+03:00", "2024-03-15T13:00:00+03:00", "2024-03-15T23:00:00+03:00"};
+    for (const char* start : starts) {
+        std::set<int> endingsReached;
+        std::set<std::string> anchorsSeen;
+        int runs = 0;
+        // every start plays to every ending; the last one also until every achievement was earned
+        const auto more = [&] {
+            return endingsReached != endings.states || (start == starts[std::size(starts) - 1] && reached != all);
+        };
+        for (uint64_t seed = 1; seed <= 40 && more(); ++seed, ++runs) {
+            parlevo::testing::TempDir data;
+            parlevo::cli::RunOptions o;
+            o.assets = assets();
+            o.data = data.path();
+            o.start = DateTime::parse(start);
+            o.seed = seed;
+            std::istringstream script("autoplay " + std::to_string(seed) + " 604800\n");
+            std::ostringstream out;
+            ASSERT_EQ(parlevo::cli::runScript(o, script, out), 0) << start << " seed " << seed;
+            std::istringstream lines(out.str());
+            std::optional<DateTime> previous;
+            bool ended = false;
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.starts_with("{")) continue;
+                RunEvent e;
+                parlevo::platform::json::fromText(line, e, "run");
+                const auto at = DateTime::parse(e.at);
+                ASSERT_TRUE(at) << line;
+                EXPECT_NE(e.event, "error") << start << " seed " << seed << ": " << line;
+                if (e.event == "end") ended = true;
+                if (e.event == "achievement") reached.insert(e.id);
+                if (e.event != "message") continue;
+                // the opening history is dated in the past; everything else is delivered now
+                const auto time = DateTime::parse(e.time);
+                if (time && time->secondsSince(*at) < -60) continue;
+                if (previous)
+                    EXPECT_LE(wakingSeconds(*previous, *at), 3 * 3600.0)
+                        << start << " seed " << seed << ": no message from " << previous->toIso() << " to " << at->toIso();
+                previous = at;
+                if (const auto it = anchored.find(e.text); it != anchored.end()) {
+                    const int want = std::stoi(it->second.substr(0, 2)) * 60 + std::stoi(it->second.substr(3, 2));
+                    const auto l = at->local();
+                    const int late = ((l.hour * 60 + l.minute - want) % 1440 + 1440) % 1440;
+                    EXPECT_LE(late, 20) << start << " seed " << seed << ": \"" << e.text << "\" due at " << it->second
+                                        << " came at " << at->toIso();
+                    anchorsSeen.insert(e.text);
+                }
+            }
+            EXPECT_TRUE(ended) << start << " seed " << seed;
+            parlevo::driver::CsGlobals::resetCsGlobals();
+            for (int32_t id : endings.track(data.path()))
+                if (endings.states.contains(id)) endingsReached.insert(id);
+        }
+        EXPECT_EQ(endingsReached, endings.states) << start << " after " << runs << " runs";
+        // the night, the morning and the evening of every way were played
+        EXPECT_GE(anchorsSeen.size(), anchored.size() / 2) << start;
     }
-    EXPECT_EQ(reached, all) << "after " << runs << " runs";
-    EXPECT_EQ(endingsReached, endings.states) << "after " << runs << " runs";
+    EXPECT_EQ(reached, all);
+}
+
+TEST(BundledStory, LintFindsNoTimingWarning) {
+    std::ostringstream out, err;
+    parlevo::cli::lintStory(assets(), out, err);
+    EXPECT_EQ(out.str().find("time of day"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("achievement \""), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -150,3 +150,107 @@ TEST(Graph, DrawsThreadsAnswersLocksAndAchievements) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-thread story written state by state, for the timing warnings.
+class LintTiming : public ::testing::Test {
+protected:
+    parlevo::testing::TempDir dir;
+    std::vector<std::string> states[2];
+
+    void SetUp() override {
+        fs::create_directories(dir.path() / "story");
+        fs::create_directories(dir.path() / "achievements");
+        fs::copy_file(parlevo::testing::fixture("story") / "gc_Russian.json", dir.path() / "gc_Russian.json");
+    }
+    static std::string common(int id, const std::string& next, bool end = false) {
+        return "\"origin\": 2, \"MID\": " + std::to_string(id) + ", \"MDescription\": \"\", \"MNextStates\": [" + next +
+               "], \"MEndThread\": " + (end ? "true" : "false") + ", \"MEndGame\": false";
+    }
+    void say(int th, int id, const std::string& line, const std::string& next) {
+        const bool end = next == "null";
+        states[th].push_back("\"" + std::to_string(id) + "\": {\"$type\": \"core.stateDialogue, parlevo\", " +
+                             common(id, next, end) + ", \"MPhrases\": [{\"MPhraseOrigin\": 0, \"MPhrase\": \"" + line +
+                             "\"}]}");
+    }
+    void wait(int th, int id, int delay, const std::string& until, const std::string& next) {
+        states[th].push_back("\"" + std::to_string(id) + "\": {\"$type\": \"core.stateWait, parlevo\", " +
+                             common(id, next) + ", \"MDelay\": " + std::to_string(delay) +
+                             ", \"MTitle\": \"\", \"MUntil\": \"" + until + "\"}");
+    }
+    void ask(int th, int id, const std::string& title, int a, int b) {
+        states[th].push_back("\"" + std::to_string(id) + "\": {\"$type\": \"core.stateChoice, parlevo\", " +
+                             common(id, std::to_string(a) + ", " + std::to_string(b)) +
+                             ", \"MChoices\": [{\"MID\": 0, \"MText\": \"да\"}, {\"MID\": 1, \"MText\": \"нет\"}], "
+                             "\"MTitle\": \"" + title + "\"}");
+    }
+    std::string lint(const std::string& achievements, const std::string& startOfSide) {
+        for (int th = 0; th < 2; ++th) {
+            std::string body;
+            for (const auto& s : states[th]) body += (body.empty() ? "" : ", ") + s;
+            const int first = th == 0 ? 1 : 100;
+            std::ofstream(dir.path() / "story" / (th == 0 ? "00_main.json" : "01_side.json"), std::ios::binary)
+                << "{\"MID\": " << th << ", \"MCurrentState\": " << first << ", \"StartState\": ["
+                << (th == 0 ? "0" : startOfSide) << "], \"MIDToIState\": {" << body << "}}";
+        }
+        std::ofstream(dir.path() / "achievements/achievements_Russian.json", std::ios::binary)
+            << "{\"achievements\": {" << achievements << "}}";
+        std::ostringstream out, err;
+        parlevo::cli::lintStory(dir.path(), out, err);
+        // only the warnings about timing; the mini story has no pictures
+        std::string timing;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("time of day") != std::string::npos || line.find("achievement \"") != std::string::npos)
+                timing += line.substr(line.find(": thread ") + 2) + "\n";
+        return timing;
+    }
+    static std::string achievement(int id, const char* title) {
+        return "\"" + std::to_string(id) + "\": {\"title\": \"" + title + "\", \"description\": \"\", \"IDPrevious\": -1}";
+    }
+};
+
+TEST_F(LintTiming, LinesNamingATimeOfDayNeedAPauseUntilATimeOfDayOnEveryWayToThem) {
+    say(0, 1, "Привет. Вчера была вечеринка", "2");  // not a time of day
+    ask(0, 2, "Ну?", 3, 5);
+    wait(0, 3, 7200, "", "4");
+    say(0, 4, "Доброе утро!", "6");                  // two hours after an answer: anywhere on the clock
+    wait(0, 5, 0, "08:00", "7");
+    say(0, 7, "Доброе УТРО!", "6");                  // in place
+    say(0, 6, "Созвонимся в 23:52", "8");            // one of the two ways has no such pause
+    wait(0, 8, 0, "22:00", "9");
+    say(0, 9, "Спокойной ночи", "null");             // both ways pass the 22:00 pause
+    say(1, 100, "Утром напишу", "null");             // started from a state in place
+    const std::string placedStart = lint("", "9");
+    EXPECT_EQ(placedStart,
+              "thread 0: state 4: line 0 names a time of day (\"утро\") that no pause until a time of day puts in "
+              "place: \"Доброе утро!\"\n"
+              "thread 0: state 6: line 0 names a time of day (\"23:52\") that no pause until a time of day puts in "
+              "place: \"Созвонимся в 23:52\"\n");
+    // started from the first state instead, the side thread's line lands anywhere
+    EXPECT_NE(lint("", "1").find("thread 1: state 100: line 0 names a time of day (\"утром\")"), std::string::npos);
+}
+
+TEST_F(LintTiming, AchievementsDeliveredOverAMinuteAfterTheirAnswerAreReported) {
+    ask(0, 1, "Ну?", 2, 3);
+    say(0, 2, "Сразу после ответа", "4");            // reached at once: fine
+    wait(0, 4, 60, "", "5");
+    say(0, 5, "Через минуту с лишним", "null");      // 1 + 1.5 s of typing, then 1 + 60, then 1
+    wait(0, 3, 0, "08:00", "6");
+    say(0, 6, "Утром", "null");
+    wait(1, 100, 30, "", "101");
+    say(1, 101, "Тридцать секунд после начала", "null");
+    const std::string out = lint(achievement(2, "Сразу") + ", " + achievement(5, "Поздно") + ", " +
+                                     achievement(3, "Пауза") + ", " + achievement(101, "Сбоку"),
+                                 "2");
+    EXPECT_EQ(out.find("\"Сразу\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"Сбоку\""), std::string::npos) << out;
+    EXPECT_NE(out.find("thread 0: state 5: the state of achievement \"Поздно\" is delivered 64 s"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("thread 0: state 3: the state of achievement \"Пауза\" is delivered a pause until a time of day"),
+              std::string::npos)
+        << out;
+}
+
+}  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestPlatform.h"
+
 using namespace parlevo::core;
+using parlevo::platform::DateTime;
 
 namespace {
 
@@ -71,6 +74,55 @@ TEST(AState, ChoiceInitResetsTheChosenAnswer) {
     c.mChoosedChoice = 3;
     c.Init();
     EXPECT_EQ(c.mChoosedChoice, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AState, PauseUntilATimeOfDayLastsToTheNextSuchLocalTime) {
+    struct Case {
+        const char* zone;
+        const char* base;
+        uint32_t delay;
+        const char* until;
+        const char* publishedAt;  // base + the waiting time, as local time
+    };
+    const Case cases[] = {
+        {"Europe/Moscow", "2024-03-15T07:00:00+03:00", 0, "08:00", "2024-03-15T08:00:00+03:00"},
+        // already past today: tomorrow, across the month end too
+        {"Europe/Moscow", "2024-03-31T23:00:00+03:00", 0, "08:00", "2024-04-01T08:00:00+03:00"},
+        // a fraction of a second is rounded up, so the pause never ends before the minute
+        {"Europe/Moscow", "2024-03-15T07:59:59.5+03:00", 0, "08:00", "2024-03-15T08:00:00.5+03:00"},
+        // the minimum pause comes first
+        {"Europe/Moscow", "2024-03-15T07:00:00+03:00", 7200, "08:00", "2024-03-16T08:00:00+03:00"},
+        {"Europe/Moscow", "2024-03-15T07:00:00+03:00", 1800, "08:00", "2024-03-15T08:00:00+03:00"},
+        // clocks go forward in the night: 23 hours of real time, still 08:00 on the wall
+        {"Europe/Berlin", "2024-03-30T09:00:00+01:00", 0, "08:00", "2024-03-31T08:00:00+02:00"},
+        // clocks go back: 25 hours of real time
+        {"Europe/Berlin", "2024-10-26T09:00:00+02:00", 0, "08:00", "2024-10-27T08:00:00+01:00"},
+        // a time the clocks skip falls an hour later
+        {"Europe/Berlin", "2024-03-30T23:00:00+01:00", 0, "02:30", "2024-03-31T03:30:00+02:00"},
+    };
+    for (const auto& c : cases) {
+        parlevo::testing::ScopedTimeZone tz(c.zone);
+        const DateTime base = *DateTime::parse(c.base);
+        const stateWait w(1, "", {2}, c.delay, "", c.until);
+        const int32_t wait = w.waitFrom(base);
+        EXPECT_EQ(base.addSeconds(wait).toIso(), c.publishedAt) << c.zone << " " << c.base << " until " << c.until;
+        // a reader that does not know the time of day keeps the plain delay
+        EXPECT_EQ(w.buildTimeForAnswer(), static_cast<int32_t>(c.delay));
+    }
+}
+
+TEST(AState, PauseWithoutAUsableTimeOfDayIsAPlainDelay) {
+    const DateTime base = *DateTime::parse("2024-03-15T07:00:00+03:00");
+    for (const char* until : {"", "8:00", "24:00", "07:60", "07-30", "07:300"}) {
+        EXPECT_FALSE(until[0] && stateWait::parseUntil(until)) << until;
+        EXPECT_EQ(stateWait(1, "", {2}, 90, "", until).waitFrom(base), 90) << until;
+    }
+    ASSERT_TRUE(stateWait::parseUntil("23:59"));
+    EXPECT_EQ(stateWait::parseUntil("23:59")->minute, 59);
 }
 
 }  // namespace

@@ -238,6 +238,24 @@ TEST_F(Navigation, WaitStatePublishesAfterItsDelayAndPushesTheNextState) {
     EXPECT_EQ(event(1).PublishTime, T.addSeconds(1 + 3600 + 1 + 1));
 }
 
+TEST_F(Navigation, PauseUntilATimeOfDayPublishesThenAndTheNextStateFollowsIt) {
+    parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
+    const DateTime start = *DateTime::parse("2024-03-15T21:30:00+03:00");
+    p.clock.set(start);
+    thread& th = addThread({0}, 1);
+    th.addState(std::make_unique<stateWait>(1, "", std::vector<OptionalId>{2}, 0, chars(12), "08:00"));
+    th.addState(std::make_unique<stateDialogue>(2, "", std::vector<OptionalId>{}, std::vector<Phrase>{Phrase(0, "x")},
+                                                true, false));
+    gc.init();
+    gc.startGame(eq);
+    ASSERT_EQ(eq.Queue().size(), 2u);
+    const DateTime eight = *DateTime::parse("2024-03-16T08:00:00+03:00");
+    EXPECT_EQ(event(0).PublishTime, eight);
+    EXPECT_EQ(event(0).TimeForAnswer, static_cast<int32_t>(eight.secondsSince(start)));
+    // base + 1 + the pause + the title's 1 s of typing, then + 1 for the next state
+    EXPECT_EQ(event(1).PublishTime, eight.addSeconds(1 + 1 + 1));
+}
+
 TEST_F(Navigation, HistoryStatesDoNotPushTheTimeBaseByTheirTyping) {
     thread& th = addThread({0}, 46);
     th.addState(std::make_unique<stateDialogue>(46, "", std::vector<OptionalId>{47},

@@ -1,6 +1,8 @@
 #include "StoryTools.h"
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -8,6 +10,7 @@
 
 #include "core/AState.h"
 #include "core/Language.h"
+#include "core/eventState.h"
 #include "core/gameContext.h"
 #include "core/stateLocking.h"
 #include "core/storyCheck.h"
@@ -244,6 +247,191 @@ void checkReachable(Story& story) {
     }
 }
 
+// ---- timing: where lines land on the clock, and how long after an answer a state is delivered
+
+// Every state of one thread with the states that lead to it (answers, and the first successor otherwise).
+struct Flow {
+    std::map<uint32_t, std::vector<uint32_t>> before;
+    std::set<uint32_t> answerTargets;
+};
+
+Flow flowOf(const core::thread& th) {
+    Flow f;
+    for (const auto& [key, istate] : th.MIDToIState()) {
+        const auto* s = dynamic_cast<const AState*>(istate.get());
+        if (!s) continue;
+        const bool choice = !s->buildChoices().empty();
+        const auto& next = s->getNextStates();
+        for (size_t i = 0; i < next.size(); ++i) {
+            if (!next[i]) continue;
+            if (!choice && i > 0) break;  // only the first successor is followed
+            if (choice) f.answerTargets.insert(*next[i]);
+            else f.before[*next[i]].push_back(s->getID());
+        }
+    }
+    return f;
+}
+
+const core::stateWait* untilPause(const AState* s) {
+    const auto* w = dynamic_cast<const core::stateWait*>(s);
+    return w && core::stateWait::parseUntil(w->mUntil) ? w : nullptr;
+}
+
+// Lower-case words of a text (Cyrillic and Latin letters), and clock times such as 23:52.
+std::vector<std::string> timeOfDayWords(std::string_view text) {
+    static const std::set<std::string> exact = {
+        "утро", "утра", "утру", "утром", "утрам", "утречко", "вечер", "вечера", "вечеру", "вечером", "вечерам",
+        "вечерок", "ночь", "ночи", "ночью", "ночам", "ночка", "полночь", "полночи", "полуночи"};
+    static const char* prefixes[] = {"утренн", "вечерн", "ночн", "полуночн"};
+    std::vector<std::string> found;
+    std::string word;
+    const auto flush = [&] {
+        if (word.empty()) return;
+        bool hit = exact.contains(word);
+        for (const char* p : prefixes) hit = hit || word.starts_with(p);
+        if (hit) found.push_back(word);
+        word.clear();
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (std::isdigit(c) && (i == 0 || !std::isdigit(static_cast<unsigned char>(text[i - 1])))) {
+                size_t j = i;
+                while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+                if (j - i <= 2 && j + 2 < text.size() && text[j] == ':' &&
+                    std::isdigit(static_cast<unsigned char>(text[j + 1])) && std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
+                    (j + 3 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[j + 3])))) {
+                    flush();
+                    found.emplace_back(text.substr(i, j + 3 - i));
+                    i = j + 3;
+                    continue;
+                }
+            }
+            if (std::isalpha(c)) word += static_cast<char>(std::tolower(c));
+            else flush();
+            ++i;
+            continue;
+        }
+        // two-byte Cyrillic letters: U+0400..U+04FF
+        if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
+            uint32_t cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            if (cp >= 0x410 && cp <= 0x42F) cp += 0x20;
+            if (cp == 0x401) cp = 0x451;
+            word += static_cast<char>(0xC0 | (cp >> 6));
+            word += static_cast<char>(0x80 | (cp & 0x3F));
+            i += 2;
+            continue;
+        }
+        flush();
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    }
+    flush();
+    return found;
+}
+
+// Lines that name a time of day where no pause until a time of day comes before them on every way there.
+void checkTimeOfDay(Story& story) {
+    const auto all = story.index();
+    std::map<const Story::Thread*, Flow> flows;
+    for (const auto& t : story.threads) flows.emplace(&t, flowOf(t.th));
+    // Greatest fixpoint: a state is in place when it is such a pause, or when every way into it is.
+    std::map<uint32_t, bool> placed;
+    for (const auto& [id, ts] : all) placed[id] = true;
+    const auto entryPlaced = [&](const Story::Thread& t) {
+        bool any = false;
+        for (int32_t start : t.th.StartState()) {
+            if (start == 0) return false;
+            const auto it = placed.find(static_cast<uint32_t>(start));
+            if (it == placed.end()) continue;
+            if (!it->second) return false;
+            any = true;
+        }
+        return any;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& [id, ts] : all) {
+            if (!placed[id]) continue;
+            const auto& [t, s] = ts;
+            if (untilPause(s)) continue;
+            const Flow& f = flows.at(t);
+            bool ok = !(t->th.MCurrentState() == OptionalId(id) && !entryPlaced(*t));
+            if (const auto it = f.before.find(id); ok && it != f.before.end())
+                for (uint32_t p : it->second) ok = ok && placed[p];
+            // states reached through answers follow their choice state, which is in place or not itself
+            if (ok && f.answerTargets.contains(id))
+                for (const auto& [key, istate] : t->th.MIDToIState()) {
+                    const auto* c = dynamic_cast<const AState*>(istate.get());
+                    if (c && !c->buildChoices().empty())
+                        for (const auto& n : c->getNextStates())
+                            if (n == OptionalId(id)) ok = ok && placed[c->getID()];
+                }
+            if (!ok) {
+                placed[id] = false;
+                changed = true;
+            }
+        }
+    }
+    for (const auto& [id, ts] : all) {
+        const auto& [t, s] = ts;
+        if (placed[id] || core::gameContext::isHistoryState(id)) continue;
+        std::vector<std::string> lines = s->buildMessages();
+        if (const auto* c = dynamic_cast<const core::stateChoice*>(s))
+            for (const auto& a : c->mChoices) lines.push_back(a.mText);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto words = timeOfDayWords(lines[i]);
+            if (words.empty()) continue;
+            story.warning(t->file, t->th.MID(), OptionalId(id),
+                          "line " + std::to_string(i) + " names a time of day (\"" + words.front() +
+                              "\") that no pause until a time of day puts in place: \"" + lines[i] + "\"");
+        }
+    }
+}
+
+// Achievements unlock when navigation reaches their state, which is when the player answers; a state
+// delivered long after that answer would show its achievement before the player reads what earns it.
+void checkAchievementTiming(Story& story) {
+    if (!story.achievements) return;
+    constexpr double MaxSeconds = 60.0;
+    const auto all = story.index();
+    std::map<const Story::Thread*, Flow> flows;
+    for (const auto& t : story.threads) flows.emplace(&t, flowOf(t.th));
+    constexpr double Unknown = 1e12;
+    // Seconds from the answer (or the thread's start) to the moment the pass reaches a state, on the longest way.
+    std::map<uint32_t, double> reachedAfter;
+    std::function<double(uint32_t)> after = [&](uint32_t id) -> double {
+        if (const auto it = reachedAfter.find(id); it != reachedAfter.end()) return it->second;
+        reachedAfter[id] = 0.0;  // the loader refuses loops without answers; this only guards against them
+        const auto& [t, s] = all.at(id);
+        const Flow& f = flows.at(t);
+        double best = -1.0;
+        if (f.answerTargets.contains(id) || t->th.MCurrentState() == OptionalId(id)) best = 0.0;
+        if (const auto it = f.before.find(id); it != f.before.end())
+            for (uint32_t p : it->second) {
+                const AState* ps = all.at(p).second;
+                const core::eventState ev(*ps, 0, platform::DateTime());
+                const double step = untilPause(ps) ? Unknown : 1.0 + std::max(0, ps->buildTimeForAnswer()) + ev.summationDelay();
+                best = std::max(best, after(p) + step);
+            }
+        return reachedAfter[id] = std::max(best, 0.0);
+    };
+    for (const auto& [key, a] : story.achievements->Achievements()) {
+        if (key < 0 || !all.contains(static_cast<uint32_t>(key))) continue;
+        const auto id = static_cast<uint32_t>(key);
+        const auto& [t, s] = all.at(id);
+        const double wait = untilPause(s) ? Unknown : std::max(1, s->buildTimeForAnswer());
+        const double delivered = after(id) + wait;
+        if (delivered <= MaxSeconds) continue;
+        const std::string when = delivered >= Unknown ? std::string("a pause until a time of day")
+                                                       : std::to_string(static_cast<long long>(delivered)) + " s of story time";
+        story.warning(t->file, t->th.MID(), OptionalId(id),
+                      "the state of achievement \"" + a.Title() + "\" is delivered " + when +
+                          " after the last answer before it; it unlocks at that answer, more than a minute too early");
+    }
+}
+
 std::string lintLine(const core::StoryFinding& f) {
     std::string line = (f.warning ? "warning: " : "error: ") + f.file;
     if (f.thread) line += ": thread " + std::to_string(*f.thread);
@@ -275,6 +463,8 @@ int lintStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
     checkContent(story, resources);
     checkReferences(story);
     checkReachable(story);
+    checkTimeOfDay(story);
+    checkAchievementTiming(story);
     size_t errors = 0, warnings = 0;
     for (const auto& f : story.findings) {
         out << lintLine(f) << '\n';

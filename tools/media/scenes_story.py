@@ -439,7 +439,7 @@ def receipt(w, h, r, tod):
     mono = FONT_MONO
     cx = px + pw / 2
     y = py + 70
-    lines = [("КАФЕ У ВОКЗАЛА", 30, "bold", "middle"), ("ст. Северная-2", 24, "normal", "middle"),
+    lines = [("МАК", 30, "bold", "middle"), ("Центральный вокзал", 24, "normal", "middle"),
              ("------------------------", 22, "normal", "middle"), (None, 0, "", "")]
     for s, size, wt, anc in lines:
         if s is None:

@@ -18,9 +18,11 @@ Standard library only.
 import collections
 import heapq
 import json
+import math
 import os
 import re
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -84,12 +86,16 @@ RESERVED_IDS = sorted({NOTIFICATION_STATE, *HISTORY_STATES,
 AUTO_ID_BASE = 100      # thread N gets automatic ids from N*1000+100 to N*1000+999
 AUTO_ID_SPAN = 1000
 
+STATS_START_HOURS = (7, 13, 19, 23)  # local start times --stats plays from, today
+
 TYPING_RATE = 12.0      # characters per second at the default typing speed
 LOCK_RATE = 7.0         # lock-record messages
 FULLSCREEN_SHOW = {True: 100 / 60 + 167 / 60 + 5 + 100 / 60, False: 167 / 60 + 5}
 
 HISTORY_RE = re.compile(r"^(?P<text>[^\[\];]*)\[(?P<days>[+-]?\d+)(?:;(?P<h>\d{1,2}):(?P<m>\d{2}))?\]$")
 DURATION_RE = re.compile(r"^(?:(\d+)d)?(?:(\d+)h)?(?:(\d+)m)?(?:(\d+)s)?$")
+WAIT_RE = re.compile(r"^(?P<dur>[0-9dhms]+)?\s*(?:until\s+(?P<until>\d+:\d+|[^\s:]+))?\s*(?::\s*(?P<title>.*))?$")
+UNTIL_RE = re.compile(r"^(?:[01]\d|2[0-3]):[0-5]\d$")
 LABEL_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 MEDIA_PATH_RE = re.compile(r"^[a-z]{6}\\[^\\]+\.[A-Za-z0-9]{3}$")
 
@@ -144,6 +150,7 @@ class State:
         self.title = ""             # choice, wait
         self.answers = []           # choice: [(text, target label, line)]
         self.delay = 0              # wait, seconds
+        self.until = ""             # wait: "HH:MM", the pause lasts until the next such local time
         self.media = ""             # image, fullscreen: path as written into the story
         self.zoom = False
         self.slide = False
@@ -379,13 +386,21 @@ def parse_thread(thread, dialogs, errors):
         word = stripped.split(None, 1)[0]
         rest = stripped[len(word):].strip()
         if word == "wait":
-            dur, _, title = rest.partition(":")
-            secs = parse_duration(dur.strip())
+            m = WAIT_RE.match(rest)
+            if not m:
+                errors.add(where(path, n), "bad pause '%s' (examples: 20s, 2h30m, until 08:00, 1h until 23:00: text)"
+                           % rest)
+                continue
+            dur, until, title = m.group("dur"), m.group("until"), m.group("title") or ""
+            secs = parse_duration(dur) if dur else (0 if until else None)
             if secs is None:
-                errors.add(where(path, n), "bad duration '%s' (examples: 20s, 5m, 2h30m, 1d)" % dur.strip())
+                errors.add(where(path, n), "bad duration '%s' (examples: 20s, 5m, 2h30m, 1d)" % (dur or ""))
                 secs = 0
+            if until and not UNTIL_RE.match(until):
+                errors.add(where(path, n), "bad time of day '%s' (write HH:MM, 00:00 to 23:59)" % until)
             st = new_state("wait", n)
             st.delay = secs
+            st.until = until or ""
             st.title = title.strip()
             continue
         if word in ("image", "voice"):
@@ -746,6 +761,8 @@ def state_json(st):
     elif st.kind == "wait":
         o["MDelay"] = st.delay
         o["MTitle"] = st.title
+        if st.until:
+            o["MUntil"] = st.until
     return o
 
 
@@ -882,8 +899,22 @@ def state_summed_delay(st):
     return s
 
 
-def state_wait(st):
+def next_local(earliest, until):
+    """The first local time of day `until` ("HH:MM") no earlier than `earliest` (seconds since the epoch)."""
+    hour, minute = (int(x) for x in until.split(":"))
+    day = time.localtime(earliest)
+    for d in range(3):
+        candidate = time.mktime((day.tm_year, day.tm_mon, day.tm_mday + d, hour, minute, 0, 0, 0, -1))
+        if candidate >= earliest:
+            return candidate
+    return earliest
+
+
+def state_wait(st, at=None):
+    """The waiting time of a state reached with the time base `at` (seconds since the epoch)."""
     if st.kind == "wait":
+        if st.until and at is not None:
+            return math.ceil(next_local(at + st.delay, st.until) - at)
         return st.delay
     if st.kind == "fullscreen":
         return 5
@@ -906,7 +937,7 @@ def reach_sets(model):
     return memo
 
 
-def simulate(model, goal=None, hasty=False, max_steps=20000):
+def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
     """Plays the story with an instant player who explores: at a choice it takes an answer that is
     not refused and leads somewhere new; with `goal` it only takes answers from which that state
     stays reachable. A `hasty` player first tries every answer of a choice in the written order,
@@ -961,9 +992,10 @@ def simulate(model, goal=None, hasty=False, max_steps=20000):
                         lock[other.number] = False
                         base[other.number] = now
                 visited.add(st.id)
-                publish = base[n] + max(state_wait(st), 1)
+                wait = state_wait(st, base[n])
+                publish = base[n] + max(wait, 1)
                 push(publish, n, "state", st.id)
-                base[n] += 1 + state_wait(st) + state_summed_delay(st)
+                base[n] += 1 + wait + state_summed_delay(st)
                 if st.kind == "choice":
                     lock[n] = True
                     break
@@ -1017,7 +1049,10 @@ def simulate(model, goal=None, hasty=False, max_steps=20000):
         allowed = [o for o in options if not is_refused(o[1])]
         return (allowed or options)[0]
 
-    navigate(0.0)
+    t0 = time.time() if start is None else start
+    for n in base:
+        base[n] = t0
+    navigate(t0)
     steps = 0
     while events and steps < max_steps:
         steps += 1
@@ -1045,7 +1080,7 @@ def simulate(model, goal=None, hasty=False, max_steps=20000):
         figures["active"] += took
         busy[n] = start + took
         if st.end_game:
-            figures["end"] = busy[n]
+            figures["end"] = busy[n] - t0
             figures["end_state"] = st.id
             break
         if st.kind == "choice":
@@ -1094,8 +1129,11 @@ def print_stats(model):
     print("Achievements: %d" % len(model["achievements"]))
     print("A hasty player who tries the answers in the written order has %d answers refused, and %s"
           % (hasty["refusals"], "reaches ending %d" % hasty["end_state"] if hasty["end"] else "reaches no ending"))
+    today = time.localtime()
+    starts = [(hour, time.mktime((today.tm_year, today.tm_mon, today.tm_mday, hour, 0, 0, 0, 0, -1)))
+              for hour in STATS_START_HOURS]
     for st in endings:
-        f = simulate(model, goal=st.id)
+        f = simulate(model, goal=st.id, start=starts[0][1])
         if f["end"] is None:
             print("  playthrough to ending %d: not reached%s" % (st.id, " (stuck)" if f["stuck"] else ""))
             continue
@@ -1103,7 +1141,11 @@ def print_stats(model):
               % (st.id, st.label, f["states"], f["refusals"]))
         print("      reading time (sum of typing delays): %s; with the pauses between messages: %s"
               % (hms(f["reading"]), hms(f["active"])))
-        print("      wall-clock span from the first message to the ending: %s" % hms(f["end"]))
+        spans = []
+        for hour, t in starts:
+            g = simulate(model, goal=st.id, start=t)
+            spans.append("%s from %02d:00" % (hms(g["end"]) if g["end"] is not None else "not reached", hour))
+        print("      wall-clock span from the first message to the ending: %s" % ", ".join(spans))
 
 
 def main(argv):
