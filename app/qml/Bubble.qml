@@ -26,6 +26,7 @@ Item {
 
     Loader {
         id: body
+        objectName: "body-" + model.kind
         x: model.kind === "date" ? (entry.width - width) / 2
            : entry.mine ? entry.width - width - entry.margin
            : entry.group ? groupAvatar.x + groupAvatar.width + 8 : entry.margin

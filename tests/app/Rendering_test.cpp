@@ -15,6 +15,7 @@
 
 #include "GameHost.h"
 #include "driver/CsGlobals.h"
+#include "driver/StoredMessage.h"
 #include "settings/ColourModes.h"
 #include "platform/DateTime.h"
 #include "support/TestPlatform.h"
@@ -157,6 +158,41 @@ TEST(Rendering, BubblesButtonsAndBackgroundTakeTheColoursOfTheirMode) {
         ASSERT_NE(sent, nullptr);
         EXPECT_EQ(insideLeft(shot, sent).name(), rgb(settings::lookFor("Sent", mode).background).name());
         EXPECT_NE(rgb(settings::lookFor("Sent", mode).background), rgb(settings::lookFor("Received", mode).background));
+    }
+}
+
+// The group chat as the story fills it: coloured names, round avatars, a picture and a voice
+// message of a participant, and the player's own answer as an ordinary sent bubble.
+TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE("mode " + std::to_string(m));
+        Window w(m);
+        ASSERT_NE(w.window, nullptr);
+        const auto now = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 30);
+        CsGlobals::StoreMessage(9, driver::storedGroupLine("DEVO", " — Кто здесь?"), now);
+        CsGlobals::StoreMessage(9, driver::storedGroupLine("VaruR0e", " — Свои. Ссылку скинь: https://example.org/a"), now);
+        CsGlobals::StoreMessage(9, driver::storedMedia("images\\envelope.png, image", "DEVO"), now);
+        CsGlobals::StoreMessage(9, driver::storedMedia("sounds\\devo_warning.ogg, image", "VaruR0e"), now);
+        CsGlobals::StoreMessage(9, driver::storedSent("Я с вами"), now);
+        w.host->applyMode();  // the list takes the new dialog in
+        w.host->openRow(9);
+        w.host->advance(0.5);
+        const QImage shot = w.grab(QStringLiteral("group-mode") + QString::number(m));
+        for (const char* kind : {"bubble-groupText", "bubble-sent"})
+            EXPECT_NE(shownNamed(w.window, QString::fromLatin1(kind)), nullptr) << kind;
+        // The name tags come out in their own colours.
+        std::vector<QQuickItem*> lines;
+        collect(w.window->contentItem(), QStringLiteral("bubble-groupText"), QRectF(0, 0, w.window->width(), w.window->height()), lines);
+        ASSERT_EQ(lines.size(), 2u);
+        QQuickItem* line = lines.front();
+        bool red = false;
+        for (int y = 0; y < static_cast<int>(line->height()) && !red; ++y)
+            for (int x = 0; x < static_cast<int>(line->width()) && !red; ++x) {
+                const QPointF p = line->mapToScene(QPointF(x, y));
+                const QColor c = shot.pixelColor(p.toPoint());
+                red = c.red() > 140 && c.green() < 70 && c.blue() < 70;
+            }
+        EXPECT_TRUE(red) << "DEVO's name in #B22222";
     }
 }
 
