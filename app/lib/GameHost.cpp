@@ -480,6 +480,8 @@ void GameHost::advance(double seconds) {
     sync();
 }
 
+const platform::SimulatedNotifications& GameHost::recordedNotifications() const { return d->recordedNotifications; }
+
 void GameHost::pause() {
     d->game->driver.onPause(true);
     if (!d->printer) return;

@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+namespace parlevo::platform {
+class SimulatedNotifications;
+}
+
 namespace parlevo::app {
 
 class DialogRowsModel;
@@ -133,6 +137,8 @@ public:
     void applyMode();
     // Tests on the simulated clock: moves both clocks, frame by frame where something is due.
     void advance(double seconds);
+    // Tests on the simulated clock: the notifications the game asked for.
+    const platform::SimulatedNotifications& recordedNotifications() const;
     // The window went to the background / came back.
     void pause();
     void focus();

@@ -11,7 +11,7 @@ Rectangle {
         if (event.key === Qt.Key_Down) { rows.incrementCurrentIndex(); event.accepted = true }
         else if (event.key === Qt.Key_Up) { rows.decrementCurrentIndex(); event.accepted = true }
         else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            if (rows.currentItem) game.openRow(rows.currentItem.origin)
+            if (rows.currentIndex >= 0) game.openRow(game.rows.originAt(rows.currentIndex))
             event.accepted = true
         }
     }
@@ -65,6 +65,8 @@ Rectangle {
         clip: true
         model: game.rows
         currentIndex: 0
+        // The first row is selected when the list first shows rows.
+        onCountChanged: if (currentIndex < 0 && count > 0) currentIndex = 0
         keyNavigationEnabled: true
         highlightMoveDuration: 0
         boundsBehavior: Flickable.DragOverBounds

@@ -19,6 +19,9 @@ ApplicationWindow {
         id: screens
         anchors.fill: parent
         focus: true
+        // Keys go to the screens whatever was clicked last.
+        Component.onCompleted: forceActiveFocus()
+        onActiveFocusChanged: if (!activeFocus && !game.viewerOpen) Qt.callLater(forceActiveFocus)
 
         DialogList {
             id: list

@@ -31,6 +31,11 @@ QVariant DialogRowsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+int DialogRowsModel::originAt(int row) const {
+    if (row < 0 || static_cast<size_t>(row) >= list_.rows.size()) return -1;
+    return list_.rows[static_cast<size_t>(row)].origin;
+}
+
 QHash<int, QByteArray> DialogRowsModel::roleNames() const {
     return {{Origin, "origin"},   {TemplateName, "templateName"}, {Stem, "stem"},
             {Avatar, "avatar"},   {Name, "name"},                 {Preview, "preview"},

@@ -12,6 +12,8 @@ public:
     DialogRowsModel(chat::InitListOfDialog& list, QObject* parent);
 
     QVariant data(const QModelIndex& index, int role) const override;
+    // The dialog of the row at that position; -1 outside the rows.
+    Q_INVOKABLE int originAt(int row) const;
     QHash<int, QByteArray> roleNames() const override;
 
 protected:
