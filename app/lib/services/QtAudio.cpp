@@ -21,6 +21,12 @@ void selectMediaBackend() {
 QtVoicePlayer::QtVoicePlayer(const platform::Resources& resources, QObject* parent)
     : QObject(parent), resources_(resources) {
     selectMediaBackend();
+}
+
+// The media player and its output are made when the first clip plays: they cost a tenth of a second
+// at start-up (the backend connects to the sound server), which a player who never listens never pays.
+QMediaPlayer& QtVoicePlayer::media() {
+    if (player_) return *player_;
     output_ = std::make_unique<QAudioOutput>();
     player_ = std::make_unique<QMediaPlayer>();
     player_->setAudioOutput(output_.get());
@@ -32,6 +38,7 @@ QtVoicePlayer::QtVoicePlayer(const platform::Resources& resources, QObject* pare
         // The backend stopped by itself (the device went away, the stream broke).
         if (s == QMediaPlayer::StoppedState && state_ == State::Playing) setState(State::Idle);
     });
+    return *player_;
 }
 
 QtVoicePlayer::~QtVoicePlayer() {
@@ -41,47 +48,51 @@ QtVoicePlayer::~QtVoicePlayer() {
 
 void QtVoicePlayer::play(const std::string& clip) {
     if (clip != clip_) {
-        player_->stop();
+        media().stop();
         clip_ = clip;
         error_.clear();
         storeLength_ = clip.empty() ? 0 : resources_.clipLength(clip);
         const auto file = clip.empty() ? std::nullopt : resources_.locate(clip);
         playable_ = file.has_value();
         if (!clip.empty() && !file) Log::warning("The voice clip \"" + clip + "\" is not among the resources");
-        player_->setSource(file ? QUrl::fromLocalFile(QString::fromStdString(file->string())) : QUrl());
+        media().setSource(file ? QUrl::fromLocalFile(QString::fromStdString(file->string())) : QUrl());
     } else if (playable_) {
-        player_->setPosition(0);
+        media().setPosition(0);
     }
     if (!playable_) {
         setState(State::Idle);
         return;
     }
-    player_->play();
+    media().play();
     setState(State::Playing);
 }
 
 void QtVoicePlayer::pause() {
-    if (state_ != State::Playing) return;
+    if (state_ != State::Playing || !player_) return;
     player_->pause();
     setState(State::Paused);
 }
 
 void QtVoicePlayer::resume() {
     if (!playable_ || state_ == State::Playing) return;
-    if (state_ == State::Idle && player_->position() != 0) player_->setPosition(0);
-    player_->play();
+    if (state_ == State::Idle && media().position() != 0) media().setPosition(0);
+    media().play();
     setState(State::Playing);
 }
 
 void QtVoicePlayer::stop() {
-    player_->stop();
-    if (player_->position() != 0) player_->setPosition(0);
+    if (player_) {
+        player_->stop();
+        if (player_->position() != 0) player_->setPosition(0);
+    }
     setState(State::Idle);
 }
 
 void QtVoicePlayer::clear() {
-    player_->stop();
-    player_->setSource(QUrl());
+    if (player_) {
+        player_->stop();
+        player_->setSource(QUrl());
+    }
     clip_.clear();
     playable_ = false;
     storeLength_ = 0;
@@ -90,13 +101,13 @@ void QtVoicePlayer::clear() {
 }
 
 double QtVoicePlayer::position() const {
-    if (state_ == State::Idle) return 0;
+    if (state_ == State::Idle || !player_) return 0;
     return static_cast<double>(player_->position()) / 1000.0;
 }
 
 double QtVoicePlayer::length() const {
     if (clip_.empty()) return 0;
-    if (playable_ && player_->duration() > 0) return static_cast<double>(player_->duration()) / 1000.0;
+    if (playable_ && player_ && player_->duration() > 0) return static_cast<double>(player_->duration()) / 1000.0;
     return storeLength_;
 }
 

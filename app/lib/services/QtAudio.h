@@ -42,7 +42,7 @@ public:
 
     // The last error of the media backend for the clip held (empty when none).
     const QString& errorString() const { return error_; }
-    QMediaPlayer& mediaPlayer() { return *player_; }
+    QMediaPlayer& mediaPlayer() { return media(); }
 
 signals:
     // Playing, pausing, stopping, reaching the end, failing; not every step of the position.
@@ -55,6 +55,7 @@ private:
     void onError(const QString& text);
 
     const platform::Resources& resources_;
+    QMediaPlayer& media();
     std::unique_ptr<QAudioOutput> output_;
     std::unique_ptr<QMediaPlayer> player_;
     std::string clip_;
