@@ -13,6 +13,7 @@ Rectangle {
 
     Rectangle {
         id: strip
+        z: 2
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: (v.strip || 0) / dpr
         color: ui.headerColour
@@ -47,6 +48,7 @@ Rectangle {
     }
     Rectangle {
         id: panel
+        z: 3
         visible: v.panel === true
         anchors { left: parent.left; right: parent.right; top: strip.bottom }
         height: ui.headerHeight

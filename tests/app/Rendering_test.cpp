@@ -193,6 +193,23 @@ TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
                 red = c.red() > 140 && c.green() < 70 && c.blue() < 70;
             }
         EXPECT_TRUE(red) << "DEVO's name in #B22222";
+
+        // The participant's picture opens in the viewer over everything; a double tap zooms it.
+        auto* bubbles = qobject_cast<QAbstractItemModel*>(w.host->bubbles());
+        int picture = -1;
+        for (int i = 0; i < bubbles->rowCount(); ++i)
+            if (bubbles->index(i, 0).data(Qt::UserRole + 1).toString() == QStringLiteral("groupImage")) picture = i;
+        ASSERT_GE(picture, 0);
+        w.host->tapBubble(picture);
+        ASSERT_TRUE(w.host->viewerOpen());
+        w.grab(QStringLiteral("viewer-mode") + QString::number(m));
+        w.host->viewerTouchBegan(216, 384, 2);
+        w.host->viewerTouchEnded(216, 384);
+        EXPECT_GT(w.host->viewer().value(QStringLiteral("scale")).toDouble(), 1.0);
+        w.grab(QStringLiteral("viewer-zoomed-mode") + QString::number(m));
+        w.host->stepBack();
+        EXPECT_FALSE(w.host->viewerOpen()) << "Escape closes the viewer first";
+        EXPECT_EQ(w.host->currentDialog(), 9);
     }
 }
 
