@@ -77,6 +77,14 @@ public:
     static inline bool vibrationNotification = true;
     static inline bool soundNotification = false;
     static inline Mode mode = Mode::Classic;
+    // Desktop: closing the window hides it to the tray and the story goes on in the background.
+    static inline bool backgroundPlay = true;
+    // Desktop: the game starts hidden in the tray when the player logs in.
+    static inline bool startAtLogin = false;
+    // Some play-through has reached an ending; the settings then offer the fast mode.
+    static inline bool endingReached = false;
+    // Fast mode for another play-through: the story's pauses take one second.
+    static inline bool fastMode = false;
 
     // Hear of every message stored and of every replacement of the whole store. Code that writes
     // allMessage and allTime directly announces it here.
