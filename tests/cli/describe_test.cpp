@@ -90,3 +90,30 @@ TEST(cli, BadArgumentsAndBrokenStoriesExitWithTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(cli, DescribeShowsAPauseUntilATimeOfDay) {
+    parlevo::testing::TempDir data;
+    std::ostringstream out, err;
+    ASSERT_EQ(parlevo::cli::run({"describe", "--assets", (parlevo::testing::sourceDir() / "assets").string(), "--data",
+                                 data.path().string()},
+                                out, err),
+              0)
+        << err.str();
+    std::istringstream in(out.str());
+    size_t until = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find(R"(,"until":")");
+        if (at == std::string::npos) continue;
+        ++until;
+        EXPECT_NE(line.find(R"("kind":"stateWait")"), std::string::npos) << line;
+        // "until" follows "wait" and holds HH:MM.
+        EXPECT_EQ(line.rfind(R"("wait":)", at), line.find(R"("wait":)")) << line;
+        EXPECT_EQ(line[at + 12], ':') << line;
+        EXPECT_EQ(line.substr(at + 15, 10), R"(","image":)") << line;
+    }
+    EXPECT_GT(until, 0u) << "the bundled story has pauses until a time of day";
+}
+
+}  // namespace

@@ -178,6 +178,11 @@ void describe(std::ostream& out, const core::gameContext& gc) {
             w.string(s.getDescription());
             w.key("wait");
             w.integer(s.buildTimeForAnswer());
+            // A pause until a time of day says so; the other states' lines stay as they were.
+            if (const auto* pause = dynamic_cast<const core::stateWait*>(&s); pause && !pause->mUntil.empty()) {
+                w.key("until");
+                w.string(pause->mUntil);
+            }
             w.key("image");
             w.string(s.buildImagePath());
             w.key("messages");
