@@ -13,7 +13,7 @@ Rectangle {
     Accessible.name: (number <= 9 ? number + ": " : "") + model.text
     Accessible.onPressAction: game.answer(index)
 
-    Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: look.separator }
+    Rectangle { anchors { left: parent.left; right: parent.right; top: parent.top } height: 1; color: look.border }
     Text {
         id: label
         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 16 }
