@@ -99,19 +99,20 @@ void WorkWithAchievements::displayAchievements() {
     secondFlag = false;
 }
 
+// The content changes first, so that the views hear of the rows with the content they belong to.
 void WorkWithAchievements::showPanel(Content panel) {
-    changes.reset([this] { rows.clear(); });
     content = panel;
     ++revision;
+    changes.reset([this] { rows.clear(); });
 }
 
 void WorkWithAchievements::setListOfAchievements(const std::vector<std::pair<int32_t, const achievement*>>& list) {
     std::vector<AchievementRow> next = rowsFor(list);
-    changes.reset([&] { rows = std::move(next); });
     if (content != Content::Rows) {
         content = Content::Rows;
         ++revision;
     }
+    changes.reset([&] { rows = std::move(next); });
 }
 
 void WorkWithAchievements::setListOfAchievements() {
