@@ -43,6 +43,8 @@
 #include "services/QtVibration.h"
 #include "scene/Canvas.h"
 #include "statistic/WebTextFileChecker.h"
+#include "statistic/WorkWithAchievements.h"
+#include "models/AchievementsScreen.h"
 
 namespace parlevo::app {
 
@@ -52,7 +54,9 @@ namespace {
 // The statistics server over HTTP; none in tests on the simulated clock, where every request fails.
 std::unique_ptr<platform::Http> network(const HostOptions& o, cli::Printer* printer) {
     std::unique_ptr<platform::Http> http;
-    if (o.simulatedStartTicks)
+    if (o.server)
+        http = o.server();
+    else if (o.simulatedStartTicks)
         http = std::make_unique<platform::OfflineHttp>();
     else
         http = std::make_unique<platform::CurlHttp>();
@@ -158,12 +162,14 @@ struct GameHost::Impl {
         // The play controls of the voice bubbles shown, by clip.
         std::map<std::string, std::unique_ptr<chat::playAudioMessage>> voices;
         driver::mainComposition driver;
+        statistic::WorkWithAchievements achievements{canvas};
     };
     std::unique_ptr<Game> game;
     std::unique_ptr<cli::Observer> observer;
     DialogRowsModel* rows = nullptr;
     BubblesModel* bubbleRows = nullptr;
     AnswersModel* answerRows = nullptr;
+    AchievementsScreen* achievementsScreen = nullptr;
 
     // What the QML last heard, to announce only changes.
     uint64_t dialogueRevision = ~0ull;
@@ -185,6 +191,7 @@ GameHost::GameHost(const HostOptions& options, QObject* parent)
     d->rows = new DialogRowsModel(d->game->list, this);
     d->bubbleRows = new BubblesModel(d->game->bubbles, this);
     d->answerRows = new AnswersModel(d->game->dialogue, this);
+    d->achievementsScreen = new AchievementsScreen(d->game->achievements, [this] { afterInput(); }, this);
     setScreenSize(options.size.width(), options.size.height());
 }
 
@@ -192,6 +199,7 @@ GameHost::~GameHost() {
     delete d->rows;
     delete d->bubbleRows;
     delete d->answerRows;
+    delete d->achievementsScreen;
     d->game.reset();
 }
 
@@ -219,6 +227,7 @@ void GameHost::exposeTo(QQmlEngine& engine) {
     engine.rootContext()->setContextProperty(QStringLiteral("game"), this);
     engine.rootContext()->setContextProperty(QStringLiteral("theme"), &d->theme);
     engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), &d->alerts);
+    engine.rootContext()->setContextProperty(QStringLiteral("achievementsScreen"), d->achievementsScreen);
     engine.addImageProvider(QStringLiteral("tinted"), new TintedImages);
 }
 

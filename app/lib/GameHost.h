@@ -9,10 +9,12 @@
 #include <QString>
 #include <QVariantMap>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace parlevo::platform {
+class Http;
 class SimulatedNotifications;
 }
 
@@ -35,6 +37,8 @@ struct HostOptions {
     bool developer = false;
     // Tests: the game runs on a simulated clock from this moment and moves only by advance().
     std::optional<int64_t> simulatedStartTicks;
+    // Tests: the statistics server the game talks to; unset, a simulated run is offline.
+    std::function<std::unique_ptr<platform::Http>()> server;
 };
 
 class GameHost final : public QObject {

@@ -29,7 +29,9 @@ Rectangle {
             source: game.tinted(ui.achievementsIcon, ui.achievementsTint)
             Accessible.name: "Достижения"
             onClicked: game.openAchievements()
+            // The new-achievement indicator pulses behind the icon.
             Image {
+                z: -1
                 anchors.fill: parent
                 source: game.resourceUrl("icons/goldCircle")
                 opacity: game.starOpacity

@@ -39,8 +39,13 @@ ApplicationWindow {
         BlankScreen {
             anchors.fill: parent
             ui: win.ui
-            visible: game.currentDialog === -2 || game.currentDialog === -3
-            title: game.currentDialog === -2 ? "Настройки" : "Достижения"
+            visible: game.currentDialog === -2
+            title: "Настройки"
+        }
+        AchievementsScreen {
+            anchors.fill: parent
+            ui: win.ui
+            visible: game.currentDialog === -3
         }
         PictureViewer {
             anchors.fill: parent

@@ -9,6 +9,7 @@ struct Platform;
 namespace parlevo::statistic {
 class managerAchievements;
 class statistic;
+class WorkWithAchievements;
 }
 namespace parlevo::driver {
 class mainComposition;
@@ -70,6 +71,8 @@ public:
     chat::PictureViewers* viewers = nullptr;
     chat::NavigationController* navigation = nullptr;
     chat::ButtonOnPanelListOfDialogs* panelButtons = nullptr;
+    // The achievements screen.
+    statistic::WorkWithAchievements* achievements = nullptr;
 };
 
 }  // namespace parlevo::scene

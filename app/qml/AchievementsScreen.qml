@@ -1,0 +1,300 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+
+// The achievements: the header with its back button and unread badge, then the unlocked
+// achievements newest first, each with a gauge of the share of players who reached it; or a panel
+// when there is none yet or the shares could not be loaded.
+Rectangle {
+    id: screen
+    objectName: "achievementsScreen"
+    property QtObject ui
+    readonly property var rowLook: ui.look("achive" + ui.modeName)
+    readonly property var noConnectionLook: ui.look("ErrorNotConnect" + ui.modeName)
+    readonly property var noAchievementsLook: ui.look("ErrorNotAchive" + ui.modeName)
+    color: ui.contentColour
+
+    Rectangle {
+        id: header
+        objectName: "achievementsHeader"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: ui.headerHeight
+        color: ui.headerColour
+
+        Item {
+            id: backButton
+            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+            width: ui.backButtonWidth
+            Accessible.role: Accessible.Button
+            Accessible.name: "Назад"
+            Accessible.onPressAction: game.stepBack()
+            Image {
+                id: arrow
+                anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
+                width: ui.backArrow
+                height: width
+                source: game.tinted(ui.backArrowIcon, ui.backArrowTint)
+                fillMode: Image.PreserveAspectFit
+                opacity: backTap.pressed ? 0.5 : 1
+            }
+            Badge {
+                objectName: "achievementsBadge"
+                anchors { left: arrow.horizontalCenter; bottom: arrow.verticalCenter }
+                ui: screen.ui
+            }
+            Text {
+                id: backLabel
+                anchors { left: arrow.right; leftMargin: ui.backSpacing; verticalCenter: parent.verticalCenter }
+                // Only where it leaves the title room.
+                visible: backButton.x + x + implicitWidth + 16 <= title.x
+                text: "Назад"
+                color: ui.backLabelColour
+                font.pixelSize: ui.fontLabel
+            }
+            TapHandler { id: backTap; onTapped: game.stepBack() }
+        }
+        Text {
+            id: title
+            anchors.centerIn: parent
+            text: "Достижения"
+            color: ui.titleColour
+            font.pixelSize: ui.fontTitle
+            font.bold: true
+        }
+    }
+    Rectangle {
+        id: line
+        anchors { left: parent.left; right: parent.right; top: header.bottom }
+        height: 1
+        color: ui.headerLineColour
+    }
+
+    Item {
+        id: content
+        anchors { left: parent.left; right: parent.right; top: line.bottom; bottom: parent.bottom }
+        clip: true
+
+        ListView {
+            id: rows
+            objectName: "achievementRows"
+            anchors.fill: parent
+            visible: achievementsScreen.content === "rows"
+            model: achievementsScreen
+            boundsBehavior: Flickable.DragOverBounds
+            ScrollBar.vertical: ScrollBar { }
+            delegate: Rectangle {
+                id: row
+                objectName: "achievementRow"
+                required property int index
+                required property string title
+                required property string description
+                required property string agreement
+                required property string gaugeText
+                required property real fill
+                required property bool shareKnown
+                width: rows.width
+                height: ui.achievementRowHeight
+                color: screen.rowLook.background
+                Accessible.role: Accessible.ListItem
+                Accessible.name: title + ". " + description + " " + agreement
+
+                Item {
+                    id: body
+                    anchors { left: parent.left; right: parent.right; top: parent.top }
+                    height: ui.achievementBodyHeight
+
+                    Item {
+                        id: gauge
+                        objectName: "gauge"
+                        anchors { left: parent.left; leftMargin: (ui.achievementBodyHeight - ui.gauge) / 2; verticalCenter: parent.verticalCenter }
+                        width: ui.gauge
+                        height: width
+                        readonly property real ring: Math.max(3, width * 0.12)
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Показать ещё раз: " + row.gaugeText
+                        Accessible.onPressAction: achievementsScreen.tapGauge(row.index)
+
+                        Shape {
+                            anchors.fill: parent
+                            layer.enabled: true
+                            layer.samples: 4
+                            ShapePath {
+                                strokeColor: screen.rowLook.track
+                                strokeWidth: gauge.ring
+                                fillColor: "transparent"
+                                PathAngleArc {
+                                    centerX: gauge.width / 2; centerY: gauge.height / 2
+                                    radiusX: (gauge.width - gauge.ring) / 2; radiusY: radiusX
+                                    startAngle: -90; sweepAngle: 360
+                                }
+                            }
+                            ShapePath {
+                                strokeColor: row.fill > 0 ? screen.rowLook.accent : "transparent"
+                                strokeWidth: gauge.ring
+                                fillColor: "transparent"
+                                capStyle: ShapePath.FlatCap
+                                PathAngleArc {
+                                    centerX: gauge.width / 2; centerY: gauge.height / 2
+                                    radiusX: (gauge.width - gauge.ring) / 2; radiusY: radiusX
+                                    startAngle: -90; sweepAngle: 360 * Math.max(0, Math.min(1, row.fill))
+                                }
+                            }
+                        }
+                        Text {
+                            objectName: "gaugeText"
+                            anchors.centerIn: parent
+                            width: gauge.width - 2 * gauge.ring
+                            horizontalAlignment: Text.AlignHCenter
+                            text: row.gaugeText
+                            color: screen.rowLook.text
+                            font.pixelSize: ui.fontGauge
+                            font.bold: true
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 6
+                        }
+                        TapHandler { onTapped: achievementsScreen.tapGauge(row.index) }
+                    }
+                    Column {
+                        anchors { left: gauge.right; leftMargin: 14; right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                        spacing: 2
+                        Text {
+                            objectName: "achievementTitle"
+                            width: parent.width
+                            text: row.title
+                            color: screen.rowLook.text
+                            font.pixelSize: ui.fontAchievementTitle
+                            font.bold: true
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            width: parent.width
+                            text: row.description
+                            color: screen.rowLook.secondaryText
+                            font.pixelSize: ui.fontDescription
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            objectName: "agreement"
+                            width: parent.width
+                            text: row.agreement
+                            color: screen.rowLook.secondaryText
+                            font.pixelSize: ui.fontDescription
+                            font.italic: !row.shareKnown
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+                Rectangle {
+                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                    height: Math.max(1, ui.achievementRowHeight - ui.achievementBodyHeight)
+                    color: screen.rowLook.separator
+                }
+            }
+        }
+
+        // A panel's parts are placed by their centres, measured from the panel's top.
+        Rectangle {
+            id: panel
+            readonly property string kind: achievementsScreen.content
+            readonly property var layout: { ui.windowHeight; ui.devicePixelRatio; kind; return achievementsScreen.panelLayout(ui.devicePixelRatio) }
+            readonly property var look: kind === "noConnection" ? screen.noConnectionLook : screen.noAchievementsLook
+            function centre(i) { return layout.centres && layout.centres.length > i ? layout.centres[i] : 0 }
+            objectName: kind === "noConnection" ? "noConnectionPanel" : "noAchievementsPanel"
+            visible: kind === "noConnection" || kind === "noAchievements"
+            anchors { left: parent.left; top: parent.top }
+            width: parent.width
+            height: Math.min(parent.height, layout.height || parent.height)
+            color: look.background
+
+            Item {
+                id: picture
+                width: ui.headerHeight * 1.3
+                height: width
+                x: (panel.width - width) / 2
+                y: panel.centre(0) - height / 2
+                Image {
+                    anchors.fill: parent
+                    source: game.tinted("icons/achiveWhite", panel.look.secondaryText)
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    mipmap: true
+                    opacity: panel.kind === "noConnection" ? 0.6 : 1
+                }
+                // No connection: the picture is struck through.
+                Rectangle {
+                    visible: panel.kind === "noConnection"
+                    anchors.centerIn: parent
+                    width: parent.width * 1.15
+                    height: Math.max(2, parent.width * 0.06)
+                    radius: height / 2
+                    rotation: -45
+                    color: panel.look.secondaryText
+                }
+            }
+            Text {
+                id: panelText
+                objectName: "panelText"
+                width: panel.width - 40
+                x: 20
+                y: panel.centre(1) - height / 2
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: panel.kind === "noConnection" ? "Нет связи с сервером" : "Пока нет ни одного достижения"
+                color: panel.look.text
+                font.pixelSize: ui.fontText
+                font.bold: true
+            }
+            Text {
+                visible: panel.kind === "noConnection"
+                width: panel.width - 60
+                x: 30
+                // Below the first text however many lines that takes.
+                y: Math.max(panel.centre(2) - height / 2, panelText.y + panelText.height + 6)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "Не удалось узнать, сколько игроков получили те же достижения. Проверьте подключение к интернету и нажмите «Обновить»."
+                color: panel.look.secondaryText
+                font.pixelSize: ui.fontTime
+            }
+            Text {
+                visible: panel.kind === "noAchievements"
+                width: panel.width - 60
+                x: 30
+                y: panelText.y + panelText.height + 6
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "Они появятся здесь, когда вы их получите."
+                color: panel.look.secondaryText
+                font.pixelSize: ui.fontTime
+            }
+            Rectangle {
+                id: updateButton
+                objectName: "updateButton"
+                visible: panel.kind === "noConnection"
+                width: ui.errorButtonWidth
+                height: ui.errorButtonHeight
+                x: (panel.width - width) / 2
+                y: panel.centre(3) - height / 2
+                radius: height / 2
+                color: panel.look.accent
+                opacity: updateTap.pressed ? 0.7 : 1
+                Accessible.role: Accessible.Button
+                Accessible.name: "Обновить"
+                Accessible.onPressAction: achievementsScreen.update()
+                Text {
+                    anchors.centerIn: parent
+                    text: "Обновить"
+                    color: panel.look.onAccent
+                    font.pixelSize: ui.fontText
+                }
+                TapHandler { id: updateTap; onTapped: achievementsScreen.update() }
+            }
+        }
+    }
+    // Taps on the screen stay on it.
+    TapHandler { }
+}

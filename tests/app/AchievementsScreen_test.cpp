@@ -1,0 +1,249 @@
+// The achievements screen as the player sees it in each colour mode: the bundled story is played on
+// the simulated clock until an achievement unlocks, with a statistics server that answers the share
+// download, or with none. The grabs stay in the build folder (artefacts/) to be looked at.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "GameHost.h"
+#include "driver/CsGlobals.h"
+#include "platform/DateTime.h"
+#include "platform/Http.h"
+#include "settings/ColourModes.h"
+#include "support/TestPlatform.h"
+#include "theme/Theme.h"
+
+namespace parlevo::app {
+namespace {
+
+using driver::CsGlobals;
+
+QString artefacts() {
+    const QString dir = qEnvironmentVariable("PARLEVO_ARTEFACTS", QDir::tempPath() + QStringLiteral("/parlevo-artefacts"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A share for every achievement of the bundled table, from its key.
+int shareOf(int key) { return (key * 37) % 97 + 3; }
+
+std::string sharesText() {
+    QFile f(QString::fromStdString((testing::sourceDir() / "assets" / "achievements" / "achievements_Russian.json").string()));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    const QJsonObject table = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("achievements")).toObject();
+    std::string items;
+    for (const QString& key : table.keys()) {
+        if (!items.empty()) items += "_";
+        items += key.toStdString() + ":" + std::to_string(shareOf(key.toInt())) + ".5";
+    }
+    return "2024-03-15 shares " + items;
+}
+
+// The statistics server: the share download gets the shares, everything else an empty answer.
+class AnsweringServer final : public platform::Http {
+public:
+    explicit AnsweringServer(std::string shares) : shares_(std::move(shares)) {}
+    void get(const std::string& url, Done done) override { queued_.emplace_back(url, std::move(done)); }
+    void poll() override {
+        auto due = std::move(queued_);
+        queued_.clear();
+        for (auto& [url, done] : due) {
+            platform::HttpResult r;
+            r.ok = true;
+            r.status = 200;
+            if (url.ends_with("achievments.txt")) r.text = shares_;
+            done(r);
+        }
+    }
+    size_t pending() const override { return queued_.size(); }
+
+private:
+    std::string shares_;
+    std::vector<std::pair<std::string, Done>> queued_;
+};
+
+class Window {
+public:
+    Window(int mode, bool serverAnswers) {
+        HostOptions o;
+        o.assets = testing::sourceDir() / "assets";
+        o.data = data.path();
+        o.simulatedStartTicks = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0).ticks();
+        if (serverAnswers) {
+            const std::string shares = sharesText();
+            o.server = [shares] { return std::make_unique<AnsweringServer>(shares); };
+        }
+        host = std::make_unique<GameHost>(o);
+        host->start();
+        CsGlobals::mode = static_cast<CsGlobals::Mode>(mode);
+        host->applyMode();
+        host->exposeTo(engine);
+        engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
+        engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
+        engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        if (window) host->setWindow(window);
+    }
+    // Plays on, answering with a seeded draw, until an achievement unlocks and the indicator in the
+    // dialog list shows it (from the next delivered event on).
+    bool playUntilUnlocked() {
+        std::mt19937 draw(11);
+        for (int step = 0; step < 20000; ++step) {
+            if (host->theme().newAchievements() && host->starOpacity() > 0) return true;
+            host->advance(5);
+            for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices) {
+                if (byThread.empty() || byThread.begin()->second.empty()) continue;
+                host->openRow(dialog);
+                host->answer(static_cast<int>(draw() % byThread.begin()->second.size()));
+                host->back();
+                host->advance(1);
+                break;
+            }
+        }
+        return host->theme().newAchievements() && host->starOpacity() > 0;
+    }
+    QImage grab(const QString& name) {
+        QTest::qWait(50);
+        QImage shot = window->grabWindow();
+        shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return shot;
+    }
+
+    testing::TempDir data;
+    std::unique_ptr<GameHost> host;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+QColor rgb(settings::Rgba c) { return QColor(c.r, c.g, c.b); }
+
+QQuickItem* firstNamed(QQuickItem* root, const QString& name) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        if (item->objectName() == name && item->height() > 0) return item;
+        if (QQuickItem* found = firstNamed(item, name)) return found;
+    }
+    return nullptr;
+}
+QQuickItem* firstNamed(QQuickWindow* w, const QString& name) { return firstNamed(w->contentItem(), name); }
+
+QColor at(const QImage& shot, const QQuickItem* item, QPointF local) {
+    return shot.pixelColor(item->mapToScene(local).toPoint());
+}
+
+// A point on the middle of the gauge's ring, `turn` of the way round clockwise from the top.
+QPointF onRing(const QQuickItem* gauge, double turn) {
+    const double ring = std::max(3.0, gauge->width() * 0.12);
+    const double radius = (gauge->width() - ring) / 2;
+    const double angle = turn * 2 * M_PI;
+    return {gauge->width() / 2 + radius * std::sin(angle), gauge->height() / 2 - radius * std::cos(angle)};
+}
+
+// Rows with the shares downloaded: frame, row and gauge in their mode's colours; the gauge grows
+// to its share and no further; the sentence names the share.
+TEST(AchievementsScreen, RowsAndGaugesTakeTheColoursOfTheirMode) {
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE("mode " + std::to_string(m));
+        const auto mode = static_cast<settings::Mode>(m);
+        Window w(m, true);
+        ASSERT_NE(w.window, nullptr);
+        ASSERT_TRUE(w.playUntilUnlocked());
+        EXPECT_GT(w.host->starOpacity(), 0) << "the new-achievement indicator is up";
+        w.grab(QStringLiteral("achievements-indicator-mode") + QString::number(m));
+
+        w.host->openAchievements();
+        EXPECT_EQ(w.host->currentDialog(), -3);
+        w.host->advance(0.2);
+        const QImage growing = w.grab(QStringLiteral("achievements-growing-mode") + QString::number(m));
+        w.host->advance(2.5);
+        const QImage shot = w.grab(QStringLiteral("achievements-mode") + QString::number(m));
+        EXPECT_FALSE(w.host->theme().newAchievements()) << "opening with shares acknowledges them";
+
+        const auto& frame = settings::modeColours(mode).frame;
+        const auto& look = settings::lookFor("achive", mode);
+        EXPECT_EQ(shot.pixelColor(w.window->width() / 2, 3).name(), rgb(frame.bars).name()) << "the header";
+        EXPECT_EQ(shot.pixelColor(w.window->width() / 2, w.window->height() - 5).name(), rgb(frame.content).name());
+
+        QQuickItem* row = firstNamed(w.window, QStringLiteral("achievementRow"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(at(shot, row, QPointF(row->width() - 4, 4)).name(), rgb(look.background).name());
+        QQuickItem* sentence = firstNamed(row, QStringLiteral("agreement"));
+        ASSERT_NE(sentence, nullptr);
+        const QString text = sentence->property("text").toString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("С вами согласны "))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("% игроков."))) << text.toStdString();
+        const double share = text.mid(16).section(QLatin1Char('%'), 0, 0).toDouble() / 100;
+        ASSERT_GT(share, 0.05);
+        ASSERT_LT(share, 0.95);
+
+        QQuickItem* gauge = firstNamed(row, QStringLiteral("gauge"));
+        ASSERT_NE(gauge, nullptr);
+        EXPECT_EQ(at(shot, gauge, onRing(gauge, 0.02)).name(), rgb(look.accent).name()) << "filled at the start";
+        EXPECT_EQ(at(shot, gauge, onRing(gauge, share - 0.03)).name(), rgb(look.accent).name()) << "filled to its share";
+        EXPECT_EQ(at(shot, gauge, onRing(gauge, share + 0.03)).name(), rgb(look.track).name()) << "no further";
+        EXPECT_EQ(at(growing, gauge, onRing(gauge, 0.5 * 0.2 + 0.03)).name(), rgb(look.track).name())
+            << "a fifth of a second in, the gauge has grown a tenth";
+
+        // Back to the list: the indicator is gone.
+        w.host->stepBack();
+        EXPECT_EQ(w.host->currentDialog(), -1);
+        EXPECT_EQ(w.host->starOpacity(), 0);
+    }
+}
+
+// No statistics server: the no-connection panel with its button, in its mode's colours; the
+// indicator stays. Before any unlock: the no-achievements panel.
+TEST(AchievementsScreen, PanelsTakeTheColoursOfTheirMode) {
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE("mode " + std::to_string(m));
+        const auto mode = static_cast<settings::Mode>(m);
+        Window w(m, false);
+        ASSERT_NE(w.window, nullptr);
+
+        w.host->openAchievements();
+        QImage shot = w.grab(QStringLiteral("achievements-none-mode") + QString::number(m));
+        QQuickItem* none = firstNamed(w.window, QStringLiteral("noAchievementsPanel"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(at(shot, none, QPointF(4, none->height() / 2)).name(),
+                  rgb(settings::lookFor("ErrorNotAchive", mode).background).name());
+        QQuickItem* text = firstNamed(none, QStringLiteral("panelText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(text->y(), none->height() / 2 - 10) << "the text sits under the picture";
+        w.host->stepBack();
+
+        ASSERT_TRUE(w.playUntilUnlocked());
+        w.host->openAchievements();
+        shot = w.grab(QStringLiteral("achievements-offline-mode") + QString::number(m));
+        QQuickItem* panel = firstNamed(w.window, QStringLiteral("noConnectionPanel"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(firstNamed(w.window, QStringLiteral("achievementRow")), nullptr);
+        const auto& look = settings::lookFor("ErrorNotConnect", mode);
+        EXPECT_EQ(at(shot, panel, QPointF(4, panel->height() / 2)).name(), rgb(look.background).name());
+        QQuickItem* button = firstNamed(panel, QStringLiteral("updateButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(at(shot, button, QPointF(8 + button->height() / 2, button->height() / 2)).name(), rgb(look.accent).name());
+        // The badge on the back arrow is gold while the achievements are not acknowledged.
+        EXPECT_TRUE(w.host->theme().newAchievements());
+        EXPECT_TRUE(w.host->badgeShown());
+        EXPECT_TRUE(w.host->badgeIcon().contains(QStringLiteral("goldCircle")));
+        w.host->stepBack();
+        EXPECT_GT(w.host->starOpacity(), 0) << "the indicator stays after the no-connection panel";
+    }
+}
+
+}  // namespace
+}  // namespace parlevo::app
