@@ -169,7 +169,8 @@ TEST_F(DBusNotificationsTest, ADueNotificationIsShownAtOnceWithTitleTextAndIcon)
     EXPECT_EQ(r.icon, icon);
     EXPECT_EQ(r.summary, QStringLiteral("Parlevo"));
     EXPECT_EQ(r.body, QStringLiteral("Новых сообщений: 3"));
-    EXPECT_TRUE(r.actions.isEmpty());
+    // A click on the notification is its default action.
+    EXPECT_EQ(r.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Открыть")}));
     EXPECT_TRUE(r.hints.isEmpty());
     EXPECT_EQ(r.expire, -1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 1; }, 1000));
@@ -209,6 +210,52 @@ TEST_F(DBusNotificationsTest, CancelAllClosesWhatWasShownAndDropsWhatIsPlanned) 
     notifications->send(at(-1, "after"), "default_channel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 3; }, 3000));
     EXPECT_EQ(server.closed.size(), 2u);
+}
+
+// What the notification server (or a stranger on the bus) says about a notification.
+QDBusMessage serverSignal(const char* name, uint id, const QVariant& second) {
+    QDBusMessage m = QDBusMessage::createSignal(QString::fromLatin1(DBusNotifications::Path),
+                                                QString::fromLatin1(DBusNotifications::Interface),
+                                                QString::fromLatin1(name));
+    m << id << second;
+    return m;
+}
+
+TEST_F(DBusNotificationsTest, AClickOnOneOfOurNotificationsIsReportedOnlyFromTheServer) {
+    int activated = 0;
+    QObject::connect(notifications.get(), &DBusNotifications::activated, [&] { ++activated; });
+    notifications->send(at(-1, "ours"), "default_channel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 1; }, 3000));
+    const uint ours = server.received.front().id;
+    QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
+    ASSERT_TRUE(stranger.isConnected());
+
+    struct Case {
+        const char* what;
+        QDBusConnection* from;
+        uint id;
+        const char* action;
+        int expected;
+    };
+    const Case cases[] = {
+        {"another action of ours", serverConnection.get(), ours, "reply", 0},
+        {"another program's notification", serverConnection.get(), ours + 50, "default", 0},
+        {"a stranger claiming a click", &stranger, ours, "default", 0},
+        {"the server's click on ours", serverConnection.get(), ours, "default", 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.from->send(serverSignal("ActionInvoked", c.id, QString::fromLatin1(c.action)))) << c.what;
+        // A signal that does not count leaves no trace: give it time to arrive.
+        QTest::qWait(150);
+        EXPECT_EQ(activated, c.expected) << c.what;
+    }
+
+    // Once the server closed it (the player dismissed it), a late click no longer counts.
+    ASSERT_TRUE(serverConnection->send(serverSignal("NotificationClosed", ours, 2u)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 0; }, 3000));
+    ASSERT_TRUE(serverConnection->send(serverSignal("ActionInvoked", ours, QStringLiteral("default"))));
+    QTest::qWait(150);
+    EXPECT_EQ(activated, 1);
 }
 
 TEST_F(DBusNotificationsTest, WithoutANotificationServiceTheGameGoesOnAndLogsOnce) {
