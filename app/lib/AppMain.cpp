@@ -19,6 +19,7 @@
 #include "services/Autostart.h"
 #include "services/DBusNotifications.h"
 #include "services/Lifecycle.h"
+#include "services/SingleInstance.h"
 #include "services/Tray.h"
 #include "services/QtAudio.h"
 #include "platform/Device.h"
@@ -100,6 +101,12 @@ int run(int argc, char** argv) {
     std::filesystem::create_directories(dataFolder, made);
     AppLog log(dataFolder, cli.isSet(verbose));
     platform::Log::info("The story and its media come from " + options.assets.string());
+    // A second start on the same folder brings the running game's window back instead.
+    SingleInstance instance(dataFolder);
+    if (instance.claim() == SingleInstance::Claim::Elsewhere) {
+        std::fprintf(stderr, "parlevo: the game is already running on %s; its window comes back\n", dataFolder.c_str());
+        return 0;
+    }
 
     chooseFont(app);
     app.setWindowIcon(QIcon(QString::fromStdString((options.assets / "app_icon_large.png").string())));
@@ -136,6 +143,7 @@ int run(int argc, char** argv) {
     // The icon waits for a tray that comes later (a desktop panel starting after the game).
     Tray tray(lifecycle, app.windowIcon());
     tray.show();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &lifecycle, &Lifecycle::restore);
     if (DBusNotifications* notifications = host->desktopNotifications())
         QObject::connect(notifications, &DBusNotifications::activated, &lifecycle, &Lifecycle::restore);
 
