@@ -33,7 +33,8 @@ public:
     // What closing the window does now: true hides it to the tray, false quits.
     bool closeHidesToTray() const;
 
-    // Follows the window: minimised or hidden pauses, shown again or activated focuses, closed quits.
+    // Follows the window: minimised or hidden pauses, shown again or activated focuses, closed quits
+    // (or goes to the tray, see closeHidesToTray).
     // Also follows the application state (hidden or suspended pauses, active focuses).
     void watch(QWindow* window);
     // Catches SIGTERM and SIGINT for this object until it is destroyed; one object at a time.
