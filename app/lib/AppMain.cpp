@@ -1,18 +1,26 @@
 #include "AppMain.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "AppLog.h"
 #include "GameHost.h"
+#include "driver/CsGlobals.h"
+#include "services/Autostart.h"
+#include "services/DBusNotifications.h"
 #include "services/Lifecycle.h"
+#include "services/SingleInstance.h"
+#include "services/Tray.h"
 #include "services/QtAudio.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -34,28 +42,42 @@ void chooseFont(QGuiApplication& app) {
     platform::Log::warning("Neither Roboto nor Noto Sans is installed; the text uses the system font");
 }
 
+// The story and its media: installed next to the program (bin/../share/parlevo), else the folder
+// of the source tree this program was built from.
+QString defaultAssets() {
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/parlevo"));
+    if (QFileInfo(installed + QStringLiteral("/story")).isDir()) return installed;
+    return QStringLiteral(PARLEVO_BUNDLED_ASSETS);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
     selectMediaBackend();
-    QGuiApplication app(argc, argv);
+    // A QApplication, for the tray icon's menu.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Parlevo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Parlevo"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("parlevo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PARLEVO_APP_ID));
+    // Every way out goes through the Lifecycle, which saves first; a window hidden to the tray or a
+    // closed tray menu ends nothing.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Parlevo: a story told as a chat messenger"));
     cli.addHelpOption();
     const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("The story and its media."), QStringLiteral("DIR"),
-                                    QStringLiteral(PARLEVO_BUNDLED_ASSETS));
+                                    defaultAssets());
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Where the game keeps its files."), QStringLiteral("DIR"));
     const QCommandLineOption events(QStringLiteral("events"), QStringLiteral("Print what happens as JSON lines."));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size (default 432x768)."), QStringLiteral("WxH"),
                                   QStringLiteral("432x768"));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("The whole log on stderr."));
     const QCommandLineOption developer(QStringLiteral("developer"), QStringLiteral("Offer the developer jump."));
-    cli.addOptions({assets, data, events, size, developer, verbose});
+    const QCommandLineOption hidden(QStringLiteral("hidden"),
+                                    QStringLiteral("Start in the system tray, the window hidden (shown where there is no tray)."));
+    cli.addOptions({assets, data, events, size, developer, verbose, hidden});
     cli.process(app);
 
     HostOptions options;
@@ -78,6 +100,13 @@ int run(int argc, char** argv) {
     std::error_code made;
     std::filesystem::create_directories(dataFolder, made);
     AppLog log(dataFolder, cli.isSet(verbose));
+    platform::Log::info("The story and its media come from " + options.assets.string());
+    // A second start on the same folder brings the running game's window back instead.
+    SingleInstance instance(dataFolder);
+    if (instance.claim() == SingleInstance::Claim::Elsewhere) {
+        std::fprintf(stderr, "parlevo: the game is already running on %s; its window comes back\n", dataFolder.c_str());
+        return 0;
+    }
 
     chooseFont(app);
     app.setWindowIcon(QIcon(QString::fromStdString((options.assets / "app_icon_large.png").string())));
@@ -91,20 +120,44 @@ int run(int argc, char** argv) {
         return 2;
     }
 
-    // Minimising pauses the story, restoring resumes it; every way out saves first.
+    // The login entry follows the stored switch; the settings change it through setStartAtLogin.
+    std::optional<Autostart> autostart;
+    if (const auto configHome = Autostart::defaultConfigHome()) {
+        autostart.emplace(*configHome, QCoreApplication::applicationFilePath().toStdString());
+        autostart->apply(driver::CsGlobals::startAtLogin);
+    }
+    struct Installed {
+        explicit Installed(const Autostart* a) { useAutostart(a); }
+        ~Installed() { useAutostart(nullptr); }
+        Installed(const Installed&) = delete;
+        Installed& operator=(const Installed&) = delete;
+    } installedAutostart(autostart ? &*autostart : nullptr);
+
+    // Minimising pauses the story, restoring resumes it; every way out saves first. With a system tray
+    // and background play on, closing the window is a pause too and the tray brings it back.
     Lifecycle lifecycle;
     lifecycle.onPause = [&host] { host->pause(); };
     lifecycle.onFocus = [&host] { host->focus(); };
+    const bool startHidden = cli.isSet(hidden) && lifecycle.trayAvailable();
+    if (cli.isSet(hidden) && !startHidden) platform::Log::info("There is no system tray to start in: the window is shown");
+    // The icon waits for a tray that comes later (a desktop panel starting after the game).
+    Tray tray(lifecycle, app.windowIcon());
+    tray.show();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &lifecycle, &Lifecycle::restore);
+    if (DBusNotifications* notifications = host->desktopNotifications())
+        QObject::connect(notifications, &DBusNotifications::activated, &lifecycle, &Lifecycle::restore);
 
     QQmlApplicationEngine engine;
     host->exposeTo(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), &lifecycle);
-    engine.setInitialProperties({{QStringLiteral("width"), w}, {QStringLiteral("height"), h}});
+    engine.setInitialProperties(
+        {{QStringLiteral("width"), w}, {QStringLiteral("height"), h}, {QStringLiteral("visible"), !startHidden}});
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(engine.rootObjects().first());
     if (!window) return 2;
     host->setWindow(window);
     lifecycle.watch(window);
+    if (startHidden) lifecycle.startInBackground();
     lifecycle.catchTerminationSignals();
     return app.exec();
 }

@@ -491,6 +491,8 @@ void GameHost::advance(double seconds) {
 
 const platform::SimulatedNotifications& GameHost::recordedNotifications() const { return d->recordedNotifications; }
 
+DBusNotifications* GameHost::desktopNotifications() const { return d->notifications.get(); }
+
 void GameHost::pause() {
     d->game->driver.onPause(true);
     if (!d->printer) return;

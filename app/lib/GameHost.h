@@ -21,6 +21,7 @@ class SimulatedNotifications;
 namespace parlevo::app {
 
 class DialogRowsModel;
+class DBusNotifications;
 class Theme;
 class BubblesModel;
 class AnswersModel;
@@ -143,6 +144,8 @@ public:
     void advance(double seconds);
     // Tests on the simulated clock: the notifications the game asked for.
     const platform::SimulatedNotifications& recordedNotifications() const;
+    // The desktop's notifications (none on the simulated clock): a click on one brings the window back.
+    DBusNotifications* desktopNotifications() const;
     // The window went to the background / came back.
     void pause();
     void focus();

@@ -16,76 +16,14 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "PrivateBus.h"
 #include "platform/Log.h"
 
 namespace {
 
 using parlevo::app::DBusNotifications;
 using namespace parlevo::platform;
-
-// A bus of the test's own, so that no notification reaches the desktop and no installed service
-// is activated.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString config = dir_.filePath(QStringLiteral("bus.conf"));
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly)) return;
-        f.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                              "<busconfig>\n"
-                              "  <type>session</type>\n"
-                              "  <listen>unix:path=%1</listen>\n"
-                              "  <auth>EXTERNAL</auth>\n"
-                              "  <policy context=\"default\">\n"
-                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                              "    <allow eavesdrop=\"true\"/>\n"
-                              "    <allow own=\"*\"/>\n"
-                              "  </policy>\n"
-                              "</busconfig>\n")
-                    .arg(dir_.filePath(QStringLiteral("bus")))
-                    .toUtf8());
-        f.close();
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) {
-            error_ = "dbus-daemon is not installed (scripts/setup installs the package dbus)";
-            return;
-        }
-        process_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address"),
-                                QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
-        if (!process_.waitForStarted(5000)) {
-            error_ = "dbus-daemon did not start";
-            return;
-        }
-        QElapsedTimer t;
-        t.start();
-        while (!process_.canReadLine() && t.elapsed() < 5000) process_.waitForReadyRead(100);
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-        if (address_.isEmpty()) error_ = "dbus-daemon printed no address: " + process_.readAllStandardError().toStdString();
-    }
-    ~PrivateBus() {
-        for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(1000);
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    const std::string& error() const { return error_; }
-    // A new connection of its own to this bus.
-    QDBusConnection connect(const QString& name) {
-        names_.push_back(name);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString address_;
-    std::string error_;
-    std::vector<QString> names_;
-};
+using parlevo::testing::PrivateBus;
 
 // Records what a notification server is asked, like a desktop's notification daemon would get it.
 class RecordingServer : public QObject {
@@ -169,7 +107,8 @@ TEST_F(DBusNotificationsTest, ADueNotificationIsShownAtOnceWithTitleTextAndIcon)
     EXPECT_EQ(r.icon, icon);
     EXPECT_EQ(r.summary, QStringLiteral("Parlevo"));
     EXPECT_EQ(r.body, QStringLiteral("Новых сообщений: 3"));
-    EXPECT_TRUE(r.actions.isEmpty());
+    // A click on the notification is its default action.
+    EXPECT_EQ(r.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Открыть")}));
     EXPECT_TRUE(r.hints.isEmpty());
     EXPECT_EQ(r.expire, -1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 1; }, 1000));
@@ -209,6 +148,52 @@ TEST_F(DBusNotificationsTest, CancelAllClosesWhatWasShownAndDropsWhatIsPlanned) 
     notifications->send(at(-1, "after"), "default_channel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 3; }, 3000));
     EXPECT_EQ(server.closed.size(), 2u);
+}
+
+// What the notification server (or a stranger on the bus) says about a notification.
+QDBusMessage serverSignal(const char* name, uint id, const QVariant& second) {
+    QDBusMessage m = QDBusMessage::createSignal(QString::fromLatin1(DBusNotifications::Path),
+                                                QString::fromLatin1(DBusNotifications::Interface),
+                                                QString::fromLatin1(name));
+    m << id << second;
+    return m;
+}
+
+TEST_F(DBusNotificationsTest, AClickOnOneOfOurNotificationsIsReportedOnlyFromTheServer) {
+    int activated = 0;
+    QObject::connect(notifications.get(), &DBusNotifications::activated, [&] { ++activated; });
+    notifications->send(at(-1, "ours"), "default_channel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 1; }, 3000));
+    const uint ours = server.received.front().id;
+    QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
+    ASSERT_TRUE(stranger.isConnected());
+
+    struct Case {
+        const char* what;
+        QDBusConnection* from;
+        uint id;
+        const char* action;
+        int expected;
+    };
+    const Case cases[] = {
+        {"another action of ours", serverConnection.get(), ours, "reply", 0},
+        {"another program's notification", serverConnection.get(), ours + 50, "default", 0},
+        {"a stranger claiming a click", &stranger, ours, "default", 0},
+        {"the server's click on ours", serverConnection.get(), ours, "default", 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.from->send(serverSignal("ActionInvoked", c.id, QString::fromLatin1(c.action)))) << c.what;
+        // A signal that does not count leaves no trace: give it time to arrive.
+        QTest::qWait(150);
+        EXPECT_EQ(activated, c.expected) << c.what;
+    }
+
+    // Once the server closed it (the player dismissed it), a late click no longer counts.
+    ASSERT_TRUE(serverConnection->send(serverSignal("NotificationClosed", ours, 2u)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 0; }, 3000));
+    ASSERT_TRUE(serverConnection->send(serverSignal("ActionInvoked", ours, QStringLiteral("default"))));
+    QTest::qWait(150);
+    EXPECT_EQ(activated, 1);
 }
 
 TEST_F(DBusNotificationsTest, WithoutANotificationServiceTheGameGoesOnAndLogsOnce) {

@@ -1,5 +1,8 @@
 #include "services/Lifecycle.h"
 
+#include <QAction>
+#include <QIcon>
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
@@ -12,18 +15,132 @@
 #include <functional>
 #include <string>
 
+#include "driver/CsGlobals.h"
+#include "services/Tray.h"
+
 namespace {
 
 using parlevo::app::Lifecycle;
+using parlevo::app::Tray;
 
 struct Recorded {
     Lifecycle lifecycle;
     std::string calls;
+    bool tray = false;
+    bool background = true;
     Recorded() {
         lifecycle.onPause = [this] { calls += "pause "; };
         lifecycle.onFocus = [this] { calls += "focus "; };
+        // The offscreen platform has no tray; each test says whether there is one.
+        lifecycle.trayAvailable = [this] { return tray; };
+        lifecycle.backgroundPlay = [this] { return background; };
     }
 };
+
+TEST(Lifecycle, ClosingHidesToTheTrayOnlyWithATrayAndBackgroundPlayOn) {
+    struct Case {
+        bool tray;
+        bool background;
+        bool hides;
+    };
+    for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}, Case{false, false, false}}) {
+        Recorded r;
+        r.tray = c.tray;
+        r.background = c.background;
+        EXPECT_EQ(r.lifecycle.closeHidesToTray(), c.hides) << "tray " << c.tray << ", background " << c.background;
+    }
+    // By default the switch is the store's.
+    Lifecycle plain;
+    plain.trayAvailable = [] { return true; };
+    parlevo::driver::CsGlobals::backgroundPlay = false;
+    EXPECT_FALSE(plain.closeHidesToTray());
+    parlevo::driver::CsGlobals::backgroundPlay = true;
+    EXPECT_TRUE(plain.closeHidesToTray());
+}
+
+TEST(Lifecycle, ClosingToTheTrayPausesAndHidesAndRestoringBringsTheWindowBack) {
+    QWindow window;
+    window.resize(200, 300);
+    Recorded r;
+    r.tray = true;
+    r.lifecycle.watch(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(r.calls, "focus ");
+
+    EXPECT_FALSE(window.close()) << "the close is refused: the window stays for the tray";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_NE(window.handle(), nullptr);
+    EXPECT_FALSE(r.lifecycle.quitting());
+    QTest::qWait(20);
+    EXPECT_EQ(r.calls, "focus pause ");
+
+    r.lifecycle.restore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 1000));
+    QTest::qWait(20);
+    EXPECT_EQ(r.calls, "focus pause focus ");
+
+    // Restoring a minimised window shows it normally; restoring a window in view changes nothing.
+    window.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.visibility() == QWindow::Minimized; }, 1000));
+    QTest::qWait(20);  // the platform's own report of the state comes later
+    r.lifecycle.restore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.visibility() == QWindow::Windowed; }, 1000));
+    QTest::qWait(20);
+    EXPECT_EQ(r.calls, "focus pause focus pause focus ");
+    r.lifecycle.restore();
+    QTest::qWait(20);
+    EXPECT_EQ(r.calls, "focus pause focus pause focus ");
+}
+
+TEST(Lifecycle, StartingInTheBackgroundCatchesUpAndPausesWithoutShowingTheWindow) {
+    QWindow window;
+    window.resize(200, 300);
+    Recorded r;
+    r.tray = true;
+    r.lifecycle.watch(&window);
+    r.lifecycle.startInBackground();
+    EXPECT_EQ(r.calls, "focus pause ");
+    EXPECT_FALSE(window.isVisible());
+    r.lifecycle.restore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 1000));
+    EXPECT_EQ(r.calls, "focus pause focus ");
+}
+
+TEST(Lifecycle, TheTrayIconAndItsOpenEntryBringTheWindowBack) {
+    QWindow window;
+    window.resize(200, 300);
+    Recorded r;
+    r.tray = true;
+    r.lifecycle.watch(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Tray tray(r.lifecycle, QIcon());
+    ASSERT_EQ(tray.menu().actions().size(), 2);
+    EXPECT_EQ(tray.menu().actions()[0]->text(), QStringLiteral("Открыть"));
+    EXPECT_EQ(tray.menu().actions()[1]->text(), QStringLiteral("Выйти"));
+    EXPECT_EQ(tray.icon().contextMenu(), &tray.menu());
+
+    struct Case {
+        const char* what;
+        std::function<void()> click;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"Открыть", [&] { tray.openAction().trigger(); }, true},
+        {"a click on the icon", [&] { tray.iconActivated(QSystemTrayIcon::Trigger); }, true},
+        {"a double click on the icon", [&] { tray.iconActivated(QSystemTrayIcon::DoubleClick); }, true},
+        {"the menu button (the menu opens)", [&] { tray.iconActivated(QSystemTrayIcon::Context); }, false},
+    };
+    for (const Case& c : cases) {
+        window.close();
+        ASSERT_FALSE(window.isVisible()) << c.what;
+        c.click();
+        QTest::qWait(20);
+        EXPECT_EQ(window.isVisible(), c.restores) << c.what;
+        EXPECT_FALSE(r.lifecycle.quitting()) << c.what;
+    }
+}
 
 TEST(Lifecycle, MinimisingPausesOnceAndRestoringFocusesOnce) {
     QWindow window;
@@ -133,6 +250,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuitCase{"SIGTERM", [](Lifecycle&, QWindow&) { std::raise(SIGTERM); }, "focus pause quit "},
                       QuitCase{"SIGINT", [](Lifecycle&, QWindow&) { std::raise(SIGINT); }, "focus pause quit "},
                       QuitCase{"Close", [](Lifecycle&, QWindow& w) { w.close(); }, "focus pause quit "},
+                      QuitCase{"CloseWithBackgroundPlayOff",
+                               [](Lifecycle& l, QWindow& w) {
+                                   l.trayAvailable = [] { return true; };
+                                   l.backgroundPlay = [] { return false; };
+                                   w.close();
+                               },
+                               "focus pause quit "},
+                      QuitCase{"TrayMenuQuit",
+                               [](Lifecycle& l, QWindow& w) {
+                                   l.trayAvailable = [] { return true; };
+                                   w.close();  // to the tray first
+                                   Tray tray(l, QIcon());
+                                   tray.quitAction().trigger();
+                               },
+                               "focus pause quit "},
                       QuitCase{"Quit", [](Lifecycle& l, QWindow&) { l.quit(); }, "focus pause quit "},
                       QuitCase{"CloseWhileMinimised",
                                [](Lifecycle& l, QWindow& w) {

@@ -25,7 +25,14 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 DBusNotifications::DBusNotifications(const platform::Clock& clock, QString iconPath, QDBusConnection bus,
                                      QObject* parent)
-    : QObject(parent), clock_(clock), iconPath_(std::move(iconPath)), bus_(std::move(bus)) {}
+    : QObject(parent), clock_(clock), iconPath_(std::move(iconPath)), bus_(std::move(bus)) {
+    if (!bus_.isConnected()) return;
+    // Only the signals of the service that owns the name count, and only for our own notifications.
+    bus_.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
+                 QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    bus_.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
+                 QStringLiteral("NotificationClosed"), this, SLOT(onNotificationClosed(uint, uint)));
+}
 
 DBusNotifications::~DBusNotifications() = default;
 
@@ -72,8 +79,9 @@ void DBusNotifications::show(const platform::Notification& notification) {
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(Service), QString::fromLatin1(Path),
                                                        QString::fromLatin1(Interface), QStringLiteral("Notify"));
+    // The default action is a click on the notification itself; servers show no button for it.
     call << QStringLiteral("Parlevo") << 0u << iconPath_ << qs(notification.title) << qs(notification.text)
-         << QStringList() << QVariantMap() << -1;
+         << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << QVariantMap() << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     const uint64_t generation = generation_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
@@ -103,6 +111,17 @@ void DBusNotifications::close(uint32_t serverId) {
         // A notification the player already dismissed may be unknown to the server by now.
         if (w->isError()) Log::debug("Closing a notification failed: " + w->error().message().toStdString());
     });
+}
+
+void DBusNotifications::onActionInvoked(uint serverId, const QString& action) {
+    if (action != QLatin1String("default")) return;
+    if (std::find(shown_.begin(), shown_.end(), serverId) == shown_.end()) return;
+    emit activated();
+}
+
+void DBusNotifications::onNotificationClosed(uint serverId, uint /*reason*/) {
+    // Closed by the player or the server: nothing left to close on the next opening.
+    shown_.erase(std::remove(shown_.begin(), shown_.end(), serverId), shown_.end());
 }
 
 void DBusNotifications::cancelAll() {

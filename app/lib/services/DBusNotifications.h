@@ -1,7 +1,8 @@
 #pragma once
 // Desktop notifications through org.freedesktop.Notifications on the session bus. The calls are
 // asynchronous; a notification planned for later is shown at its time while the process lives.
-// Without a bus or a notification service the game plays on; that is logged once.
+// Without a bus or a notification service the game plays on; that is logged once. A click on one of
+// the game's notifications (its default action) is reported by activated().
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -40,6 +41,14 @@ public:
     size_t pending() const { return planned_.size(); }
     // Shown (the server answered with an identifier) and not closed since.
     size_t shown() const { return shown_.size(); }
+
+signals:
+    // The player clicked one of the notifications shown and not closed since.
+    void activated();
+
+private slots:
+    void onActionInvoked(uint serverId, const QString& action);
+    void onNotificationClosed(uint serverId, uint reason);
 
 private:
     struct Planned {

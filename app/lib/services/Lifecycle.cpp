@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "driver/CsGlobals.h"
 #include "platform/Log.h"
 
 namespace parlevo::app {
@@ -44,7 +46,10 @@ extern "C" void onTerminationSignal(int signal) {
 
 }  // namespace
 
-Lifecycle::Lifecycle(QObject* parent) : QObject(parent) {
+Lifecycle::Lifecycle(QObject* parent)
+    : QObject(parent),
+      backgroundPlay([] { return driver::CsGlobals::backgroundPlay; }),
+      trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, &Lifecycle::applicationStateChanged);
 }
@@ -147,8 +152,46 @@ void Lifecycle::applicationStateChanged(Qt::ApplicationState state) {
     }
 }
 
+bool Lifecycle::closeHidesToTray() const {
+    return backgroundPlay && trayAvailable && backgroundPlay() && trayAvailable();
+}
+
+bool Lifecycle::windowCloseRequested() {
+    if (quitting_) return false;
+    if (!closeHidesToTray()) {
+        quit();
+        return false;
+    }
+    Log::info("The window goes to the tray; the game plays on in the background");
+    pause();
+    if (window_) window_->hide();
+    return true;
+}
+
+void Lifecycle::restore() {
+    if (quitting_ || !window_) return;
+    if (window_->visibility() == QWindow::Minimized)
+        window_->showNormal();
+    else
+        window_->show();
+    window_->raise();
+    window_->requestActivate();
+    // Platforms that report no visibility change still come back.
+    focus();
+}
+
+void Lifecycle::startInBackground() {
+    if (quitting_) return;
+    focus();
+    pause();
+}
+
 bool Lifecycle::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Close) quit();
+    if (watched == window_ && event->type() == QEvent::Close && windowCloseRequested()) {
+        // The window stays (hidden): the close is refused.
+        event->ignore();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 

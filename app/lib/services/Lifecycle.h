@@ -1,7 +1,9 @@
 #pragma once
 // Turns the window's and the application's state into the game's pause and focus, and ends the
-// program cleanly: closing the window, quit() (Ctrl+Q), SIGTERM and SIGINT pause the game (so its
-// progress is saved) and then quit with exit status 0.
+// program cleanly: quit() (Ctrl+Q, the tray's "Выйти"), SIGTERM and SIGINT pause the game (so its
+// progress is saved) and then quit with exit status 0. Closing the window does the same, unless the
+// game plays in the background: then, with a system tray to come back from, closing pauses and hides
+// the window, and restore() (the tray icon, a click on a notification) brings it back.
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
@@ -23,8 +25,16 @@ public:
     // again until it came back), focus when it comes back (not again until it went away).
     std::function<void()> onPause;
     std::function<void()> onFocus;
+    // Whether the player lets the game play in the background; by default the store's switch.
+    std::function<bool()> backgroundPlay;
+    // Whether the desktop has a system tray; by default what Qt finds. Tests replace it.
+    std::function<bool()> trayAvailable;
 
-    // Follows the window: minimised or hidden pauses, shown again or activated focuses, closed quits.
+    // What closing the window does now: true hides it to the tray, false quits.
+    bool closeHidesToTray() const;
+
+    // Follows the window: minimised or hidden pauses, shown again or activated focuses, closed quits
+    // (or goes to the tray, see closeHidesToTray).
     // Also follows the application state (hidden or suspended pauses, active focuses).
     void watch(QWindow* window);
     // Catches SIGTERM and SIGINT for this object until it is destroyed; one object at a time.
@@ -33,6 +43,11 @@ public:
 
     // Pauses unless paused, then leaves the event loop with status 0. Once only.
     Q_INVOKABLE void quit();
+    // Shows the window again (also when minimised), raises and activates it: the focus.
+    Q_INVOKABLE void restore();
+    // The window was never shown (started hidden in the tray): the game catches up as on an opening
+    // and pauses at once, so the notifications of the pause are planned.
+    void startInBackground();
 
     bool paused() const { return state_ == State::Paused; }
     bool quitting() const { return quitting_; }
@@ -42,6 +57,8 @@ public:
     void windowVisibilityChanged(QWindow::Visibility visibility);
     void windowActiveChanged(bool active);
     void applicationStateChanged(Qt::ApplicationState state);
+    // The window is asked to close. Returns true when it went to the tray instead.
+    bool windowCloseRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
