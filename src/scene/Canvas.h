@@ -23,6 +23,10 @@ class NavigationController;
 class ButtonOnPanelListOfDialogs;
 }
 
+namespace parlevo::settings {
+class WorkWithSettings;
+}
+
 namespace parlevo::scene {
 
 // The statistics server exchange as the story engine and the achievements see it.
@@ -70,6 +74,8 @@ public:
     chat::PictureViewers* viewers = nullptr;
     chat::NavigationController* navigation = nullptr;
     chat::ButtonOnPanelListOfDialogs* panelButtons = nullptr;
+    // The settings screen.
+    settings::WorkWithSettings* settings = nullptr;
 };
 
 }  // namespace parlevo::scene
