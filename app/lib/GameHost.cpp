@@ -25,6 +25,7 @@
 #include "models/BubblesModel.h"
 #include "models/DialogRowsModel.h"
 #include "models/Presentation.h"
+#include "models/SettingsScreen.h"
 #include "models/TintedImages.h"
 #include "theme/Theme.h"
 #include "platform/Clock.h"
@@ -42,6 +43,7 @@
 #include "services/QtBrowser.h"
 #include "services/QtVibration.h"
 #include "scene/Canvas.h"
+#include "settings/WorkWithSettings.h"
 #include "statistic/WebTextFileChecker.h"
 
 namespace parlevo::app {
@@ -132,7 +134,7 @@ struct GameHost::Impl {
 
     // The game itself, built by start().
     struct Game {
-        Game(platform::Platform& p, platform::Http& http, cli::Printer* printer)
+        Game(platform::Platform& p, platform::Http& http, cli::Printer* printer, bool developer)
             : canvas(p),
               bubbles(canvas),
               dialogue(canvas, bubbles),
@@ -140,6 +142,7 @@ struct GameHost::Impl {
               viewers(canvas),
               navigation(canvas),
               panel(canvas),
+              settings(canvas, developer),
               checker(http, statistic::WebTextFileChecker::defaultBaseURL()),
               reporter(printer ? std::make_unique<cli::ReportingServer>(checker, *printer) : nullptr),
               driver(canvas) {
@@ -153,6 +156,7 @@ struct GameHost::Impl {
         chat::PictureViewers viewers;
         chat::NavigationController navigation;
         chat::ButtonOnPanelListOfDialogs panel;
+        settings::WorkWithSettings settings;
         statistic::WebTextFileChecker checker;
         std::unique_ptr<cli::ReportingServer> reporter;
         // The play controls of the voice bubbles shown, by clip.
@@ -164,6 +168,7 @@ struct GameHost::Impl {
     DialogRowsModel* rows = nullptr;
     BubblesModel* bubbleRows = nullptr;
     AnswersModel* answerRows = nullptr;
+    SettingsScreen* settingsScreen = nullptr;
 
     // What the QML last heard, to announce only changes.
     uint64_t dialogueRevision = ~0ull;
@@ -179,12 +184,18 @@ struct GameHost::Impl {
 GameHost::GameHost(const HostOptions& options, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(options)), simulated_(options.simulatedStartTicks.has_value()) {
     CsGlobals::resetCsGlobals();
-    d->game = std::make_unique<Impl::Game>(d->services, *d->http, d->printer.get());
+    d->game = std::make_unique<Impl::Game>(d->services, *d->http, d->printer.get(), options.developer);
     if (d->printer) d->observer = std::make_unique<cli::Observer>(*d->printer);
     d->game->driver.isMobilePlatform = false;
     d->rows = new DialogRowsModel(d->game->list, this);
     d->bubbleRows = new BubblesModel(d->game->bubbles, this);
     d->answerRows = new AnswersModel(d->game->dialogue, this);
+    // The settings screen: a mode or font change recolours and resizes every screen; leaving it by
+    // the back key or a swipe goes through the screen itself.
+    d->settingsScreen = new SettingsScreen(d->game->settings, this);
+    d->settingsScreen->afterInput = [this] { afterInput(); };
+    d->game->settings.onAppearanceChanged = [this] { applyMode(); };
+    d->game->navigation.closeSettings = [this] { d->game->settings.closeSettings(); };
     setScreenSize(options.size.width(), options.size.height());
 }
 
@@ -192,6 +203,7 @@ GameHost::~GameHost() {
     delete d->rows;
     delete d->bubbleRows;
     delete d->answerRows;
+    delete d->settingsScreen;
     d->game.reset();
 }
 
@@ -219,6 +231,7 @@ void GameHost::exposeTo(QQmlEngine& engine) {
     engine.rootContext()->setContextProperty(QStringLiteral("game"), this);
     engine.rootContext()->setContextProperty(QStringLiteral("theme"), &d->theme);
     engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), &d->alerts);
+    engine.rootContext()->setContextProperty(QStringLiteral("settingsScreen"), d->settingsScreen);
     engine.addImageProvider(QStringLiteral("tinted"), new TintedImages);
 }
 
@@ -269,6 +282,7 @@ void GameHost::sync() {
         ++voiceTick_;
         emit voiceChanged();
     }
+    d->settingsScreen->sync();
     if (d->theme.newAchievements() != g.driver.isNewAchievements()) d->theme.setNewAchievements(g.driver.isNewAchievements());
     if (!(g.driver.panelMarker == d->lastMarker) || g.driver.starOpacity != d->lastStar) {
         d->lastMarker = g.driver.panelMarker;
@@ -297,6 +311,7 @@ double GameHost::overlayScale() const { return d->game->bubbles.overlay.scaleX; 
 QObject* GameHost::rows() const { return d->rows; }
 QObject* GameHost::bubbles() const { return d->bubbleRows; }
 QObject* GameHost::answers() const { return d->answerRows; }
+SettingsScreen* GameHost::settingsScreen() const { return d->settingsScreen; }
 
 QString GameHost::resourceUrl(const QString& name) const { return app::resourceUrl(name.toStdString()); }
 
@@ -471,6 +486,8 @@ void GameHost::applyMode() {
     g.dialogue.useTemplates(CsGlobals::mode);
     g.list.useTemplates(CsGlobals::mode);
     g.list.loadList();
+    // A conversation in front is drawn again in the new mode and size.
+    if (CsGlobals::currentDialog >= 0) g.dialogue.load(CsGlobals::currentDialog);
     emit modeChanged();
     afterInput();
 }

@@ -36,11 +36,16 @@ ApplicationWindow {
             ui: win.ui
             shown: game.currentDialog >= 0
         }
+        SettingsScreen {
+            anchors.fill: parent
+            ui: win.ui
+            visible: game.currentDialog === -2
+        }
         BlankScreen {
             anchors.fill: parent
             ui: win.ui
-            visible: game.currentDialog === -2 || game.currentDialog === -3
-            title: game.currentDialog === -2 ? "Настройки" : "Достижения"
+            visible: game.currentDialog === -3
+            title: "Достижения"
         }
         PictureViewer {
             anchors.fill: parent

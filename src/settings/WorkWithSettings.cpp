@@ -25,9 +25,9 @@ constexpr std::string_view AlertsHeading = "Оповещения";
 constexpr std::string_view HintText = "Пока игра работает в фоне, о новых сообщениях напомнят уведомления";
 constexpr std::string_view SpeedCaption = "Скорость набора сообщений";
 constexpr std::string_view CommunityText = "Сообщество игры";
-constexpr std::string_view ModeCaption = "Оформление";
+constexpr std::string_view ModeCaption = "Тема";
 constexpr std::string_view DeveloperText = "Перейти дальше (разработка)";
-constexpr std::string_view FontCaption = "Размер шрифта";
+constexpr std::string_view FontCaption = "Шрифт";
 constexpr std::string_view RestartText = "Начать заново";
 
 // The colour of a switch control by its state: Night and Special recolour it, Classic keeps its
@@ -203,6 +203,8 @@ void WorkWithSettings::applyAppearance() {
     }
     // A conversation in front is drawn again, so its bubbles and buttons take the new mode and size.
     if (CsGlobals::currentDialog >= 0 && canvas_.dialogue) canvas_.dialogue->load(CsGlobals::currentDialog);
+    // The unread badge on the panels has an icon of its mode.
+    if (canvas_.composition) canvas_.composition->setUnreadMessages();
     if (onAppearanceChanged) onAppearanceChanged();
 }
 

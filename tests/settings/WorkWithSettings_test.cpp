@@ -155,8 +155,12 @@ TEST_F(SettingsTest, AModeChangeRebuildsTheListAndRedrawsAnOpenConversation) {
     ASSERT_EQ(screens->list.rows.size(), 1u);
     EXPECT_EQ(screens->list.rows[0].templateName.find("Classic") != std::string::npos, true);
 
+    CsGlobals::unreadMessage[4] = 2;
+    screens->driver.setUnreadMessages();
+    ASSERT_EQ(screens->driver.panelMarker.sprite, "icons/redCircle");
     settings().changeModeRight();
     EXPECT_EQ(received(), "ReceivedNight") << "the conversation in front is drawn again";
+    EXPECT_EQ(screens->driver.panelMarker.sprite, "icons/whiteCircle") << "the unread badge takes the new mode";
     EXPECT_NE(screens->list.rows[0].templateName.find("Night"), std::string::npos);
 }
 
