@@ -444,7 +444,7 @@ void GameHost::loadOlder() {
 }
 
 void GameHost::openSettings() {
-    d->game->panel.openSettings();
+    d->game->settings.openSettings();
     afterInput();
 }
 

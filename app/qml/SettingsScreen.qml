@@ -8,6 +8,8 @@ Rectangle {
     objectName: "settingsScreen"
     property QtObject ui
     color: ui.contentColour
+    // Each visit starts at the top.
+    onVisibleChanged: if (visible) view.contentY = 0
 
     // Row heights by kind; the filler takes what the others leave of the view.
     function rowHeight(kind) {

@@ -22,7 +22,7 @@ using driver::CsGlobals;
 namespace {
 // The heading, hint and caption texts of the screen's design.
 constexpr std::string_view AlertsHeading = "Оповещения";
-constexpr std::string_view HintText = "Пока игра работает в фоне, о новых сообщениях напомнят уведомления";
+constexpr std::string_view HintText = "Пока игра в фоне, о новых сообщениях скажут уведомления";
 constexpr std::string_view SpeedCaption = "Скорость набора сообщений";
 constexpr std::string_view CommunityText = "Сообщество игры";
 constexpr std::string_view ModeCaption = "Тема";
@@ -63,6 +63,9 @@ void WorkWithSettings::Initialization() {
 }
 
 void WorkWithSettings::openSettings() {
+    // What changed elsewhere since (an ending reached, a tray menu) shows on arrival.
+    InitializeSwitcherFont();
+    rebuildRows();
     if (canvas_.panelButtons) {
         canvas_.panelButtons->openSettings();
         return;

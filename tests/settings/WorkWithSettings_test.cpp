@@ -300,8 +300,8 @@ TEST_F(SettingsTest, TheFastModeSwitchIsOfferedOnlyAfterAnEnding) {
     settings().changeFastMode(true);
     EXPECT_FALSE(CsGlobals::fastMode) << "refused before an ending";
 
-    CsGlobals::endingReached = true;
-    settings().Initialization();
+    CsGlobals::endingReached = true;  // the story reaches an ending while the screen is closed
+    settings().openSettings();
     ASSERT_NE(row(Action::FastMode), nullptr);
     EXPECT_EQ(row(Action::FastMode)->caption, "Без ожидания");
     EXPECT_FALSE(row(Action::FastMode)->on);
