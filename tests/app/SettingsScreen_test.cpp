@@ -285,5 +285,36 @@ TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
     EXPECT_LT(small.bubble, normal.bubble);
 }
 
+// A mode change reaches a conversation in front at once: its bubbles are drawn again.
+TEST(SettingsScreen, AModeChangeRecoloursTheOpenConversation) {
+    Window w;
+    ASSERT_NE(w.window, nullptr);
+    int32_t dialog = -1;
+    for (int i = 0; i < 400 && dialog < 0; ++i) {
+        w.host->advance(5);
+        for (const auto& [d, byThread] : CsGlobals::allCurrentChoices)
+            if (!byThread.empty() && !byThread.begin()->second.empty()) dialog = d;
+    }
+    ASSERT_GE(dialog, 0);
+    w.host->openRow(dialog);
+    w.host->advance(0.5);
+    QImage shot = w.grab(QStringLiteral("recolour-before"));
+    QQuickItem* received = firstShown(w.window, QStringLiteral("bubble-received"));
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(insideLeft(shot, received).name(), rgb(settings::lookFor("Received", settings::Mode::Classic).background).name());
+
+    w.host->settingsScreen()->modeRight();
+    EXPECT_EQ(w.host->currentDialog(), dialog);
+    w.host->advance(0.5);
+    shot = w.grab(QStringLiteral("recolour-after"));
+    received = firstShown(w.window, QStringLiteral("bubble-received"));
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(insideLeft(shot, received).name(), rgb(settings::lookFor("Received", settings::Mode::Night).background).name());
+    QQuickItem* history = firstShown(w.window, QStringLiteral("history"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(at(shot, history, QPointF(3, history->height() / 2)).name(),
+              rgb(settings::modeColours(settings::Mode::Night).frame.content).name());
+}
+
 }  // namespace
 }  // namespace parlevo::app
