@@ -25,6 +25,7 @@
 #include "models/BubblesModel.h"
 #include "models/DialogRowsModel.h"
 #include "models/Presentation.h"
+#include "models/SettingsScreen.h"
 #include "models/TintedImages.h"
 #include "theme/Theme.h"
 #include "platform/Clock.h"
@@ -36,12 +37,14 @@
 #include "platform/Scheduler.h"
 #include "platform/Simulated.h"
 #include "services/AlertQueue.h"
+#include "services/Autostart.h"
 #include "services/DBusNotifications.h"
 #include "services/FrameHost.h"
 #include "services/QtAudio.h"
 #include "services/QtBrowser.h"
 #include "services/QtVibration.h"
 #include "scene/Canvas.h"
+#include "settings/WorkWithSettings.h"
 #include "statistic/WebTextFileChecker.h"
 #include "statistic/WorkWithAchievements.h"
 #include "models/AchievementsScreen.h"
@@ -136,7 +139,7 @@ struct GameHost::Impl {
 
     // The game itself, built by start().
     struct Game {
-        Game(platform::Platform& p, platform::Http& http, cli::Printer* printer)
+        Game(platform::Platform& p, platform::Http& http, cli::Printer* printer, bool developer)
             : canvas(p),
               bubbles(canvas),
               dialogue(canvas, bubbles),
@@ -144,6 +147,7 @@ struct GameHost::Impl {
               viewers(canvas),
               navigation(canvas),
               panel(canvas),
+              settings(canvas, developer),
               checker(http, statistic::WebTextFileChecker::defaultBaseURL()),
               reporter(printer ? std::make_unique<cli::ReportingServer>(checker, *printer) : nullptr),
               driver(canvas) {
@@ -157,6 +161,7 @@ struct GameHost::Impl {
         chat::PictureViewers viewers;
         chat::NavigationController navigation;
         chat::ButtonOnPanelListOfDialogs panel;
+        settings::WorkWithSettings settings;
         statistic::WebTextFileChecker checker;
         std::unique_ptr<cli::ReportingServer> reporter;
         // The play controls of the voice bubbles shown, by clip.
@@ -170,6 +175,7 @@ struct GameHost::Impl {
     BubblesModel* bubbleRows = nullptr;
     AnswersModel* answerRows = nullptr;
     AchievementsScreen* achievementsScreen = nullptr;
+    SettingsScreen* settingsScreen = nullptr;
 
     // What the QML last heard, to announce only changes.
     uint64_t dialogueRevision = ~0ull;
@@ -185,13 +191,21 @@ struct GameHost::Impl {
 GameHost::GameHost(const HostOptions& options, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(options)), simulated_(options.simulatedStartTicks.has_value()) {
     CsGlobals::resetCsGlobals();
-    d->game = std::make_unique<Impl::Game>(d->services, *d->http, d->printer.get());
+    d->game = std::make_unique<Impl::Game>(d->services, *d->http, d->printer.get(), options.developer);
     if (d->printer) d->observer = std::make_unique<cli::Observer>(*d->printer);
     d->game->driver.isMobilePlatform = false;
     d->rows = new DialogRowsModel(d->game->list, this);
     d->bubbleRows = new BubblesModel(d->game->bubbles, this);
     d->answerRows = new AnswersModel(d->game->dialogue, this);
     d->achievementsScreen = new AchievementsScreen(d->game->achievements, [this] { afterInput(); }, this);
+    // The settings screen: a mode or font change recolours and resizes every screen; leaving it by
+    // the back key or a swipe goes through the screen itself.
+    d->settingsScreen = new SettingsScreen(d->game->settings, this);
+    d->settingsScreen->afterInput = [this] { afterInput(); };
+    d->game->settings.onAppearanceChanged = [this] { applyMode(); };
+    d->game->navigation.closeSettings = [this] { d->game->settings.closeSettings(); };
+    // "Запускать при входе" writes or removes the autostart entry (where the program installed one).
+    d->game->settings.onStartAtLoginChanged = [](bool on) { setStartAtLogin(on); };
     setScreenSize(options.size.width(), options.size.height());
 }
 
@@ -200,6 +214,7 @@ GameHost::~GameHost() {
     delete d->bubbleRows;
     delete d->answerRows;
     delete d->achievementsScreen;
+    delete d->settingsScreen;
     d->game.reset();
 }
 
@@ -228,6 +243,7 @@ void GameHost::exposeTo(QQmlEngine& engine) {
     engine.rootContext()->setContextProperty(QStringLiteral("theme"), &d->theme);
     engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), &d->alerts);
     engine.rootContext()->setContextProperty(QStringLiteral("achievementsScreen"), d->achievementsScreen);
+    engine.rootContext()->setContextProperty(QStringLiteral("settingsScreen"), d->settingsScreen);
     engine.addImageProvider(QStringLiteral("tinted"), new TintedImages);
 }
 
@@ -278,6 +294,7 @@ void GameHost::sync() {
         ++voiceTick_;
         emit voiceChanged();
     }
+    d->settingsScreen->sync();
     if (d->theme.newAchievements() != g.driver.isNewAchievements()) d->theme.setNewAchievements(g.driver.isNewAchievements());
     if (!(g.driver.panelMarker == d->lastMarker) || g.driver.starOpacity != d->lastStar) {
         d->lastMarker = g.driver.panelMarker;
@@ -306,6 +323,7 @@ double GameHost::overlayScale() const { return d->game->bubbles.overlay.scaleX; 
 QObject* GameHost::rows() const { return d->rows; }
 QObject* GameHost::bubbles() const { return d->bubbleRows; }
 QObject* GameHost::answers() const { return d->answerRows; }
+SettingsScreen* GameHost::settingsScreen() const { return d->settingsScreen; }
 
 QString GameHost::resourceUrl(const QString& name) const { return app::resourceUrl(name.toStdString()); }
 
@@ -438,7 +456,7 @@ void GameHost::loadOlder() {
 }
 
 void GameHost::openSettings() {
-    d->game->panel.openSettings();
+    d->game->settings.openSettings();
     afterInput();
 }
 
@@ -480,6 +498,8 @@ void GameHost::applyMode() {
     g.dialogue.useTemplates(CsGlobals::mode);
     g.list.useTemplates(CsGlobals::mode);
     g.list.loadList();
+    // A conversation in front is drawn again in the new mode and size.
+    if (CsGlobals::currentDialog >= 0) g.dialogue.load(CsGlobals::currentDialog);
     emit modeChanged();
     afterInput();
 }

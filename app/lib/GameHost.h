@@ -25,6 +25,7 @@ class DBusNotifications;
 class Theme;
 class BubblesModel;
 class AnswersModel;
+class SettingsScreen;
 
 struct HostOptions {
     std::filesystem::path assets;
@@ -92,6 +93,8 @@ public:
     QObject* rows() const;
     QObject* bubbles() const;
     QObject* answers() const;
+    // The settings screen's adapter (QML: settingsScreen).
+    SettingsScreen* settingsScreen() const;
 
     // The file behind a resource name, for pictures; empty when there is none.
     Q_INVOKABLE QString resourceUrl(const QString& name) const;

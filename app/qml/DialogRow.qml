@@ -3,6 +3,7 @@ import QtQuick
 // One row of the dialog list, in the look its template names.
 Rectangle {
     id: row
+    objectName: "dialogRow"
     property QtObject ui
     property bool selected: false
     readonly property int origin: model.origin

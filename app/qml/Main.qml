@@ -36,11 +36,10 @@ ApplicationWindow {
             ui: win.ui
             shown: game.currentDialog >= 0
         }
-        BlankScreen {
+        SettingsScreen {
             anchors.fill: parent
             ui: win.ui
             visible: game.currentDialog === -2
-            title: "Настройки"
         }
         AchievementsScreen {
             anchors.fill: parent

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
+#include "settings/WorkWithSettings.h"
 #include "statistic/ErrorController.h"
 
 namespace parlevo::driver {
@@ -70,6 +71,7 @@ void mainComposition::start() {
     }
     context->startGame(*events);
     if (isMobilePlatform) startQuest();
+    if (canvas_.settings) canvas_.settings->Initialization();
     setStarNewAchievements();
     RegisterForNotif();
 }
@@ -352,7 +354,11 @@ void mainComposition::resetProgress() {
     events = std::make_unique<core::eventQueue>(&canvas_);
     context->startGame(*events);
     startQuest();
-    // The settings screen is re-initialised and closed here once it exists.
+    // The settings screen shows the fresh store, and the player is back at the dialog list.
+    if (canvas_.settings) {
+        canvas_.settings->Initialization();
+        canvas_.settings->closeSettings();
+    }
     context->setReset();
 }
 
@@ -412,6 +418,7 @@ void mainComposition::GoForward() {
     for (auto& ev : kept) events->addEventState(ev);
     context->startGame(*events);
     startQuest();
+    if (canvas_.settings) canvas_.settings->Initialization();
 }
 
 // ---- new-achievement indicator ----

@@ -24,6 +24,10 @@ class NavigationController;
 class ButtonOnPanelListOfDialogs;
 }
 
+namespace parlevo::settings {
+class WorkWithSettings;
+}
+
 namespace parlevo::scene {
 
 // The statistics server exchange as the story engine and the achievements see it.
@@ -73,6 +77,8 @@ public:
     chat::ButtonOnPanelListOfDialogs* panelButtons = nullptr;
     // The achievements screen.
     statistic::WorkWithAchievements* achievements = nullptr;
+    // The settings screen.
+    settings::WorkWithSettings* settings = nullptr;
 };
 
 }  // namespace parlevo::scene

@@ -1,5 +1,8 @@
 #include "models/Presentation.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <array>
 
 #include "platform/Platform.h"
@@ -12,7 +15,10 @@ QString resourceUrl(std::string_view name) {
     if (name.empty()) return {};
     const auto file = platform::current().resources->locate(name);
     if (!file) return {};
-    return QStringLiteral("file://") + QString::fromStdString(file->string());
+    // Assets given by a relative folder (--assets assets) still make a usable address.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(*file, error);
+    return QStringLiteral("file://") + QString::fromStdString((error ? *file : absolute).string());
 }
 
 QString richText(std::string_view text) {

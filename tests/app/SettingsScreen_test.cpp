@@ -1,0 +1,320 @@
+// The settings screen as the player sees it: its rows in the colours of each mode, reached by
+// pressing the mode arrow, and a font change that resizes the list rows and the bubbles. The grabs
+// stay in the build folder (artefacts/) to be looked at.
+#include <QDir>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GameHost.h"
+#include "driver/CsGlobals.h"
+#include "models/SettingsScreen.h"
+#include "platform/DateTime.h"
+#include "settings/ColourModes.h"
+#include "support/TestPlatform.h"
+
+namespace parlevo::app {
+namespace {
+
+using driver::CsGlobals;
+
+QString artefacts() {
+    const QString dir = qEnvironmentVariable("PARLEVO_ARTEFACTS", QDir::tempPath() + QStringLiteral("/parlevo-artefacts"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+class Window {
+public:
+    Window() {
+        HostOptions o;
+        o.assets = testing::sourceDir() / "assets";
+        o.data = data.path();
+        o.simulatedStartTicks = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0).ticks();
+        host = std::make_unique<GameHost>(o);
+        host->start();
+        CsGlobals::mode = CsGlobals::Mode::Classic;
+        CsGlobals::FontCoefficient = 1.0f;
+        host->applyMode();
+        host->exposeTo(engine);
+        engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
+        engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
+        engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        if (window) host->setWindow(window);
+    }
+    ~Window() {
+        CsGlobals::FontCoefficient = 1.0f;
+        CsGlobals::mode = CsGlobals::Mode::Classic;
+    }
+    QImage grab(const QString& name) {
+        QTest::qWait(350);  // the slide of the conversation screen
+        QImage shot = window->grabWindow();
+        shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return shot;
+    }
+
+    testing::TempDir data;
+    std::unique_ptr<GameHost> host;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+QColor rgb(settings::Rgba c) { return QColor(c.r, c.g, c.b); }
+
+QColor at(const QImage& shot, const QQuickItem* item, QPointF local) {
+    const QPointF p = item->mapToScene(local);
+    return shot.pixelColor(static_cast<int>(p.x()), static_cast<int>(p.y()));
+}
+// A little inside the left edge, halfway down.
+QColor insideLeft(const QImage& shot, const QQuickItem* item) { return at(shot, item, QPointF(5, item->height() / 2)); }
+
+// Visible items of that name wholly inside `inside`, in the visual tree's order.
+void collect(QQuickItem* root, const QString& name, const QRectF& inside, std::vector<QQuickItem*>& out) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (item->objectName() == name && r.height() > 0 && inside.intersected(r) == r) out.push_back(item);
+        collect(item, name, inside, out);
+    }
+}
+std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name) {
+    std::vector<QQuickItem*> found;
+    collect(w->contentItem(), name, QRectF(0, 0, w->width(), w->height()), found);
+    return found;
+}
+QQuickItem* firstShown(QQuickWindow* w, const QString& name) {
+    const auto found = shown(w, name);
+    return found.empty() ? nullptr : found.front();
+}
+
+// The settings row of that action, from the adapter.
+QVariantMap rowOf(SettingsScreen* s, settings::WorkWithSettings::Action action) {
+    for (const QVariant& v : s->rows()) {
+        const QVariantMap m = v.toMap();
+        if (m.value(QStringLiteral("action")).toInt() == static_cast<int>(action)) return m;
+    }
+    return {};
+}
+
+TEST(SettingsScreen, EveryRowTakesTheColoursOfTheModeTheArrowChooses) {
+    Window w;
+    ASSERT_NE(w.window, nullptr);
+    SettingsScreen* s = w.host->settingsScreen();
+    ASSERT_NE(s, nullptr);
+    w.host->openSettings();
+    ASSERT_EQ(w.host->currentDialog(), -2);
+    const settings::Mode modes[] = {settings::Mode::Classic, settings::Mode::Night, settings::Mode::Special};
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE("mode " + std::to_string(m));
+        const settings::Mode mode = modes[m];
+        const auto& colours = settings::modeColours(mode);
+        ASSERT_EQ(static_cast<int>(CsGlobals::mode), m);
+        QQuickItem* view = firstShown(w.window, QStringLiteral("settingsScroll"));
+        ASSERT_NE(view, nullptr);
+        view->setProperty("contentY", 0);
+        QImage shot = w.grab(QStringLiteral("settings-top-mode") + QString::number(m));
+
+        EXPECT_EQ(shot.pixelColor(w.window->width() / 2, 3).name(), rgb(colours.frame.bars).name()) << "the header";
+        QQuickItem* plain = firstShown(w.window, QStringLiteral("settingsRow-plain"));
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(insideLeft(shot, plain).name(), rgb(colours.settings.plainRowBackground).name());
+        // The bottom line of a plain row.
+        const QColor line = at(shot, plain, QPointF(plain->width() / 2, plain->height() - 0.5));
+        const QColor expectedLine = rgb(colours.settings.plainRowLine);
+        const settings::Rgba bg = colours.settings.plainRowBackground;
+        const settings::Rgba ln = colours.settings.plainRowLine;
+        // The line may be translucent (Classic): over the row it gives the blend.
+        const double a = ln.a / 255.0;
+        const QColor blended(static_cast<int>(ln.r * a + bg.r * (1 - a) + 0.5), static_cast<int>(ln.g * a + bg.g * (1 - a) + 0.5),
+                             static_cast<int>(ln.b * a + bg.b * (1 - a) + 0.5));
+        EXPECT_LE(std::abs(line.red() - blended.red()) + std::abs(line.green() - blended.green()) +
+                      std::abs(line.blue() - blended.blue()),
+                  6)
+            << line.name().toStdString() << " for " << expectedLine.name().toStdString();
+
+        // Each switch in its template's row colour and its control in the colour of its state.
+        const auto switches = shown(w.window, QStringLiteral("settingsRow-switch"));
+        ASSERT_GE(switches.size(), 3u);
+        const auto controls = shown(w.window, QStringLiteral("settingsSwitch"));
+        ASSERT_EQ(controls.size(), switches.size());
+        const QVariantMap sound = rowOf(s, settings::WorkWithSettings::Action::Sound);
+        const QVariantMap notifications = rowOf(s, settings::WorkWithSettings::Action::Notification);
+        ASSERT_FALSE(sound.value(QStringLiteral("on")).toBool()) << "a fresh game has the sound off";
+        ASSERT_TRUE(notifications.value(QStringLiteral("on")).toBool());
+        EXPECT_EQ(insideLeft(shot, switches[0]).name(), rgb(settings::lookFor("switcher", mode).background).name());
+        EXPECT_EQ(insideLeft(shot, switches[1]).name(), rgb(settings::lookFor("switcherOff", mode).background).name());
+        // An on switch has its knob on the right, an off one on the left: the track shows on the
+        // other side.
+        const QColor onTrack = at(shot, controls[0], QPointF(6, controls[0]->height() / 2));
+        const QColor offTrack = at(shot, controls[1], QPointF(controls[1]->width() - 6, controls[1]->height() / 2));
+        EXPECT_EQ(onTrack.name(), notifications.value(QStringLiteral("switchColour")).value<QColor>().name());
+        EXPECT_EQ(offTrack.name(), sound.value(QStringLiteral("switchColour")).value<QColor>().name());
+        if (mode == settings::Mode::Night) {
+            EXPECT_EQ(onTrack.name(), QColor(200, 200, 200).name());
+            EXPECT_EQ(offTrack.name(), QColor(28, 28, 28).name());
+        } else if (mode == settings::Mode::Special) {
+            EXPECT_EQ(onTrack.name(), QColor(210, 210, 210).name());
+            EXPECT_EQ(offTrack.name(), QColor(26, 34, 37).name());
+        }
+
+        // The lower rows: caption, selectors and the button row at the bottom.
+        const qreal bottom = view->property("contentHeight").toReal() - view->height();
+        view->setProperty("contentY", std::max<qreal>(0, bottom));
+        shot = w.grab(QStringLiteral("settings-bottom-mode") + QString::number(m));
+        QQuickItem* caption = firstShown(w.window, QStringLiteral("settingsRow-caption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(insideLeft(shot, caption).name(), rgb(colours.settings.captionBackground).name());
+        QQuickItem* modeRow = firstShown(w.window, QStringLiteral("settingsRow-mode"));
+        QQuickItem* fontRow = firstShown(w.window, QStringLiteral("settingsRow-font"));
+        ASSERT_NE(modeRow, nullptr);
+        ASSERT_NE(fontRow, nullptr);
+        EXPECT_EQ(insideLeft(shot, modeRow).name(), rgb(colours.settings.selectorBackground).name());
+        EXPECT_EQ(insideLeft(shot, fontRow).name(), rgb(colours.settings.selectorBackground).name());
+        // The arrow is drawn: the middle of its left half is not the row's background.
+        QQuickItem* arrow = firstShown(w.window, QStringLiteral("modeLeft"));
+        ASSERT_NE(arrow, nullptr);
+        bool drawn = false;
+        for (int x = 0; x < static_cast<int>(arrow->width()) && !drawn; ++x)
+            drawn = at(shot, arrow, QPointF(x, arrow->height() / 2)).name() != rgb(colours.settings.selectorBackground).name();
+        EXPECT_TRUE(drawn) << "the left arrow icon shows";
+        QQuickItem* button = firstShown(w.window, QStringLiteral("settingsRow-button"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(insideLeft(shot, button).name(), rgb(colours.settings.buttonRowBackground).name());
+        const QRectF buttonRect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_NEAR(buttonRect.bottom(), w.window->height(), 1.5) << "the button row closes the screen";
+        QQuickItem* value = firstShown(w.window, QStringLiteral("modeValue"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->property("text").toString().toStdString(), std::string(colours.settings.modeLabel));
+
+        s->modeRight();
+    }
+    EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Classic) << "three presses come back";
+}
+
+// The longest text shown inside an item: a bubble's message.
+QString longestText(QQuickItem* item) {
+    QString best = item->property("text").toString();
+    for (QQuickItem* child : item->childItems()) {
+        const QString t = longestText(child);
+        if (t.size() > best.size()) best = t;
+    }
+    return best;
+}
+
+// The height of the first visible item of that name; 0 when there is none.
+qreal heightOf(QQuickWindow* w, const QString& name) {
+    QQuickItem* item = firstShown(w, name);
+    return item ? item->height() : 0;
+}
+
+TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
+    Window w;
+    ASSERT_NE(w.window, nullptr);
+    SettingsScreen* s = w.host->settingsScreen();
+    int32_t dialog = -1;
+    for (int i = 0; i < 400 && dialog < 0; ++i) {
+        w.host->advance(5);
+        for (const auto& [d, byThread] : CsGlobals::allCurrentChoices)
+            if (!byThread.empty() && !byThread.begin()->second.empty()) dialog = d;
+    }
+    ASSERT_GE(dialog, 0);
+    // Sizes at each factor: list row, a received bubble, an answer button.
+    struct Sizes {
+        qreal row, bubble, answer;
+    };
+    QString message;
+    auto measure = [&](const QString& name) {
+        Sizes z{};
+        w.host->advance(0.5);
+        w.grab(QStringLiteral("font-list-") + name);
+        z.row = heightOf(w.window, QStringLiteral("dialogRow"));
+        w.host->openRow(dialog);
+        w.host->advance(0.5);
+        w.grab(QStringLiteral("font-dialog-") + name);
+        // The same received message every time: the newest one wholly shown at the first factor.
+        if (message.isEmpty()) {
+            const auto received = shown(w.window, QStringLiteral("bubble-received"));
+            if (!received.empty()) message = longestText(received.back());
+        }
+        std::vector<QQuickItem*> all;
+        collect(w.window->contentItem(), QStringLiteral("bubble-received"), QRectF(-1e6, -1e6, 2e6, 2e6), all);
+        for (QQuickItem* b : all)
+            if (!message.isEmpty() && longestText(b) == message) z.bubble = b->height();
+        z.answer = heightOf(w.window, QStringLiteral("answerButton"));
+        w.host->back();
+        w.host->advance(0.5);
+        return z;
+    };
+    const Sizes normal = measure(QStringLiteral("1"));
+    ASSERT_GT(normal.row, 0);
+    ASSERT_GT(normal.bubble, 0);
+    ASSERT_FALSE(message.isEmpty());
+    ASSERT_GT(normal.answer, 0);
+
+    w.host->openSettings();
+    s->fontRight();
+    QQuickItem* view = firstShown(w.window, QStringLiteral("settingsScroll"));
+    ASSERT_NE(view, nullptr);
+    view->setProperty("contentY", std::max<qreal>(0, view->property("contentHeight").toReal() - view->height()));
+    w.grab(QStringLiteral("settings-font-large"));
+    QQuickItem* value = firstShown(w.window, QStringLiteral("fontValue"));
+    ASSERT_NE(value, nullptr);
+    const QString label = value->property("text").toString();
+    EXPECT_TRUE(label == QStringLiteral("1.15x") || label == QStringLiteral("1,15x")) << label.toStdString();
+    w.host->stepBack();
+    ASSERT_EQ(w.host->currentDialog(), -1);
+    const Sizes large = measure(QStringLiteral("1.15"));
+    EXPECT_GT(large.row, normal.row);
+    EXPECT_GT(large.bubble, normal.bubble);
+    EXPECT_GT(large.answer, normal.answer);
+
+    w.host->openSettings();
+    s->fontLeft();
+    s->fontLeft();
+    EXPECT_FLOAT_EQ(CsGlobals::FontCoefficient, 0.85f);
+    w.host->stepBack();
+    const Sizes small = measure(QStringLiteral("0.85"));
+    EXPECT_LT(small.row, normal.row);
+    EXPECT_LT(small.bubble, normal.bubble);
+}
+
+// A mode change reaches a conversation in front at once: its bubbles are drawn again.
+TEST(SettingsScreen, AModeChangeRecoloursTheOpenConversation) {
+    Window w;
+    ASSERT_NE(w.window, nullptr);
+    int32_t dialog = -1;
+    for (int i = 0; i < 400 && dialog < 0; ++i) {
+        w.host->advance(5);
+        for (const auto& [d, byThread] : CsGlobals::allCurrentChoices)
+            if (!byThread.empty() && !byThread.begin()->second.empty()) dialog = d;
+    }
+    ASSERT_GE(dialog, 0);
+    w.host->openRow(dialog);
+    w.host->advance(0.5);
+    QImage shot = w.grab(QStringLiteral("recolour-before"));
+    QQuickItem* received = firstShown(w.window, QStringLiteral("bubble-received"));
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(insideLeft(shot, received).name(), rgb(settings::lookFor("Received", settings::Mode::Classic).background).name());
+
+    w.host->settingsScreen()->modeRight();
+    EXPECT_EQ(w.host->currentDialog(), dialog);
+    w.host->advance(0.5);
+    shot = w.grab(QStringLiteral("recolour-after"));
+    received = firstShown(w.window, QStringLiteral("bubble-received"));
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(insideLeft(shot, received).name(), rgb(settings::lookFor("Received", settings::Mode::Night).background).name());
+    QQuickItem* history = firstShown(w.window, QStringLiteral("history"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(at(shot, history, QPointF(3, history->height() / 2)).name(),
+              rgb(settings::modeColours(settings::Mode::Night).frame.content).name());
+}
+
+}  // namespace
+}  // namespace parlevo::app
