@@ -54,7 +54,7 @@ protected:
         for (std::string l; std::getline(lines, l);) p.lines.push_back(l);
         return p;
     }
-    void TearDown() override { parlevo::driver::CsGlobals::resetCsGlobals(); }
+    void TearDown() override { parlevo::driver::CsGlobals::resetAllCsGlobals(); }
 };
 
 TEST_F(RunScript, PlaysTheStoryThroughAnAnswerWithTimesAndPictures) {
