@@ -124,7 +124,10 @@ void eventQueue::bringForward(platform::DateTime now) {
             eventState& e = queue[i];
             was.push_back(e.PublishTime);
             if (e.isLongWait()) {
-                removed += static_cast<int64_t>(e.TimeForAnswer - eventState::FastPause) * DateTime::TicksPerSecond;
+                // Far beyond any story's waits; keeps the sum in range for whatever a progress file holds.
+                constexpr int64_t Longest = 1'000'000'000'000'000'000;
+                removed = std::min(Longest, removed + static_cast<int64_t>(e.TimeForAnswer - eventState::FastPause) *
+                                                          DateTime::TicksPerSecond);
                 e.TimeForAnswer = eventState::FastPause;
             }
             cut.push_back(e.PublishTime.addTicks(-removed));
