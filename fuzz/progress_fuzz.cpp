@@ -10,6 +10,7 @@
 #include "driver/TypingInfo.h"
 #include "persistence/cryptor.h"
 #include "persistence/progressSaving.h"
+#include "platform/Platform.h"
 #include "scene/Canvas.h"
 
 using namespace parlevo;
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (data[0] & 1) text = persistence::cryptor::encrypt(text);
     }
     std::ofstream(h.data / "Progress.json", std::ios::binary) << text;
-    driver::CsGlobals::resetCsGlobals();
+    driver::CsGlobals::resetAllCsGlobals();
     scene::Canvas canvas(h.services);
     core::gameContext gc(canvas);
     gc.Load();
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ps.load(eq, gc, typing)) {
         ps.save(eq, gc, typing, "Progress", {});
         eq.recalculateTime();
+        if (driver::CsGlobals::fastMode) eq.bringForward(platform::now());
         try {
             gc.startGame(eq);
         } catch (const core::StoryError&) {
@@ -55,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (eq.popEvent()) {
         }
     }
-    driver::CsGlobals::resetCsGlobals();
+    driver::CsGlobals::resetAllCsGlobals();
     return 0;
 }

@@ -104,6 +104,49 @@ void eventQueue::recalculateTime() {
     }
 }
 
+void eventQueue::bringForward(platform::DateTime now) {
+    using platform::DateTime;
+    const DateTime soonest = now.addSeconds(1.0);
+    std::vector<int32_t> threads;
+    for (const eventState& e : queue)
+        if (std::find(threads.begin(), threads.end(), e.Th) == threads.end()) threads.push_back(e.Th);
+    for (const int32_t th : threads) {
+        // The thread's events in the order they come: by publish time, the earlier in the queue first.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < queue.size(); ++i)
+            if (queue[i].Th == th) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [this](size_t a, size_t b) { return queue[a].PublishTime < queue[b].PublishTime; });
+        // Each wait is cut to FastPause; an event moves by all the cuts up to and including its own.
+        std::vector<DateTime> was, cut;
+        int64_t removed = 0;
+        for (const size_t i : order) {
+            eventState& e = queue[i];
+            was.push_back(e.PublishTime);
+            if (e.isLongWait()) {
+                // Far beyond any story's waits; keeps the sum in range for whatever a progress file holds.
+                constexpr int64_t Longest = 1'000'000'000'000'000'000;
+                removed = std::min(Longest, removed + static_cast<int64_t>(e.TimeForAnswer - eventState::FastPause) *
+                                                          DateTime::TicksPerSecond);
+                e.TimeForAnswer = eventState::FastPause;
+            }
+            cut.push_back(e.PublishTime.addTicks(-removed));
+        }
+        // A wait that began long ago ends now, not in the past: the whole thread is moved up to a
+        // second from now, never past the times it had.
+        const DateTime first = std::min(was.front(), std::max(cut.front(), soonest));
+        const int64_t shift = first.ticks() - cut.front().ticks();
+        DateTime previous = first;
+        for (size_t k = 0; k < order.size(); ++k) {
+            DateTime t = std::min(was[k], cut[k].addTicks(shift));
+            // Waits of two passes over one thread may overlap; the order stays as it was.
+            t = std::max(t, previous);
+            queue[order[k]].PublishTime = t;
+            previous = t;
+        }
+    }
+}
+
 void eventQueue::getNotifMessage(std::string& notif, double& delayForNotification, int32_t inputTh) {
     const auto found = candidate(inputTh);
     notif.clear();

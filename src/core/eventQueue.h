@@ -36,6 +36,12 @@ public:
     // After an absence: the overdue events of threads 0 to 3 resume one second from now, keeping
     // their spacing.
     void recalculateTime();
+    // The fast mode for events queued before it: every thread's events come as if their waits had
+    // taken FastPause seconds, in the order they would have come, the spacing of their typing kept.
+    // A thread's first event comes no earlier than one second from `now`, unless it was due
+    // before; no event comes later than it would have. Events already shortened are not shortened
+    // again.
+    void bringForward(platform::DateTime now);
     // Takes the first line and its typing delay out of the earliest event of a thread, when that
     // event has at least two lines; otherwise "" and 0.
     void getNotifMessage(std::string& notif, double& delayForNotification, int32_t inputTh);

@@ -11,6 +11,19 @@ namespace parlevo::core {
 
 IEvent::~IEvent() = default;
 
+namespace {
+
+// The pause of a state reached with this time base; in the fast mode a wait state's pause, an
+// "until" one too, takes one second.
+int32_t waitingTime(const AState& state, platform::DateTime time) {
+    const int32_t wait = state.waitFrom(time);
+    if (driver::CsGlobals::fastMode && dynamic_cast<const stateWait*>(&state) && wait > eventState::FastPause)
+        return eventState::FastPause;
+    return wait;
+}
+
+}  // namespace
+
 eventState::eventState() : Choices(std::make_shared<std::map<std::string, int32_t>>()) {}
 
 eventState::eventState(std::string message, int32_t th, int32_t origin)
@@ -27,7 +40,7 @@ eventState::eventState(const AState& state, int32_t thread, platform::DateTime t
     : Origin(state.origin()),
       Messages(state.buildMessages()),
       Choices(std::make_shared<std::map<std::string, int32_t>>(state.buildChoices())),
-      TimeForAnswer(state.waitFrom(time)),
+      TimeForAnswer(waitingTime(state, time)),
       Th(thread),
       ImagePath(state.buildImagePath()),
       EndGame(state.isEndGame()) {
@@ -37,6 +50,10 @@ eventState::eventState(const AState& state, int32_t thread, platform::DateTime t
     DelayForTyping.reserve(Messages.size());
     for (const auto& line : Messages) DelayForTyping.push_back(delay(line));
     PublishTime = time.addSeconds(TimeForAnswer >= 1 ? static_cast<double>(TimeForAnswer) : 1.0);
+}
+
+bool eventState::isLongWait() const {
+    return TimeForAnswer > FastPause && !platform::text::contains(ImagePath, "fullscreen");
 }
 
 float eventState::delay(std::string_view str) {

@@ -74,6 +74,12 @@ public:
     eventState& operator=(const eventState&) = default;
     ~eventState() override = default;
 
+    // In the fast mode a wait state's pause, however long, takes this many seconds.
+    static constexpr int32_t FastPause = 1;
+    // The event stems from a wait state whose pause the fast mode shortens: a waiting time above
+    // FastPause that is not a full-screen picture's viewing time.
+    bool isLongWait() const;
+
     // Typing delay of one line at the player's typing speed, seconds.
     static float delay(std::string_view str);
     // Typing time of all lines, plus 2 seconds for a picture sent as a message.

@@ -139,6 +139,14 @@ void CsGlobals::resetCsGlobals() {
     storeListeners.storeReset();
 }
 
+void CsGlobals::resetAllCsGlobals() {
+    backgroundPlay = true;
+    startAtLogin = false;
+    endingReached = false;
+    fastMode = false;
+    resetCsGlobals();
+}
+
 void CsGlobals::InitializePlatform() {
     const auto screen = platform::current().device->screen();
     platformSettings = settings::platformMetrics(screen.height, screen.statusBar, screen.navigationBar);

@@ -83,7 +83,8 @@ public:
     static inline bool startAtLogin = false;
     // Some play-through has reached an ending; the settings then offer the fast mode.
     static inline bool endingReached = false;
-    // Fast mode for another play-through: the story's pauses take one second.
+    // Fast mode for another play-through: the story's pauses take one second. Switched through
+    // mainComposition::setFastMode, which refuses it while no ending was reached.
     static inline bool fastMode = false;
 
     // Hear of every message stored and of every replacement of the whole store. Code that writes
@@ -114,8 +115,12 @@ public:
     static void SubtractTwoWeeks();
     // Drops what belongs to the main thread's current position before a developer jump.
     static void GoForwardCsGlobals();
-    // Back to the start of a story; the font factor, the layout metrics and the listeners stay.
+    // Back to the start of a story; the font factor, the layout metrics and the listeners stay, and
+    // so do backgroundPlay, startAtLogin, endingReached and fastMode, which hold across play-throughs.
     static void resetCsGlobals();
+    // A store as a fresh process has it: resetCsGlobals, and the settings that outlive a restart of
+    // the story back to their defaults.
+    static void resetAllCsGlobals();
     // Fills platformSettings from the device.
     static void InitializePlatform();
 };

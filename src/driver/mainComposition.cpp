@@ -69,6 +69,7 @@ void mainComposition::start() {
         events->recalculateTime();
         reloadDialogList();
     }
+    if (CsGlobals::fastMode) events->bringForward(platform::now());
     context->startGame(*events);
     if (isMobilePlatform) startQuest();
     if (canvas_.settings) canvas_.settings->Initialization();
@@ -364,7 +365,19 @@ void mainComposition::resetProgress() {
 
 void mainComposition::processEndGame() {
     CsGlobals::endGame = true;
+    CsGlobals::endingReached = true;
     if (CsGlobals::currentDialog == EndGameDialog && canvas_.dialogue) canvas_.dialogue->load(EndGameDialog);
+}
+
+bool mainComposition::fastModeOffered() { return CsGlobals::endingReached; }
+
+bool mainComposition::setFastMode(bool on) {
+    if (on && !fastModeOffered()) return false;
+    if (CsGlobals::fastMode == on) return true;
+    CsGlobals::fastMode = on;
+    if (on && events) events->bringForward(platform::now());
+    progressChanged();
+    return true;
 }
 
 void mainComposition::OpenInfoAboutGame() {

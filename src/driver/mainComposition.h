@@ -105,7 +105,15 @@ public:
     void onClickResetProgress();
     // Restarts the story from the beginning; the progress file is rewritten at the next pause.
     void resetProgress();
+    // The end of the game was delivered; from now on every play-through is offered the fast mode.
     void processEndGame();
+    // The settings offer the fast mode once some play-through has reached an ending.
+    static bool fastModeOffered();
+    // The settings switch of the fast mode. Switching it on is refused while it is not offered:
+    // false, and nothing changes. Switched on, the events already queued are brought forward
+    // (eventQueue::bringForward); switched off, the pauses the navigation creates from then on are
+    // whole again. The change is saved like any progress.
+    bool setFastMode(bool on);
     void OpenInfoAboutGame();
     // The developer jump: thread 0 moves to a next state.
     void MoveToState();

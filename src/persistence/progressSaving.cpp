@@ -164,6 +164,10 @@ void progressSaving::saveCsGlobals() {
     g.HeightStatuBarImage = ps.HeightStatuBarImage;
     g.delays = CsGlobals::delays;
     g.endGame = CsGlobals::endGame;
+    g.backgroundPlay = CsGlobals::backgroundPlay;
+    g.startAtLogin = CsGlobals::startAtLogin;
+    g.endingReached = CsGlobals::endingReached;
+    g.fastMode = CsGlobals::fastMode;
 }
 
 void progressSaving::saveTypingInfo(const driver::TypingInfo& typinginfo) { typingInfo = typinginfo; }
@@ -219,6 +223,12 @@ void progressSaving::loadCsGlobals(const persistence::globalData& obj) {
     CsGlobals::FontCoefficient = obj.FontCoefficient;
     CsGlobals::delays = obj.delays;
     CsGlobals::endGame = obj.endGame;
+    CsGlobals::backgroundPlay = obj.backgroundPlay;
+    CsGlobals::startAtLogin = obj.startAtLogin;
+    // A game that ended before the flag was saved has reached an ending too; and the fast mode is
+    // only ever on after one.
+    CsGlobals::endingReached = obj.endingReached || obj.endGame;
+    CsGlobals::fastMode = obj.fastMode && CsGlobals::endingReached;
     CsGlobals::storeListeners.storeReset();
 }
 

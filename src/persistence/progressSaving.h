@@ -69,6 +69,11 @@ public:
     int32_t HeightStatuBarImage = 0;
     std::map<int32_t, int32_t> delays;
     bool endGame = false;
+    // Settings that outlive a restart of the story; a file written before them has their defaults.
+    bool backgroundPlay = true;
+    bool startAtLogin = false;
+    bool endingReached = false;
+    bool fastMode = false;
 
     template <class V>
     void fields(V& v) {
@@ -99,6 +104,10 @@ public:
         v("HeightStatuBarImage", HeightStatuBarImage);
         v("delays", delays);
         v("endGame", endGame);
+        v("backgroundPlay", backgroundPlay);
+        v("startAtLogin", startAtLogin);
+        v("endingReached", endingReached);
+        v("fastMode", fastMode);
     }
 };
 

@@ -1,6 +1,7 @@
 // The story the game ships: clean for the lint, and played to its ends by the autoplayer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -167,6 +168,109 @@ TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTim
         EXPECT_GE(anchorsSeen.size(), anchored.size() / 2) << start;
     }
     EXPECT_EQ(reached, all);
+}
+
+// One run of a script on the bundled story: its lines as far as these checks need them.
+struct PlayedRun {
+    std::vector<RunEvent> events;
+    std::vector<int32_t> dialogs;  // the dialog of each event, 0 when it has none
+    static PlayedRun of(const std::string& text) {
+        parlevo::testing::TempDir data;
+        parlevo::cli::RunOptions o;
+        o.assets = assets();
+        o.data = data.path();
+        o.start = DateTime::parse("2024-03-15T13:00:00+03:00");
+        o.seed = 5;
+        std::istringstream script(text);
+        std::ostringstream out;
+        PlayedRun r;
+        const int code = parlevo::cli::runScript(o, script, out);
+        EXPECT_EQ(code, 0) << out.str().substr(out.str().size() > 300 ? out.str().size() - 300 : 0);
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("{")) continue;
+            RunEvent e;
+            parlevo::platform::json::fromText(line, e, "run");
+            const size_t at = line.find("\"dialog\":");
+            r.dialogs.push_back(at == std::string::npos ? 0 : std::stoi(line.substr(at + 9)));
+            r.events.push_back(std::move(e));
+        }
+        return r;
+    }
+    // Position of the first end of the game, or the number of events.
+    size_t firstEnd() const {
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].event == "end") return i;
+        return events.size();
+    }
+    // Per dialog, the texts delivered after the first end.
+    std::map<int32_t, std::vector<std::string>> secondPlayThrough() const {
+        std::map<int32_t, std::vector<std::string>> out;
+        for (size_t i = firstEnd() + 1; i < events.size(); ++i)
+            if (events[i].event == "message") out[dialogs[i]].push_back(events[i].text);
+        return out;
+    }
+};
+
+// After an ending, another play-through with the fast mode takes the time of its typing and of
+// one-second pauses: about an hour instead of days, with no long silence; with the same answers it
+// delivers the same messages as without the mode, in the same order in every conversation that one
+// thread of the story writes.
+TEST(BundledStory, AnotherPlayThroughInFastModeHasNoLongSilenceAndTheSameMessages) {
+    parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
+    const std::string first = "autoplay 5 604800\nreset\n";
+    const PlayedRun fast = PlayedRun::of(first + "set fastMode true\nautoplay 5 604800\n");
+    std::vector<DateTime> ends;
+    std::optional<DateTime> previous;
+    std::string longest;
+    double gap = 0;
+    size_t delivered = 0;
+    std::string replay;
+    for (size_t i = 0; i < fast.events.size(); ++i) {
+        const RunEvent& e = fast.events[i];
+        const auto at = DateTime::parse(e.at);
+        ASSERT_TRUE(at) << e.at;
+        if (e.event == "end") ends.push_back(*at);
+        if (ends.size() != 1) continue;
+        if (e.event == "answer") {
+            ASSERT_EQ(e.text.find('"'), std::string::npos) << e.text;
+            const std::string dialog = std::to_string(fast.dialogs[i]);
+            replay += "until-choice " + dialog + " 604800\nanswer " + dialog + " \"" + e.text + "\"\n";
+        }
+        if (e.event != "message") continue;
+        ++delivered;
+        if (previous && at->secondsSince(*previous) > gap) {
+            gap = at->secondsSince(*previous);
+            longest = "before \"" + e.text + "\" at " + at->toIso();
+        }
+        previous = at;
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_GE(ends[0].secondsSince(*DateTime::parse("2024-03-15T13:00:00+03:00")), 24 * 3600.0);
+    EXPECT_LE(ends[1].secondsSince(ends[0]), 3 * 3600.0);
+    EXPECT_GE(delivered, 500u);
+    EXPECT_LE(gap, 120.0) << longest;
+
+    // The same answers without the mode.
+    const PlayedRun slow = PlayedRun::of(first + replay + "until-end 604800\n");
+    const auto got = fast.secondPlayThrough();
+    const auto want = slow.secondPlayThrough();
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [dialog, texts] : want) {
+        SCOPED_TRACE("dialog " + std::to_string(dialog));
+        ASSERT_TRUE(got.contains(dialog));
+        // Written by one thread each: the partner, the terminal, the hidden thread, the end dialog.
+        if (dialog == 6 || dialog == 2004 || dialog == 5 || dialog == 15) {
+            EXPECT_EQ(got.at(dialog), texts);
+        } else {
+            // Several threads write here; their pauses are cut alike, so their lines may interleave
+            // differently, but none is lost or doubled.
+            auto a = got.at(dialog), b = texts;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b);
+        }
+    }
 }
 
 TEST(BundledStory, LintFindsNoTimingWarning) {

@@ -23,17 +23,36 @@ struct Played {
             if (l.find("\"event\":\"" + name + "\"") != std::string::npos) out.push_back(l);
         return out;
     }
-    // The texts of the message events of a dialog, in output order.
-    std::vector<std::string> texts(int dialog) const {
+    // The texts of the message events of a dialog, in output order; with `afterEnd`, only those
+    // after the first end of the game.
+    std::vector<std::string> texts(int dialog, bool afterEnd = false) const {
         std::vector<std::string> out;
-        for (const auto& l : events("message")) {
+        bool ended = false;
+        for (const auto& l : lines) {
+            if (l.find("\"event\":\"end\"") != std::string::npos) ended = true;
+            if (afterEnd && !ended) continue;
+            if (l.find("\"event\":\"message\"") == std::string::npos) continue;
             if (l.find("\"dialog\":" + std::to_string(dialog) + ",") == std::string::npos) continue;
             const size_t at = l.find("\"text\":\"") + 8;
             out.push_back(l.substr(at, l.find("\",\"time\"") - at));
         }
         return out;
     }
+    // The simulated time of the last line holding `part`.
+    DateTime lastAt(const std::string& part) const {
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->find(part) != std::string::npos) {
+                const size_t at = it->find("\"at\":\"") + 6;
+                if (const auto t = DateTime::parse(it->substr(at, it->find('"', at) - at))) return *t;
+            }
+        ADD_FAILURE() << "no line holds " << part;
+        return {};
+    }
 };
+
+// The fixture story played to its ending: "Да" leads to a wait of an hour ("Прошёл час").
+const std::string ToTheEnd =
+    "until-choice 1 600\nanswer 1 \"Да\"\nuntil-choice 1 7200\nanswer 1 \"Включи уведомления\"\nuntil-end 600\n";
 
 class RunScript : public ::testing::Test {
 protected:
@@ -54,7 +73,7 @@ protected:
         for (std::string l; std::getline(lines, l);) p.lines.push_back(l);
         return p;
     }
-    void TearDown() override { parlevo::driver::CsGlobals::resetCsGlobals(); }
+    void TearDown() override { parlevo::driver::CsGlobals::resetAllCsGlobals(); }
 };
 
 TEST_F(RunScript, PlaysTheStoryThroughAnAnswerWithTimesAndPictures) {
@@ -125,6 +144,49 @@ TEST_F(RunScript, AutoplayReachesAnEndWhateverItDraws) {
     EXPECT_EQ(firstAnswers.size(), 2u);  // both branches were taken
 }
 
+TEST_F(RunScript, FastModeTakesTheHourInASecondOnAnotherPlayThroughAndKeepsTheOrder) {
+    struct Case {
+        const char* name;
+        std::string script;
+        double most;  // seconds from the answer to "Прошёл час"
+    };
+    const std::string answer = "until-choice 1 600\nanswer 1 \"Да\"\n";
+    const Case cases[] = {
+        {"the mode on from the start of the play-through", "set fastMode true\n" + answer + "until-choice 1 600\n", 15},
+        {"switched on while the hour runs", answer + "wait 60\nset fastMode true\nuntil-choice 1 600\n", 75},
+        {"switched on, then the program closed and started again",
+         answer + "wait 60\nset fastMode true\nrestart 30\nuntil-choice 1 600\n", 105},
+    };
+    parlevo::driver::CsGlobals::resetAllCsGlobals();
+    const Played slow = play(ToTheEnd + "reset\n" + answer + "until-choice 1 7200\n");
+    ASSERT_EQ(slow.code, 0) << slow.lines.back();
+    EXPECT_GE(slow.lastAt("Прошёл час").secondsSince(slow.lastAt("\"event\":\"answer\"")), 3600.0);
+    const auto expected1 = slow.texts(1, true);
+    const auto expected9 = slow.texts(9, true);
+    ASSERT_GE(expected1.size(), 6u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        parlevo::driver::CsGlobals::resetAllCsGlobals();
+        parlevo::testing::TempDir fresh;
+        const Played fast = play(ToTheEnd + "reset\n" + c.script, fresh.path());
+        ASSERT_EQ(fast.code, 0) << fast.lines.back();
+        EXPECT_LE(fast.lastAt("Прошёл час").secondsSince(fast.lastAt("\"event\":\"answer\"")), c.most);
+        // The same messages in the same order.
+        EXPECT_EQ(fast.texts(1, true), expected1);
+        EXPECT_EQ(fast.texts(9, true), expected9);
+    }
+}
+
+TEST_F(RunScript, TheSettingsThatOutliveAPlayThroughAreSavedAndKeptByARestartOfTheStory) {
+    const Played p = play(ToTheEnd + "set fastMode true\nset backgroundPlay false\nset startAtLogin true\nrestart 60\nreset\ndump\n");
+    ASSERT_EQ(p.code, 0) << p.lines.back();
+    const auto dump = p.events("store");
+    ASSERT_EQ(dump.size(), 1u);
+    for (const char* member : {"\"fastMode\": true", "\"endingReached\": true", "\"backgroundPlay\": false",
+                               "\"startAtLogin\": true", "\"endGame\": false"})
+        EXPECT_NE(dump[0].find(member), std::string::npos) << member << " in " << dump[0];
+}
+
 TEST_F(RunScript, AFailedCommandNamesItsLineAndStops) {
     struct Case {
         std::string script;
@@ -148,9 +210,13 @@ TEST_F(RunScript, AFailedCommandNamesItsLineAndStops) {
         {"set speedTyping inf\n", R"("line":1,"why":"speedTyping takes a finite number, not \"inf\"")"},
         {"set speedTyping nan\n", R"("line":1,"why":"speedTyping takes a finite number, not \"nan\"")"},
         {"set speedTyping -nan\n", R"("line":1,"why":"speedTyping takes a finite number, not \"-nan\"")"},
+        // A first play-through has no fast mode.
+        {"set fastMode true\n", R"("line":1,"why":"fastMode is offered once a play-through has reached an ending")"},
+        {"set backgroundPlay maybe\n", R"("line":1,"why":"backgroundPlay takes true or false, not \"maybe\"")"},
+        {"set startAtLogin 2\n", R"("line":1,"why":"startAtLogin takes true or false, not \"2\"")"},
     };
     for (const auto& c : cases) {
-        parlevo::driver::CsGlobals::resetCsGlobals();
+        parlevo::driver::CsGlobals::resetAllCsGlobals();
         const Played p = play(c.script);
         EXPECT_EQ(p.code, 1) << c.script;
         ASSERT_FALSE(p.lines.empty());

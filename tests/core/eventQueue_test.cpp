@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,68 @@ TEST_F(eventQueueTest, JsonRoundTripKeepsEventsAndTheirTags) {
     EXPECT_EQ(a.ImagePath, ask.ImagePath);
     EXPECT_TRUE(back.Queue().back().FlagFast);
     EXPECT_TRUE(back.Queue().back().Choices->empty());
+}
+
+// The fast mode switched on while events wait: each thread's waits are cut to a second, the spacing
+// of the rest is kept, nothing comes later than before or before the next second, and the order stays.
+TEST_F(eventQueueTest, BringForwardCutsQueuedWaitsThreadByThreadInTheirOrder) {
+    const DateTime now = at(12);
+    struct Ev {
+        const char* text;
+        int32_t th;
+        DateTime was;
+        int32_t wait;
+        DateTime expected;
+        const char* image = "";
+    };
+    const std::vector<Ev> evs = {
+        // A three-hour wait that began an hour ago ends in a second; the next line keeps its 5 s.
+        {"долгое ожидание", 0, at(14), 10800, at(12, 0, 1)},
+        {"после ожидания", 0, at(14, 0, 5), 0, at(12, 0, 6)},
+        // A line due in 3 s stays; the two-hour wait after it takes a second.
+        {"скоро", 1, at(12, 0, 3), 0, at(12, 0, 3)},
+        {"через два часа", 1, at(14, 0, 7), 7200, at(12, 0, 8)},
+        {"потом", 1, at(14, 0, 10), 0, at(12, 0, 11)},
+        // Two waits in a row: each takes a second.
+        {"час", 2, at(13), 3600, at(12, 0, 1)},
+        {"полчаса", 2, at(13, 30, 3), 1800, at(12, 0, 5)},
+        // A full-screen picture's viewing time and a one-second wait are no waits to cut.
+        {"картинка", 3, at(12, 0, 5), 5, at(12, 0, 5), "fullscreens\\city, fullscreen"},
+        {"секунда", 3, at(12, 0, 9), 1, at(12, 0, 9)},
+        // A line already due stays due.
+        {"опоздало", 4, at(11, 59), 0, at(11, 59)},
+        // Two waits of one thread that overlap keep their order.
+        {"первое", 5, at(15), 10800, at(12, 0, 1)},
+        {"второе", 5, at(15, 10), 10800, at(12, 0, 1)},
+    };
+    eventQueue q;
+    for (const Ev& x : evs) {
+        eventState e = event(x.text, x.th, x.was);
+        e.TimeForAnswer = x.wait;
+        e.ImagePath = x.image;
+        q.addEventState(e);
+    }
+    const auto order = firstLines(q);
+    q.bringForward(now);
+    ASSERT_EQ(firstLines(q), order);
+    for (const auto& e : q.Queue()) {
+        const auto it = std::find_if(evs.begin(), evs.end(), [&](const Ev& x) { return x.text == e.Messages.front(); });
+        ASSERT_NE(it, evs.end());
+        EXPECT_EQ(e.PublishTime.toIso(), it->expected.toIso()) << it->text;
+    }
+    // A second time, as at the next start-up with the mode on, nothing is cut again.
+    const std::string once = platform::json::toText(q);
+    q.bringForward(now);
+    EXPECT_EQ(platform::json::toText(q), once);
+
+    // Released in the order they were queued, thread by thread.
+    p.clock.set(at(12, 0, 12));
+    std::vector<std::string> released;
+    while (auto e = q.popEvent()) released.push_back(e->Messages.front());
+    const std::vector<std::string> expected = {"опоздало", "долгое ожидание", "час",   "первое", "второе", "скоро",
+                                               "полчаса", "картинка",       "после ожидания", "через два часа", "секунда",
+                                               "потом"};
+    EXPECT_EQ(released, expected);
 }
 
 }  // namespace

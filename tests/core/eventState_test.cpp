@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ const std::string Line24 = "Привет, как дела? Я тут!";
 class eventStateTest : public ::testing::Test {
 protected:
     void SetUp() override { CsGlobals::speedTyping = 0.5f; }
-    void TearDown() override { CsGlobals::speedTyping = 0.5f; }
+    void TearDown() override {
+        CsGlobals::speedTyping = 0.5f;
+        CsGlobals::fastMode = false;
+    }
     parlevo::testing::TestPlatform p;
 };
 
@@ -75,6 +79,46 @@ TEST_F(eventStateTest, WaitStatePublishesAfterItsDelayButAtLeastOneSecond) {
         EXPECT_EQ(e.Th, 2);
         EXPECT_EQ(e.Messages, std::vector<std::string>{Line24});
         EXPECT_EQ(e.DelayForTyping, std::vector<float>{2.0f});
+    }
+}
+
+TEST_F(eventStateTest, FastModeCutsTheWaitOfWaitStatesToOneSecondAndKeepsEverythingElse) {
+    const DateTime base = DateTime::fromLocal(2024, 5, 1, 12, 0, 0);
+    const stateWait hour(7, "", {8}, 3600, Line24);
+    const stateWait none(7, "", {8}, 0, Line24);
+    const stateWait second(7, "", {8}, 1, Line24);
+    // Until nine in the morning: the next day, 21 hours on.
+    const stateWait until(7, "", {8}, 10, Line24, "09:00");
+    const stateFullScreen picture(8, "", {9}, "fullscreens\\city", false, false);
+    const stateDialogue lines(10, "", {11}, {Phrase(5, Line24), Phrase(5, "шесть!")}, false, false);
+    struct Case {
+        const char* name;
+        const AState& state;
+        int32_t waitOff, waitOn;
+    };
+    const Case cases[] = {
+        {"an hour's wait", hour, 3600, 1},
+        {"no wait", none, 0, 0},
+        {"a one-second wait", second, 1, 1},
+        {"a wait until a time of day", until, 21 * 3600, 1},
+        {"a full-screen picture's viewing time", picture, 5, 5},
+        {"a dialogue", lines, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsGlobals::fastMode = false;
+        const eventState off(c.state, 2, base);
+        CsGlobals::fastMode = true;
+        const eventState on(c.state, 2, base);
+        CsGlobals::fastMode = false;
+        EXPECT_EQ(off.TimeForAnswer, c.waitOff);
+        EXPECT_EQ(on.TimeForAnswer, c.waitOn);
+        EXPECT_EQ(on.PublishTime, base.addSeconds(std::max(1, c.waitOn)));
+        // Typing stays as it is.
+        EXPECT_EQ(on.DelayForTyping, off.DelayForTyping);
+        EXPECT_EQ(on.Messages, off.Messages);
+        EXPECT_EQ(on.isLongWait(), false);
+        EXPECT_EQ(off.isLongWait(), c.waitOff > 1 && &c.state != &picture);
     }
 }
 

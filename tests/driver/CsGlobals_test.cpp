@@ -19,9 +19,9 @@ constexpr std::string_view RefusalPrefix = "В CsGlobals заблокирова�
 // Every test starts from a fresh store on a simulated clock standing at 15 March 2024, 12:00 local.
 class CsGlobalsTest : public ::testing::Test {
 protected:
-    void SetUp() override { CsGlobals::resetCsGlobals(); }
+    void SetUp() override { CsGlobals::resetAllCsGlobals(); }
     void TearDown() override {
-        CsGlobals::resetCsGlobals();
+        CsGlobals::resetAllCsGlobals();
         CsGlobals::FontCoefficient = 1.0f;
         CsGlobals::platformSettings = {};
     }
@@ -252,6 +252,10 @@ TEST_F(CsGlobalsTest, ResetRestoresTheStartValuesButKeepsFontAndLayout) {
     CsGlobals::vibrationNotification = false;
     CsGlobals::soundNotification = true;
     CsGlobals::mode = CsGlobals::Mode::Night;
+    CsGlobals::backgroundPlay = false;
+    CsGlobals::startAtLogin = true;
+    CsGlobals::endingReached = true;
+    CsGlobals::fastMode = true;
 
     CsGlobals::resetCsGlobals();
 
@@ -278,6 +282,20 @@ TEST_F(CsGlobalsTest, ResetRestoresTheStartValuesButKeepsFontAndLayout) {
     EXPECT_EQ(CsGlobals::FontCoefficient, 1.15f);
     EXPECT_EQ(CsGlobals::platformSettings.HeightTopPanel, 125);
     EXPECT_EQ(CsGlobals::platformSettings.FontSizeText, 32);
+    // Another play-through keeps what holds across play-throughs.
+    EXPECT_FALSE(CsGlobals::backgroundPlay);
+    EXPECT_TRUE(CsGlobals::startAtLogin);
+    EXPECT_TRUE(CsGlobals::endingReached);
+    EXPECT_TRUE(CsGlobals::fastMode);
+
+    // A fresh process has none of it.
+    CsGlobals::AddMessage(2, "x", noon);
+    CsGlobals::resetAllCsGlobals();
+    EXPECT_TRUE(CsGlobals::allMessage.empty());
+    EXPECT_TRUE(CsGlobals::backgroundPlay);
+    EXPECT_FALSE(CsGlobals::startAtLogin);
+    EXPECT_FALSE(CsGlobals::endingReached);
+    EXPECT_FALSE(CsGlobals::fastMode);
 }
 
 TEST_F(CsGlobalsTest, DateWordsAreLookedUpByValue) {

@@ -21,7 +21,7 @@ using platform::DateTime;
 using Strings = std::vector<std::string>;
 
 inline void freshStore() {
-    CsGlobals::resetCsGlobals();
+    CsGlobals::resetAllCsGlobals();
     CsGlobals::FontCoefficient = 1.0f;
 }
 

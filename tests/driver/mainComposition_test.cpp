@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -314,6 +315,113 @@ TEST_F(MainCompositionTest, EndOfGameReloadsTheOpenEndDialog) {
     EXPECT_TRUE(CsGlobals::endGame);
     ASSERT_EQ(game->dialog.answers.size(), 1u);
     EXPECT_TRUE(game->dialog.answers[0].support);
+}
+
+// The fixture story: "Да" leads to a wait of an hour ("Прошёл час"), then through the history to
+// "Что дальше?", where "Включи уведомления" ends the game.
+class FastModeTest : public MainCompositionTest {
+protected:
+    void answer(int32_t dialog, const std::string& text) {
+        game->dialog.load(dialog);
+        game->dialog.tapAnswer(text);
+        CsGlobals::currentDialog = -1;
+    }
+    bool has(int32_t dialog, const std::string& text) {
+        const auto& list = messages(dialog);
+        return std::find(list.begin(), list.end(), text) != list.end();
+    }
+    // The first play-through up to its ending, with the mode off.
+    void playToTheEnd() {
+        ASSERT_TRUE(runUntil([&] { return choiceIn(1); }));
+        answer(1, "Да");
+        ASSERT_TRUE(runUntil([&] { return choiceIn(1) && has(1, "Что дальше?"); }, 7200));
+        answer(1, "Включи уведомления");
+        ASSERT_TRUE(runUntil([&] { return CsGlobals::endGame; }, 600));
+    }
+    // Seconds from now until "Прошёл час" arrives in dialog 1.
+    double untilTheHourHasPassed(double max) {
+        const DateTime from = now();
+        EXPECT_TRUE(runUntil([&] { return has(1, "Прошёл час"); }, max));
+        return now().secondsSince(from);
+    }
+};
+
+TEST_F(FastModeTest, IsRefusedOnAFirstPlayThroughAndOfferedOnceAnEndingWasReached) {
+    mc().start();
+    EXPECT_FALSE(mainComposition::fastModeOffered());
+    EXPECT_FALSE(mc().setFastMode(true));
+    EXPECT_FALSE(CsGlobals::fastMode);
+    EXPECT_TRUE(mc().setFastMode(false));
+
+    playToTheEnd();
+    EXPECT_TRUE(CsGlobals::endingReached);
+    EXPECT_TRUE(mainComposition::fastModeOffered());
+    EXPECT_TRUE(mc().setFastMode(true));
+    EXPECT_TRUE(CsGlobals::fastMode);
+
+    // Another play-through: the hour's wait takes a second, and the mode stays on. What follows the
+    // pause is delivery as usual: the partner comes online and types the line.
+    CsGlobals::backgroundPlay = false;
+    CsGlobals::startAtLogin = true;
+    mc().resetProgress();
+    EXPECT_TRUE(CsGlobals::fastMode);
+    EXPECT_TRUE(CsGlobals::endingReached);
+    EXPECT_FALSE(CsGlobals::backgroundPlay);
+    EXPECT_TRUE(CsGlobals::startAtLogin);
+    EXPECT_FALSE(CsGlobals::endGame);
+    ASSERT_TRUE(runUntil([&] { return choiceIn(1); }));
+    answer(1, "Да");
+    EXPECT_LE(untilTheHourHasPassed(60), 15.0);
+
+    // Saved and read back by the next start of the program.
+    mc().onPause(true);
+    restartProgram();
+    EXPECT_FALSE(CsGlobals::fastMode);
+    mc().start();
+    EXPECT_TRUE(CsGlobals::fastMode);
+    EXPECT_TRUE(CsGlobals::endingReached);
+    EXPECT_FALSE(CsGlobals::backgroundPlay);
+    EXPECT_TRUE(CsGlobals::startAtLogin);
+
+    // Switched off, the pauses are whole again.
+    EXPECT_TRUE(mc().setFastMode(false));
+    mc().resetProgress();
+    EXPECT_FALSE(CsGlobals::fastMode);
+    ASSERT_TRUE(runUntil([&] { return choiceIn(1); }));
+    answer(1, "Да");
+    EXPECT_GE(untilTheHourHasPassed(7200), 3600.0);
+}
+
+TEST_F(FastModeTest, SwitchingOnOrStartingWithItOnBringsAQueuedWaitForwardAndKeepsTheOrder) {
+    mc().start();
+    playToTheEnd();
+    const Strings firstTime = messages(1);
+    for (const bool atStartUp : {false, true}) {
+        SCOPED_TRACE(atStartUp ? "start-up with the mode on" : "switched on");
+        ASSERT_TRUE(mc().setFastMode(false));
+        mc().resetProgress();
+        ASSERT_TRUE(runUntil([&] { return choiceIn(1); }));
+        answer(1, "Да");
+        // The hour has begun.
+        ASSERT_FALSE(runUntil([&] { return has(1, "Прошёл час"); }, 20));
+        if (atStartUp) {
+            // As a program that put the switch in the store and was closed before the queue was
+            // brought forward leaves it.
+            CsGlobals::fastMode = true;
+            mc().onPause(true);
+            restartProgram();
+            game->tp.clock.advance(5);
+            mc().start();
+        } else {
+            ASSERT_TRUE(mc().setFastMode(true));
+        }
+        EXPECT_LE(untilTheHourHasPassed(60), 15.0);
+        ASSERT_TRUE(runUntil([&] { return choiceIn(1) && has(1, "Что дальше?"); }, 600));
+        // The same lines in the same order as in the first play-through, up to its last answer.
+        const Strings now1 = messages(1);
+        ASSERT_LE(now1.size(), firstTime.size());
+        EXPECT_EQ(now1, Strings(firstTime.begin(), firstTime.begin() + static_cast<std::ptrdiff_t>(now1.size())));
+    }
 }
 
 TEST_F(MainCompositionTest, NewAchievementIndicatorPulsesBetweenItsBounds) {

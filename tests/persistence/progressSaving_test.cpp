@@ -49,7 +49,7 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
 
 // The store back at the start of a story, the font factor and layout metrics included.
 void resetStore() {
-    CsGlobals::resetCsGlobals();
+    CsGlobals::resetAllCsGlobals();
     CsGlobals::FontCoefficient = 1.0f;
     CsGlobals::platformSettings = {};
 }
@@ -137,6 +137,10 @@ void playSomeWay(Game& g) {
     CsGlobals::FontCoefficient = 1.15f;
     CsGlobals::delays = {{0, 600}, {1, 0}};
     CsGlobals::endGame = true;
+    CsGlobals::backgroundPlay = false;
+    CsGlobals::startAtLogin = true;
+    CsGlobals::endingReached = true;
+    CsGlobals::fastMode = true;
 
     g.typing.currentDialogue = {{1, 0.3f}, {6, -0.05f}};
     g.typing.typingDialogue = {{1, false}, {6, true}};
@@ -219,6 +223,10 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_EQ(CsGlobals::FontCoefficient, 1.15f);
     EXPECT_EQ(CsGlobals::delays, (std::map<int32_t, int32_t>{{0, 600}, {1, 0}}));
     EXPECT_TRUE(CsGlobals::endGame);
+    EXPECT_FALSE(CsGlobals::backgroundPlay);
+    EXPECT_TRUE(CsGlobals::startAtLogin);
+    EXPECT_TRUE(CsGlobals::endingReached);
+    EXPECT_TRUE(CsGlobals::fastMode);
     // The characters are not stored: start-up appended them and the load appends them again.
     std::vector<core::NPC> twice = characters;
     twice.insert(twice.end(), characters.begin(), characters.end());
@@ -297,6 +305,63 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
         EXPECT_EQ(fresh.typing.typingState.at(6), "печатает.. ");
         EXPECT_EQ(folderEntries(p.data.path()), std::vector<std::string>{"Progress.json"});
+    }
+}
+
+// A file written before the desktop and fast-mode settings were saved: they take their defaults,
+// except that a game that had ended has reached an ending; and the fast mode is never on without one.
+TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefaults) {
+    std::string json;
+    {
+        Game g(p.services);
+        playSomeWay(g);
+        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        json = storedJson();
+    }
+    const auto without = [&](std::string text, std::initializer_list<const char*> members) {
+        for (const char* m : members) {
+            const std::string line = std::string(",\n    \"") + m + "\": ";
+            const size_t at = text.find(line);
+            EXPECT_NE(at, std::string::npos) << m;
+            if (at == std::string::npos) continue;
+            const size_t end = text.find_first_of(",\n", at + line.size());
+            text.erase(at, end - at);
+        }
+        return text;
+    };
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return platform::text::replaceAll(text, from, to);
+    };
+    const auto old = without(json, {"backgroundPlay", "startAtLogin", "endingReached", "fastMode"});
+    ASSERT_EQ(old.find("fastMode"), std::string::npos);
+    struct Case {
+        const char* name;
+        std::string json;
+        bool endingReached, fastMode;
+    };
+    const Case cases[] = {
+        {"written before the settings, the game not ended", replaced(old, "\"endGame\": true", "\"endGame\": false"), false, false},
+        {"written before the settings, the game ended", old, true, false},
+        {"the fast mode on without an ending", replaced(replaced(json, "\"endGame\": true", "\"endGame\": false"),
+                                                        "\"endingReached\": true", "\"endingReached\": false"),
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(p.data.path() / "Progress.json", std::string(platform::text::Bom) + cryptor::encrypt(c.json));
+        resetStore();
+        CsGlobals::backgroundPlay = false;
+        CsGlobals::startAtLogin = true;
+        CsGlobals::fastMode = true;
+        Game fresh(p.services);
+        ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
+        EXPECT_EQ(CsGlobals::endingReached, c.endingReached);
+        EXPECT_EQ(CsGlobals::fastMode, c.fastMode);
+        if (std::string(c.name).starts_with("written before")) {
+            EXPECT_TRUE(CsGlobals::backgroundPlay);
+            EXPECT_FALSE(CsGlobals::startAtLogin);
+        }
     }
 }
 

@@ -251,7 +251,7 @@ public:
             pause();
             game_.reset();
             services_.clock.advance(s);
-            CsGlobals::resetCsGlobals();
+            CsGlobals::resetAllCsGlobals();
             CsGlobals::FontCoefficient = 1.0f;
             CsGlobals::platformSettings = {};
             boot();
@@ -370,6 +370,13 @@ private:
             CsGlobals::soundNotification = boolean();
         } else if (name == "vibrationNotification") {
             CsGlobals::vibrationNotification = boolean();
+        } else if (name == "backgroundPlay") {
+            CsGlobals::backgroundPlay = boolean();
+        } else if (name == "startAtLogin") {
+            CsGlobals::startAtLogin = boolean();
+        } else if (name == "fastMode") {
+            if (!game_->driver.setFastMode(boolean()))
+                throw CommandFailed("fastMode is offered once a play-through has reached an ending");
         } else if (name == "mode") {
             const int64_t m = integer(value);
             if (m < 0 || m > 2) throw CommandFailed("mode is 0, 1 or 2");
@@ -388,7 +395,7 @@ private:
 }  // namespace
 
 int runScript(const RunOptions& options, std::istream& script, std::ostream& out) {
-    CsGlobals::resetCsGlobals();
+    CsGlobals::resetAllCsGlobals();
     Runner runner(options, out);
     std::string line;
     for (int number = 1; std::getline(script, line); ++number) {
