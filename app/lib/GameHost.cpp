@@ -190,7 +190,7 @@ struct GameHost::Impl {
 
 GameHost::GameHost(const HostOptions& options, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(options)), simulated_(options.simulatedStartTicks.has_value()) {
-    CsGlobals::resetCsGlobals();
+    CsGlobals::resetAllCsGlobals();
     d->game = std::make_unique<Impl::Game>(d->services, *d->http, d->printer.get(), options.developer);
     if (d->printer) d->observer = std::make_unique<cli::Observer>(*d->printer);
     d->game->driver.isMobilePlatform = false;

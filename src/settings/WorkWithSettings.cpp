@@ -112,7 +112,12 @@ void WorkWithSettings::changeSwitch(Action action, bool on) {
             // Before an ending the switch is not there; turning it on is refused, turning it off is
             // always allowed.
             if (on && !CsGlobals::endingReached) return;
-            CsGlobals::fastMode = on;
+            // The driver also brings the events already queued forward when the mode goes on.
+            if (canvas_.composition) {
+                if (!canvas_.composition->setFastMode(on)) return;
+            } else {
+                CsGlobals::fastMode = on;
+            }
             break;
         default: return;
     }
