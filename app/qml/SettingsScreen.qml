@@ -12,15 +12,18 @@ Rectangle {
     onVisibleChanged: if (visible) view.contentY = 0
 
     // Row heights by kind; the filler takes what the others leave of the view.
-    function rowHeight(kind) {
+    function rowHeight(kind, caption) {
         if (kind === "hint" || kind === "slider") return ui.hintRowHeight
         if (kind === "filler") return 0
+        // An empty spacer (where the developer jump stands when the game is started with it) is a
+        // thin gap between the two selectors, not a blank row.
+        if (kind === "plain" && caption === "") return ui.settingsRowHeight / 4
         return ui.settingsRowHeight
     }
     readonly property real fixedRowsHeight: {
         var sum = 0
         var rows = settingsScreen.rows
-        for (var i = 0; i < rows.length; ++i) sum += rowHeight(rows[i].kind)
+        for (var i = 0; i < rows.length; ++i) sum += rowHeight(rows[i].kind, rows[i].caption)
         return sum
     }
 
@@ -96,7 +99,7 @@ Rectangle {
                     required property var modelData
                     width: rows.width
                     height: modelData.kind === "filler" ? Math.max(0, view.height - screen.fixedRowsHeight)
-                                                        : screen.rowHeight(modelData.kind)
+                                                        : screen.rowHeight(modelData.kind, modelData.caption)
                     sourceComponent: {
                         switch (modelData.kind) {
                         case "switch": return switchRow
