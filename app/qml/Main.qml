@@ -55,7 +55,10 @@ ApplicationWindow {
         }
         AlertDialog {
             alerts: alertQueue
-            theme: win.ui
+            // The dialog in the colours of the mode: the content and title colours, the switch's accent.
+            backgroundColor: win.ui.contentColour
+            textColor: win.ui.titleColour
+            accentColor: win.ui.look("switcher" + win.ui.modeName).accent
         }
 
         // A drag to the right goes back, as on a phone. The handler sits on top and only watches,
