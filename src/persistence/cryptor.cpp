@@ -73,7 +73,8 @@ std::string deviceId() { return platform::current().device->uniqueId(); }
 std::string cryptor::encrypt(std::string_view input) { return encrypt(input, deviceId()); }
 
 std::string cryptor::encrypt(std::string_view input, std::string_view id) {
-    return crypto::base64Encode(Encrypt(crypto::bytesOf(input), id));
+    // The text's own bytes are encrypted, without a copy.
+    return crypto::base64Encode(Encrypt(std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()), id));
 }
 
 cryptor::Bytes cryptor::Encrypt(std::span<const uint8_t> input) { return Encrypt(input, deviceId()); }

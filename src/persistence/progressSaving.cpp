@@ -185,8 +185,11 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
     saveTypingInfo(typinginfo);
     saveSchedule(entries);
     saveSL(context.SL());
-    const std::string sealed = cryptor::encrypt(toJson());
-    files::writeAtomic(fileFor(fileName), std::string(text::Bom) + sealed);
+    // The text is encrypted where the writer made it, as toJson would give it.
+    json::Writer writer;
+    json::write(writer, *this);
+    const std::string sealed = cryptor::encrypt(writer.view());
+    files::writeAtomic(fileFor(fileName), {text::Bom, sealed});
     Log::info("Progress saved!");
 }
 

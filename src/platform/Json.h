@@ -108,6 +108,8 @@ class Writer : public BasicWriter<rapidjson::PrettyWriter<rapidjson::StringBuffe
 public:
     explicit Writer(unsigned indent = 2) { w_.SetIndent(' ', indent); }
     std::string text(bool withBom) const;
+    // The text written so far, without a byte-order mark; valid while the writer lives.
+    std::string_view view() const { return {buf_.GetString(), buf_.GetSize()}; }
 };
 
 // One compact JSON text, for line-oriented output.
