@@ -78,7 +78,7 @@ private:
 platform::TextResource requireText(std::string_view name) {
     auto res = platform::current().resources->text(name);
     if (!res) throw StoryError("story resource \"" + std::string(name) + "\" is missing");
-    return *res;
+    return std::move(*res);
 }
 
 }  // namespace

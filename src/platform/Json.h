@@ -363,7 +363,8 @@ struct Codec<std::map<K, V, C>> {
             const Node child = n.member(member.value, name);
             V v{};
             json::read(child, v);
-            out.insert_or_assign(KeyCodec<K>::fromText(child, name), std::move(v));
+            // Written maps come in key order, so the end is where each member goes.
+            out.insert_or_assign(out.end(), KeyCodec<K>::fromText(child, name), std::move(v));
         }
         m = std::move(out);
     }
