@@ -112,11 +112,15 @@ bool cryptor::IsBase64String(std::string_view s) {
     if (s.size() % 4 != 0) return false;
     // ^[a-zA-Z0-9+/]*={0,3}$ by hand: std::regex recurses per character and overflows the stack
     // on a text as long as a progress file.
+    static constexpr auto Letters = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<size_t>(c)] =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        return t;
+    }();
     size_t letters = 0;
-    const auto letter = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-    };
-    while (letters < s.size() && letter(s[letters])) ++letters;
+    while (letters < s.size() && Letters[static_cast<unsigned char>(s[letters])]) ++letters;
     const size_t padding = s.size() - letters;
     return padding <= 3 && s.find_first_not_of('=', letters) == std::string_view::npos;
 }
