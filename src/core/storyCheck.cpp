@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/annotation.h"
@@ -112,7 +113,10 @@ std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const s
     std::vector<StoryFinding> out;
     std::set<int32_t> dialogs;
     for (const auto& c : characters) dialogs.insert(c.mId);
-    std::map<StateId, size_t> owner;  // state identifier to the first thread that has it
+    std::unordered_map<StateId, size_t> owner;  // state identifier to the first thread that has it
+    size_t states = 0;
+    for (const auto& t : threads) states += t.th->MIDToIState().size();
+    owner.reserve(states);
     for (size_t position = 0; position < threads.size(); ++position) {
         const thread& th = *threads[position].th;
         const std::string& file = threads[position].file;
