@@ -8,6 +8,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The dialog the chat shows as a group.
+constexpr int GroupChat = 9;
+
 void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << "\xEF\xBB\xBF" << text;
@@ -43,8 +46,8 @@ size_t writeStory(const fs::path& root, int threads, int statesPerThread, int ch
             const std::string next = last ? "null" : std::to_string(id + 1);
             s << (i ? ",\n" : "\n") << "\"" << id << "\": ";
             if (last) {
-                s << head("stateDialogue", id, t + 1, "null", true)
-                  << ", \"MPhrases\": [{\"MPhraseOrigin\": 0, \"MPhrase\": \"Конец.\"}], \"MCurrentPhrase\": 0}";
+                s << head("stateDialogue", id, t + 1, "null", true) << ", \"MPhrases\": [{\"MPhraseOrigin\": 0, \"MPhrase\": \""
+                  << (t + 1 == GroupChat ? "DEVO: " : "") << "Конец.\"}], \"MCurrentPhrase\": 0}";
             } else if (i % choiceEvery == choiceEvery - 1) {
                 s << head("stateChoice", id, t + 1, next + ", " + next, false)
                   << ", \"MChoosedChoice\": 0, \"MChoices\": [{\"MID\": 0, \"MText\": \"Да, конечно\"}, {\"MID\": 1, "
@@ -54,8 +57,10 @@ size_t writeStory(const fs::path& root, int threads, int statesPerThread, int ch
             } else if (i % 23 == 7) {
                 s << head("stateWait", id, t + 1, next, false) << ", \"MDelay\": 600, \"MTitle\": \"Через десять минут\"}";
             } else {
-                s << head("stateDialogue", id, t + 1, next, false)
-                  << ", \"MPhrases\": [{\"MPhraseOrigin\": 0, \"MPhrase\": \"Привет! Как у тебя дела сегодня, всё хорошо?\"}, "
+                // Lines of the group chat open with the participant who says them.
+                s << head("stateDialogue", id, t + 1, next, false) << ", \"MPhrases\": [{\"MPhraseOrigin\": 0, \"MPhrase\": \""
+                  << (t + 1 == GroupChat ? "DEVO: " : "")
+                  << "Привет! Как у тебя дела сегодня, всё хорошо?\"}, "
                      "{\"MPhraseOrigin\": 0, \"MPhrase\": \"@Да, всё отлично, спасибо.\"}], \"MCurrentPhrase\": 0}";
             }
         }

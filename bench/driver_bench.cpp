@@ -15,10 +15,12 @@
 #include "persistence/progressSaving.h"
 #include "platform/Crypto.h"
 #include "platform/Files.h"
+#include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
 #include "platform/Simulated.h"
+#include "platform/Text.h"
 #include "scene/Canvas.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +85,10 @@ struct LongGame {
             CsGlobals::lastSeen[d + 1] = now;
             CsGlobals::unreadMessage[d + 1] = d;
         }
-        for (int e = 0; e < 500; ++e) eq.addEventState(core::eventState("Событие номер " + std::to_string(e), e % 4, 1));
+        // Events of every thread of the story, so the file fits it and loads.
+        const auto threads = static_cast<int32_t>(gc.Threads().size());
+        for (int e = 0; e < 500; ++e)
+            eq.addEventState(core::eventState("Событие номер " + std::to_string(e), e % threads, 1));
     }
     ~LongGame() { CsGlobals::resetCsGlobals(); }
 };
@@ -102,13 +107,31 @@ void BM_ProgressLoad(benchmark::State& state) {
     saver.save(g.eq, g.gc, g.typing, "Progress", {});
     for (auto _ : state) {
         persistence::progressSaving ps;
-        benchmark::DoNotOptimize(ps.load(g.eq, g.gc, g.typing));
+        const bool loaded = ps.load(g.eq, g.gc, g.typing);
+        benchmark::DoNotOptimize(loaded);
         state.PauseTiming();
+        if (!loaded) state.SkipWithError("the progress file did not load");
         CsGlobals::names.clear();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ProgressLoad)->Unit(benchmark::kMillisecond);
+
+// The floor of the load: the same file read, its Base64 decoded, decrypted and parsed, nothing kept.
+void BM_FloorProgressLoad(benchmark::State& state) {
+    LongGame g;
+    persistence::progressSaving saver;
+    saver.save(g.eq, g.gc, g.typing, "Progress", {});
+    const fs::path file = persistence::progressSaving::fileFor("Progress");
+    for (auto _ : state) {
+        const auto content = platform::files::read(file);
+        const std::string json = persistence::cryptor::decode(platform::text::stripBom(*content));
+        platform::json::Document doc(json, "bench");
+        benchmark::DoNotOptimize(doc.root().isObject());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(file)));
+}
+BENCHMARK(BM_FloorProgressLoad)->Unit(benchmark::kMillisecond);
 
 // The floor: what the same bytes cost in the cipher, the text encoding and the file system alone.
 struct Floor {

@@ -1,6 +1,7 @@
 #include "core/gameContext.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 
 #include "core/Language.h"
@@ -34,10 +35,50 @@ struct ContextFile {
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
+// The per-state step of the statistics without the write; a state that unlocks an achievement is
+// written at once.
+void recordReached(statistic::statistic& stat, int32_t id) {
+    stat.addStateID(id);
+    stat.checkCurrentAchiev(id);
+    stat.deleteTrackDuplicates();
+    if (stat.Ma().Achievements().contains(id)) stat.saveStatistic();
+}
+
+// A navigation pass writes the statistics file once, when it ends, rather than once per state it
+// reaches; a pass that stops on an error still writes what it reached.
+class StatisticPass {
+public:
+    explicit StatisticPass(statistic::statistic& stat) : stat_(stat), unwinding_(std::uncaught_exceptions()) {}
+    StatisticPass(const StatisticPass&) = delete;
+    StatisticPass& operator=(const StatisticPass&) = delete;
+    ~StatisticPass() {
+        if (!reached_ || std::uncaught_exceptions() == unwinding_) return;
+        try {
+            stat_.saveStatistic();
+        } catch (const std::exception& e) {
+            Log::warning(std::string("The statistics of a stopped pass were not saved: ") + e.what());
+        }
+    }
+    void reached(int32_t id) {
+        recordReached(stat_, id);
+        reached_ = true;
+    }
+    // The end of a pass that ran to its end.
+    void finish() {
+        if (reached_) stat_.saveStatistic();
+        reached_ = false;
+    }
+
+private:
+    statistic::statistic& stat_;
+    int unwinding_;
+    bool reached_ = false;
+};
+
 platform::TextResource requireText(std::string_view name) {
     auto res = platform::current().resources->text(name);
     if (!res) throw StoryError("story resource \"" + std::string(name) + "\" is missing");
-    return *res;
+    return std::move(*res);
 }
 
 }  // namespace
@@ -103,6 +144,7 @@ void gameContext::Save(const std::filesystem::path& file) const {
 }
 
 void gameContext::startGame(eventQueue& eq) {
+    StatisticPass pass(stat);
     for (auto& th : threads) {
         while (!th.MLock()) {
             const AState* state = th.state(th.MCurrentState());
@@ -114,7 +156,7 @@ void gameContext::startGame(eventQueue& eq) {
 
             sl.unlockingState(stateID, eq, thID, state->origin());
             checkThForStart(stateID);
-            workWithStatistic(*state);
+            pass.reached(stateID);
 
             eventState ev(*state, thID, th.MTimeLastMessage());
             platform::DateTime base = th.MTimeLastMessage().addSeconds(1);
@@ -135,6 +177,7 @@ void gameContext::startGame(eventQueue& eq) {
             th.setCurrentState(state->getNextStates().empty() ? OptionalId() : state->getNextStates().front());
         }
     }
+    pass.finish();
 }
 
 void gameContext::continueGame(int32_t choicedState, int32_t IDThread, eventQueue& eq) {

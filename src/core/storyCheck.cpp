@@ -5,6 +5,9 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/annotation.h"
 #include "platform/Text.h"
@@ -18,11 +21,18 @@ constexpr const char* Participants[] = {"DEVO", "VaruR0e"};
 
 bool isHistoryState(StateId id) { return id == 45 || id == 46 || id == 47; }
 
+// The state as the kind K, or null: every kind is final, so its exact type decides.
+template <class K>
+const K* as(const AState* s) {
+    return s && typeid(*s) == typeid(K) ? static_cast<const K*>(s) : nullptr;
+}
+
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
 // A run of states without answers that comes back to itself would never let the pass stop.
 std::optional<std::string> findLoop(const thread& th) {
-    std::set<OptionalId> safe;
+    std::unordered_set<OptionalId> safe;
+    safe.reserve(th.MIDToIState().size());
     for (const auto& [key, istate] : th.MIDToIState()) {
         std::vector<OptionalId> path;
         OptionalId at = key;
@@ -67,10 +77,10 @@ std::vector<StoryFinding> checkThread(const thread& th, size_t position, const s
             continue;
         }
         const auto* state = dynamic_cast<const AState*>(istate.get());
-        if (const auto* wait = dynamic_cast<const stateWait*>(state);
+        if (const auto* wait = as<stateWait>(state);
             wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
             add(key, "MUntil \"" + wait->mUntil + "\" is not a time of day written HH:MM");
-        if (const auto* choice = dynamic_cast<const stateChoice*>(state)) {
+        if (const auto* choice = as<stateChoice>(state)) {
             for (size_t i = 0; i < choice->mChoices.size(); ++i) {
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
                     add(key, "answer " + std::to_string(i) + " (\"" + choice->mChoices[i].mText +
@@ -103,7 +113,10 @@ std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const s
     std::vector<StoryFinding> out;
     std::set<int32_t> dialogs;
     for (const auto& c : characters) dialogs.insert(c.mId);
-    std::map<StateId, size_t> owner;  // state identifier to the first thread that has it
+    std::unordered_map<StateId, size_t> owner;  // state identifier to the first thread that has it
+    size_t states = 0;
+    for (const auto& t : threads) states += t.th->MIDToIState().size();
+    owner.reserve(states);
     for (size_t position = 0; position < threads.size(); ++position) {
         const thread& th = *threads[position].th;
         const std::string& file = threads[position].file;
@@ -125,30 +138,30 @@ std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const s
         for (const auto& [key, istate] : th->MIDToIState()) {
             const auto* s = dynamic_cast<const AState*>(istate.get());
             if (!s) continue;
-            const bool fullscreen = dynamic_cast<const stateFullScreen*>(s) != nullptr;
-            if (!fullscreen && !dynamic_cast<const stateEnterWord*>(s) && !dialogs.contains(s->origin()))
+            const bool fullscreen = as<stateFullScreen>(s) != nullptr;
+            if (!fullscreen && !as<stateEnterWord>(s) && !dialogs.contains(s->origin()))
                 add(key, "dialog " + std::to_string(s->origin()) + " is not a character");
-            if (const auto* d = dynamic_cast<const stateDialogue*>(s)) {
+            if (const auto* d = as<stateDialogue>(s)) {
                 if (d->mPhrases.empty()) add(key, "a dialogue state without lines");
                 for (size_t i = 0; i < d->mPhrases.size(); ++i) {
                     const std::string& line = d->mPhrases[i].mPhrase;
-                    const std::string at = "line " + std::to_string(i);
+                    const auto at = [i] { return "line " + std::to_string(i); };
                     if (isHistoryState(s->getID())) {
                         try {
                             (void)splitAnnotation(line);
                         } catch (const std::invalid_argument& e) {
-                            add(key, at + " of a history state lacks its date annotation: " + e.what());
+                            add(key, at() + " of a history state lacks its date annotation: " + e.what());
                         }
                     }
                     if (s->origin() == GroupChat && !line.starts_with("@") &&
                         std::none_of(std::begin(Participants), std::end(Participants),
                                      [&](const char* p) { return line.starts_with(p); }))
-                        add(key, at + " of the group chat names no participant: \"" + line + "\"");
+                        add(key, at() + " of the group chat names no participant: \"" + line + "\"");
                     if (platform::text::endsWith(line, "Читать далее...") && platform::text::split(line, '|').size() != 4)
-                        add(key, at + " is a news card without its four \"|\" fields");
+                        add(key, at() + " is a news card without its four \"|\" fields");
                 }
             }
-            if (const auto* f = dynamic_cast<const stateFullScreen*>(s); f && !f->mPath.starts_with("fullscreens"))
+            if (const auto* f = as<stateFullScreen>(s); f && !f->mPath.starts_with("fullscreens"))
                 add(key, "a full-screen picture outside the folder fullscreens");
         }
     }

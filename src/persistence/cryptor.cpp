@@ -73,7 +73,8 @@ std::string deviceId() { return platform::current().device->uniqueId(); }
 std::string cryptor::encrypt(std::string_view input) { return encrypt(input, deviceId()); }
 
 std::string cryptor::encrypt(std::string_view input, std::string_view id) {
-    return crypto::base64Encode(Encrypt(crypto::bytesOf(input), id));
+    // The text's own bytes are encrypted, without a copy.
+    return crypto::base64Encode(Encrypt(std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()), id));
 }
 
 cryptor::Bytes cryptor::Encrypt(std::span<const uint8_t> input) { return Encrypt(input, deviceId()); }
@@ -111,11 +112,15 @@ bool cryptor::IsBase64String(std::string_view s) {
     if (s.size() % 4 != 0) return false;
     // ^[a-zA-Z0-9+/]*={0,3}$ by hand: std::regex recurses per character and overflows the stack
     // on a text as long as a progress file.
+    static constexpr auto Letters = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[static_cast<size_t>(c)] =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        return t;
+    }();
     size_t letters = 0;
-    const auto letter = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-    };
-    while (letters < s.size() && letter(s[letters])) ++letters;
+    while (letters < s.size() && Letters[static_cast<unsigned char>(s[letters])]) ++letters;
     const size_t padding = s.size() - letters;
     return padding <= 3 && s.find_first_not_of('=', letters) == std::string_view::npos;
 }

@@ -1,5 +1,6 @@
 #include "persistence/progressSaving.h"
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -33,9 +34,22 @@ public:
 std::string joinLines(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (const char c : s)
-        if (c != '\n' && c != '\r') out.push_back(c);
+    size_t nextN = s.find('\n'), nextR = s.find('\r');
+    for (size_t at = 0; at < s.size();) {
+        const size_t lineBreak = std::min({nextN, nextR, s.size()});
+        out.append(s, at, lineBreak - at);
+        at = lineBreak + 1;
+        if (nextN < at) nextN = s.find('\n', at);
+        if (nextR < at) nextR = s.find('\r', at);
+    }
     return out;
+}
+
+// The same, taking the file's text over when it is one line, as the game writes it.
+std::string joinLines(std::string&& content, std::string_view body) {
+    if (body.find('\n') != std::string_view::npos || body.find('\r') != std::string_view::npos) return joinLines(body);
+    content.erase(0, content.size() - body.size());
+    return std::move(content);
 }
 
 fs::path dataFolder() { return platform::current().device->dataFolder(); }
@@ -71,16 +85,18 @@ void checkAgainstStory(const progressSaving& stored, const core::gameContext& co
         throw UnfitFile(file.string() + ": " + where + ": state " + std::to_string(state) + " is not a state of thread " +
                         std::to_string(th));
     };
-    const auto checkEvent = [&](const core::eventState& ev, const std::string& where) {
+    // `where` names the event for a message and is only called for one.
+    const auto checkEvent = [&](const core::eventState& ev, const auto& where) {
         if (ev.Th < 0 || static_cast<size_t>(ev.Th) >= threads.size())
-            throw UnfitFile(file.string() + ": " + where + ": the story has no thread " + std::to_string(ev.Th));
+            throw UnfitFile(file.string() + ": " + where() + ": the story has no thread " + std::to_string(ev.Th));
         if (ev.Choices)
             for (const auto& [text, state] : *ev.Choices)
-                if (!fits(ev.Th, state)) unfit(where + ".Choices", ev.Th, state);
+                if (!fits(ev.Th, state)) unfit(where() + ".Choices", ev.Th, state);
     };
-    for (size_t i = 0; i < stored.events.Queue().size(); ++i) checkEvent(stored.events.Queue()[i], "events.Queue[" + std::to_string(i) + "]");
+    for (size_t i = 0; i < stored.events.Queue().size(); ++i)
+        checkEvent(stored.events.Queue()[i], [i] { return "events.Queue[" + std::to_string(i) + "]"; });
     const globalData& g = stored.globalData;
-    for (const auto& [th, ev] : g.states) checkEvent(ev, "globalData.states." + std::to_string(th));
+    for (const auto& [th, ev] : g.states) checkEvent(ev, [th = th] { return "globalData.states." + std::to_string(th); });
     for (const auto& [dialog, byThread] : g.allCurrentChoices)
         for (const auto& [th, answers] : byThread)
             for (const auto& [text, state] : answers)
@@ -189,22 +205,27 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
     saveTypingInfo(typinginfo);
     saveSchedule(entries);
     saveSL(context.SL());
-    const std::string sealed = cryptor::encrypt(toJson());
-    files::writeAtomic(fileFor(fileName), std::string(text::Bom) + sealed);
+    // The text is encrypted where the writer made it, as toJson would give it.
+    json::Writer writer;
+    json::write(writer, *this);
+    const std::string sealed = cryptor::encrypt(writer.view());
+    files::writeAtomic(fileFor(fileName), {text::Bom, sealed});
     Log::info("Progress saved!");
 }
 
-void progressSaving::loadCsGlobals(const persistence::globalData& obj) {
-    CsGlobals::states = obj.states;
-    CsGlobals::processedThreads = obj.processedThreads;
-    CsGlobals::allDialogs = obj.allDialogs;
-    CsGlobals::allMessage = obj.allMessage;
-    CsGlobals::allTime = obj.allTime;
-    CsGlobals::allCurrentChoices = obj.allCurrentChoices;
-    CsGlobals::answer = obj.answer;
-    CsGlobals::unreadMessage = obj.unreadMessage;
+void progressSaving::loadCsGlobals(const persistence::globalData& obj) { loadCsGlobals(persistence::globalData(obj)); }
+
+void progressSaving::loadCsGlobals(persistence::globalData&& obj) {
+    CsGlobals::states = std::move(obj.states);
+    CsGlobals::processedThreads = std::move(obj.processedThreads);
+    CsGlobals::allDialogs = std::move(obj.allDialogs);
+    CsGlobals::allMessage = std::move(obj.allMessage);
+    CsGlobals::allTime = std::move(obj.allTime);
+    CsGlobals::allCurrentChoices = std::move(obj.allCurrentChoices);
+    CsGlobals::answer = std::move(obj.answer);
+    CsGlobals::unreadMessage = std::move(obj.unreadMessage);
     CsGlobals::currentDialog = obj.currentDialog;
-    CsGlobals::lastSeen = obj.lastSeen;
+    CsGlobals::lastSeen = std::move(obj.lastSeen);
     CsGlobals::speedTyping = obj.speedTyping;
     CsGlobals::pushNotification = obj.pushNotification;
     CsGlobals::vibrationNotification = obj.vibrationNotification;
@@ -221,7 +242,7 @@ void progressSaving::loadCsGlobals(const persistence::globalData& obj) {
     ps.HeightStatuBarImage = obj.HeightStatuBarImage;
     CsGlobals::platformSettings = ps;
     CsGlobals::FontCoefficient = obj.FontCoefficient;
-    CsGlobals::delays = obj.delays;
+    CsGlobals::delays = std::move(obj.delays);
     CsGlobals::endGame = obj.endGame;
     CsGlobals::backgroundPlay = obj.backgroundPlay;
     CsGlobals::startAtLogin = obj.startAtLogin;
@@ -255,7 +276,7 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
     std::string textOfFile;
     if (content) {
         Log::debug(file.filename().string() + " найден!");
-        textOfFile = joinLines(text::stripBom(*content));
+        textOfFile = joinLines(std::move(*content), text::stripBom(*content));
         if (textOfFile.empty()) return false;
     }
 
@@ -298,7 +319,7 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
         th.MLock(stored.contextData.locks.at(id));
     }
     for (const core::NPC& npc : context.NPCs()) CsGlobals::names.push_back(npc);
-    loadCsGlobals(stored.globalData);
+    loadCsGlobals(std::move(stored.globalData));
     typing = std::move(stored.typingInfo);
     Log::info("Progress loaded!");
     return true;

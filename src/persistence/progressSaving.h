@@ -161,6 +161,8 @@ public:
     void saveSchedule(const std::vector<driver::ScheduleEntry>& entries);
     // The store half of load: every store member but names from the record.
     static void loadCsGlobals(const persistence::globalData& obj);
+    // The same, taking the record's collections over instead of copying them.
+    static void loadCsGlobals(persistence::globalData&& obj);
 
     // The file save writes for a name.
     static std::filesystem::path fileFor(std::string_view fileName);

@@ -91,11 +91,51 @@ DateTime::Local DateTime::local() const {
     return l;
 }
 
+namespace {
+
+// `count` decimal digits of `v`, with leading zeros.
+char* putDigits(char* p, int v, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    return p + count;
+}
+
+}  // namespace
+
 std::string DateTime::toIso() const {
     if (isMin()) return "0001-01-01T00:00:00";
     const Local l = local();
     const int off = l.offsetSeconds;
     const int absOff = off < 0 ? -off : off;
+    // Written digit by digit: a progress file holds a time for every message.
+    if (l.year >= 0 && l.year <= 9999 && l.month >= 0 && l.month <= 99 && l.day >= 0 && l.day <= 99 && l.hour >= 0 &&
+        l.hour <= 99 && l.minute >= 0 && l.minute <= 99 && l.second >= 0 && l.second <= 99 && absOff / 3600 <= 99 &&
+        l.fractionTicks >= 0 && l.fractionTicks < TicksPerSecond) {
+        char out[40];
+        char* p = putDigits(out, l.year, 4);
+        *p++ = '-';
+        p = putDigits(p, l.month, 2);
+        *p++ = '-';
+        p = putDigits(p, l.day, 2);
+        *p++ = 'T';
+        p = putDigits(p, l.hour, 2);
+        *p++ = ':';
+        p = putDigits(p, l.minute, 2);
+        *p++ = ':';
+        p = putDigits(p, l.second, 2);
+        if (l.fractionTicks != 0) {
+            *p++ = '.';
+            p = putDigits(p, static_cast<int>(l.fractionTicks), 7);
+            while (p[-1] == '0') --p;
+        }
+        *p++ = off < 0 ? '-' : '+';
+        p = putDigits(p, absOff / 3600, 2);
+        *p++ = ':';
+        p = putDigits(p, (absOff / 60) % 60, 2);
+        return std::string(out, static_cast<size_t>(p - out));
+    }
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", l.year, l.month, l.day, l.hour, l.minute,
                   l.second);

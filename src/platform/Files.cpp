@@ -124,10 +124,14 @@ std::optional<std::string> read(const fs::path& file) {
     return content;
 }
 
-void writeAtomic(const fs::path& file, std::string_view content) {
+void writeAtomic(const fs::path& file, std::string_view content) { writeAtomic(file, {content}); }
+
+void writeAtomic(const fs::path& file, std::initializer_list<std::string_view> pieces) {
     auto [tmp, rawFd] = createTemporary(file);
     Descriptor fd(rawFd);
-    int error = writeAll(fd.get(), content);
+    int error = 0;
+    for (const std::string_view piece : pieces)
+        if (error == 0) error = writeAll(fd.get(), piece);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (const int closeError = fd.close(); error == 0) error = closeError;
     if (error == 0 && ::rename(tmp.c_str(), file.c_str()) != 0) error = errno;

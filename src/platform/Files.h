@@ -1,6 +1,7 @@
 #pragma once
 // Files the game writes: read whole, replaced atomically, moved aside when unreadable.
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ std::optional<std::string> read(const std::filesystem::path& file);
 // one, then the folder flushed. On failure the temporary is removed, the old file stays as it was,
 // and std::runtime_error names the file and the cause.
 void writeAtomic(const std::filesystem::path& file, std::string_view content);
+// The same with the content given in pieces, written one after the other.
+void writeAtomic(const std::filesystem::path& file, std::initializer_list<std::string_view> pieces);
 
 // Renames a file that exists but cannot be used to file + ".unreadable-YYYYMMDD-HHMMSS" (local time
 // of `now`), with "-2", "-3", ... added when that name is taken. Returns the new path. Never deletes.

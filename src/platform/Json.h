@@ -108,6 +108,8 @@ class Writer : public BasicWriter<rapidjson::PrettyWriter<rapidjson::StringBuffe
 public:
     explicit Writer(unsigned indent = 2) { w_.SetIndent(' ', indent); }
     std::string text(bool withBom) const;
+    // The text written so far, without a byte-order mark; valid while the writer lives.
+    std::string_view view() const { return {buf_.GetString(), buf_.GetSize()}; }
 };
 
 // One compact JSON text, for line-oriented output.
@@ -361,7 +363,8 @@ struct Codec<std::map<K, V, C>> {
             const Node child = n.member(member.value, name);
             V v{};
             json::read(child, v);
-            out.insert_or_assign(KeyCodec<K>::fromText(child, name), std::move(v));
+            // Written maps come in key order, so the end is where each member goes.
+            out.insert_or_assign(out.end(), KeyCodec<K>::fromText(child, name), std::move(v));
         }
         m = std::move(out);
     }

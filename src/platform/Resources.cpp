@@ -47,6 +47,12 @@ std::optional<fs::path> FolderResources::locate(std::string_view name) const {
     if (fs::is_regular_file(direct, ec)) return direct;
     const fs::path dir = direct.parent_path();
     const std::string stem = direct.filename().string();
+    // A text file of that name is what the search below would choose first (texts before other
+    // files, then in name order: ".json" before ".txt"), so it is looked for by name.
+    for (const char* ext : {".json", ".txt"}) {
+        fs::path text = dir / (stem + ext);
+        if (fs::is_regular_file(text, ec)) return text;
+    }
     std::vector<fs::path> matches;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec) && it->path().stem().string() == stem) matches.push_back(it->path());
@@ -64,11 +70,23 @@ std::optional<TextResource> FolderResources::text(std::string_view name) const {
     if (!file) return std::nullopt;
     std::ifstream in(*file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string content = ss.str();
-    const std::string_view body = text::stripBom(content);
-    return TextResource{normalise(name), file->string(), std::string(body)};
+    // Read in one piece, into the text that is handed on.
+    std::string content;
+    std::error_code ec;
+    const auto size = fs::file_size(*file, ec);
+    if (!ec) {
+        content.resize(static_cast<size_t>(size));
+        in.read(content.data(), static_cast<std::streamsize>(content.size()));
+        content.resize(static_cast<size_t>(in.gcount()));
+    }
+    if (ec || in.gcount() == static_cast<std::streamsize>(size)) {
+        in.clear();
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        content += rest.str();
+    }
+    if (content.starts_with(text::Bom)) content.erase(0, text::Bom.size());
+    return TextResource{normalise(name), file->string(), std::move(content)};
 }
 
 std::vector<std::string> FolderResources::list(std::string_view folder) const {

@@ -2,6 +2,9 @@
 
 #include <utf8.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace parlevo::platform::text {
 namespace {
 
@@ -78,7 +81,47 @@ std::string replaceAll(std::string s, std::string_view from, std::string_view to
     return s;
 }
 
-bool isValidUtf8(std::string_view s) { return utf8::is_valid(s.begin(), s.end()); }
+// The well-formed sequences of the standard: no overlong forms, no surrogates, nothing past
+// U+10FFFF. Runs of ASCII are taken eight bytes at a time: every text read or written passes here.
+bool isValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = p + s.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        ptrdiff_t length = 0;
+        unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high) return false;
+        for (ptrdiff_t i = 2; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += length;
+    }
+    return true;
+}
 
 std::string toValidUtf8(std::string_view s) {
     std::string out;

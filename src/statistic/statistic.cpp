@@ -32,11 +32,19 @@ void statistic::addStateID(int32_t id) { track.push_back(id); }
 void statistic::checkCurrentAchiev(int32_t stateID) { ma.checkCurrentAchiev(stateID, *this); }
 
 void statistic::deleteTrackDuplicates() {
-    std::unordered_set<int32_t> seen;
-    std::vector<int32_t> kept;
-    for (const int32_t id : track)
-        if (seen.insert(id).second) kept.push_back(id);
-    track = std::move(kept);
+    if (uniqueTrack > track.size()) uniqueTrack = 0;
+    if (uniqueTrack + 1 == track.size()) {
+        // One state reached since the last removal: it stays when it is new.
+        const auto known = track.end() - 1;
+        if (std::find(track.begin(), known, track.back()) != known) track.pop_back();
+    } else if (uniqueTrack < track.size()) {
+        std::unordered_set<int32_t> seen;
+        std::vector<int32_t> kept;
+        for (const int32_t id : track)
+            if (seen.insert(id).second) kept.push_back(id);
+        track = std::move(kept);
+    }
+    uniqueTrack = track.size();
 }
 
 void statistic::saveStatistic() const {
@@ -83,6 +91,7 @@ void statistic::loadStatistic() {
     }
 
     track = std::move(loaded.track);
+    uniqueTrack = 0;
     sessionHash = std::move(loaded.sessionHash);
     ma = std::move(loaded.ma);
     startDate = loaded.startDate;  // the new record's own creation time: "StartDate" is never read
@@ -112,6 +121,7 @@ void statistic::resetAchivs() {
     ma.resetAchivs();
     resetNewAchiv();
     track.clear();
+    uniqueTrack = 0;
     saveStatistic();
 }
 

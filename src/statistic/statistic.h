@@ -62,7 +62,10 @@ public:
     void EndDate(platform::DateTime v) { endDate = v; }
     platform::DateTime StartDate() const { return startDate; }
     const std::vector<int32_t>& Track() const { return track; }
-    void Track(std::vector<int32_t> v) { track = std::move(v); }
+    void Track(std::vector<int32_t> v) {
+        track = std::move(v);
+        uniqueTrack = 0;
+    }
     bool FirstLoadAchiv() const { return ma.FirstDataLoad(); }
     void FirstLoadAchiv(bool v) { ma.FirstDataLoad(v); }
     managerAchievements& Ma() { return ma; }
@@ -94,6 +97,9 @@ private:
     std::vector<platform::DateTime> minimizations;
     std::vector<platform::DateTime> maximizations;
     int32_t restart = 0;
+    // How many of the first identifiers of `track` are known to have no repeats, so the duplicate
+    // removal after each reached state only looks at what was added since.
+    size_t uniqueTrack = 0;
 };
 
 }  // namespace parlevo::statistic

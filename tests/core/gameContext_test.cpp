@@ -225,6 +225,41 @@ TEST_F(Navigation, DialogueThenChoiceIsTimedFromTheThreadsBaseAndLocksAtTheChoic
     EXPECT_EQ(gc.Stat().Track(), (std::vector<int32_t>{1, 2}));
 }
 
+// The statistics file is written when a pass ends: after it, a new record reads back every state
+// the pass reached, also when the pass stopped at a state the thread does not have.
+TEST_F(Navigation, APassLeavesEveryStateItReachedInTheStatisticsFile) {
+    struct Case {
+        const char* what;
+        OptionalId afterSecond;  // the successor of state 2; 99 is not a state of the thread
+        bool stops;
+    };
+    const Case cases[] = {{"ends at a choice", 3u, false}, {"runs into a missing state", 99u, true}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(parlevo::statistic::statistic::filePath());
+        gameContext local(canvas);
+        thread th;
+        th.setID(0);
+        th.StartState({0});
+        th.setCurrentState(1u);
+        th.addState(std::make_unique<stateDialogue>(1, "", std::vector<OptionalId>{2}, std::vector<Phrase>{Phrase(0, "a")},
+                                                    false, false));
+        th.addState(std::make_unique<stateDialogue>(2, "", std::vector<OptionalId>{c.afterSecond},
+                                                    std::vector<Phrase>{Phrase(0, "b")}, false, false));
+        th.addState(std::make_unique<stateChoice>(3, "", std::vector<OptionalId>{1}, std::vector<Choice>{Choice(0, "a")}, ""));
+        local.addThreads(std::move(th));
+        local.init();
+        eventQueue events(&canvas);
+        if (c.stops)
+            EXPECT_THROW(local.startGame(events), StoryError) << c.what;
+        else
+            local.startGame(events);
+        parlevo::statistic::statistic readBack(&canvas);
+        readBack.loadStatistic();
+        const std::vector<int32_t> expected = c.stops ? std::vector<int32_t>{1, 2} : std::vector<int32_t>{1, 2, 3};
+        EXPECT_EQ(readBack.Track(), expected) << c.what;
+    }
+}
+
 TEST_F(Navigation, WaitStatePublishesAfterItsDelayAndPushesTheNextState) {
     thread& th = addThread({0}, 1);
     th.addState(std::make_unique<stateWait>(1, "", std::vector<OptionalId>{2}, 3600, chars(12)));

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -638,6 +640,151 @@ TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewFiles) {
     ::testing::Test::RecordProperty("progressSaves", static_cast<int>(progressInFile));
     ::testing::Test::RecordProperty("statisticsSaves", static_cast<int>(statisticsInFile));
     ::testing::Test::RecordProperty("killedWhileWriting", killedWhileWriting);
+    resetStore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation killed at any moment: the statistics file is whole and holds every state reached by
+// the passes that finished.
+
+constexpr int KillStoryStates = 400;  // one thread; every tenth state asks for an answer
+constexpr int32_t KillStoryFirst = 1000;
+
+void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A story whose passes each reach ten new states and stop at an answer.
+void writeKillStory(const fs::path& root) {
+    writeFile(root / "gc_Russian.json", R"({"Lang": "Russian", "PlayerName": "", "ActiveThreads": [], "NPCs": [{"mName": "Аня", "mId": 1}]})");
+    writeFile(root / "achievements" / "achievements_Russian.json",
+              R"({"achievements": {"1005": {"title": "Начало", "description": "Пять шагов", "IDPrevious": 1003}}})");
+    std::ostringstream s;
+    s << R"({"MID": 0, "MCurrentState": )" << KillStoryFirst << R"(, "StartState": [0], "MIDToIState": {)";
+    for (int i = 0; i < KillStoryStates; ++i) {
+        const int32_t id = KillStoryFirst + i;
+        const bool last = i == KillStoryStates - 1;
+        s << (i ? ", " : "") << '"' << id << R"(": {"$type": "core.)" << (i % 10 == 9 && !last ? "stateChoice" : "stateDialogue")
+          << R"(, parlevo", "origin": 1, "MID": )" << id << R"(, "MNextStates": [)" << (last ? "" : std::to_string(id + 1))
+          << R"(], "MEndThread": )" << (last ? "true" : "false");
+        if (i % 10 == 9 && !last)
+            s << R"(, "MChoices": [{"MID": 0, "MText": "Дальше"}], "MTitle": "Что дальше?"})";
+        else
+            s << R"(, "MPhrases": [{"MPhraseOrigin": 0, "MPhrase": "Шаг )" << i << R"("}]})";
+    }
+    s << "}}";
+    writeFile(root / "story" / "00_thread.json", s.str());
+}
+
+// Plays the story pass by pass: the first pass, then one answer per pass. After each pass it
+// reports, in one write, the states that pass added to the track. At the end it waits to be killed.
+[[noreturn]] void navigateForever(core::gameContext& gc, int done) {
+    Log::setSink([](platform::LogLevel, std::string_view) {});
+    try {
+        core::eventQueue events;
+        const auto report = [&](size_t before) {
+            const auto& track = gc.Stat().Track();
+            std::vector<int32_t> message{static_cast<int32_t>(track.size() - before)};
+            message.insert(message.end(), track.begin() + static_cast<std::ptrdiff_t>(before), track.end());
+            const size_t bytes = message.size() * sizeof(int32_t);
+            if (bytes > PIPE_BUF) ::_exit(4);  // the report would not be one atomic write
+            while (::write(done, message.data(), bytes) < 0 && errno == EINTR) {
+            }
+        };
+        size_t before = gc.Stat().Track().size();
+        gc.startGame(events);
+        report(before);
+        for (;;) {
+            const core::thread& th = gc.Threads().front();
+            if (!th.MLock() || !th.MCurrentState()) ::_exit(5);
+            const core::AState* at = th.state(th.MCurrentState());
+            if (at->isEndThread()) break;
+            before = gc.Stat().Track().size();
+            gc.continueGame(static_cast<int32_t>(*at->getNextStates().front()), 0, events);
+            report(before);
+        }
+        for (;;) ::pause();
+    } catch (...) {
+        ::_exit(3);
+    }
+}
+
+TEST(progressSavingKill, AKilledNavigationKeepsEveryStateOfTheFinishedPasses) {
+    constexpr int Kills = 150;
+    resetStore();
+    testing::TempDir assets;
+    writeKillStory(assets.path());
+    testing::TestPlatform p(assets.path());
+    const fs::path folder = p.data.path();
+    const fs::path file = statistic::statistic::filePath();
+    scene::Canvas canvas(p.services);
+    core::gameContext gc(canvas);
+    gc.Load();
+    gc.init();
+    std::mt19937 random(20240316);
+    std::uniform_int_distribution<int> pauseMicroseconds(0, 20000);
+    const auto quiet = Log::setSink([](platform::LogLevel, std::string_view) {});
+
+    std::vector<int32_t> inFile;  // the track the last check found in the file
+    size_t passesReported = 0, grown = 0;
+    for (int kill = 0; kill < Kills && !::testing::Test::HasFailure(); ++kill) {
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            navigateForever(gc, pipeEnds[1]);
+        }
+        ::close(pipeEnds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the navigating process failed by itself";
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            ASSERT_GT(n, 0);
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(pipeEnds[0]);
+        ASSERT_EQ(bytes.size() % sizeof(int32_t), 0u);
+        std::vector<int32_t> words(bytes.size() / sizeof(int32_t));
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+
+        // The child began with the track the parent holds, the file's; every finished pass added its states.
+        std::vector<int32_t> expected = inFile;
+        for (size_t at = 0; at < words.size(); ++passesReported) {
+            const auto count = static_cast<size_t>(words[at]);
+            ASSERT_LE(at + 1 + count, words.size()) << "a report was cut";
+            expected.insert(expected.end(), words.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                            words.begin() + static_cast<std::ptrdiff_t>(at + 1 + count));
+            at += 1 + count;
+        }
+
+        gc.Stat().Track({});
+        platform::LogCapture log;
+        gc.Stat().loadStatistic();
+        EXPECT_FALSE(log.contains("cannot be read")) << "after kill " << kill;
+        for (const auto& e : folderEntries(folder))
+            EXPECT_FALSE(e.find("unreadable") != std::string::npos) << e << " after kill " << kill;
+        if (!expected.empty()) ASSERT_TRUE(fs::exists(file)) << "after kill " << kill;
+        const auto& track = gc.Stat().Track();
+        // Every state of the finished passes, in order; beyond them at most the pass under way.
+        ASSERT_GE(track.size(), expected.size()) << "after kill " << kill;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), track.begin())) << "after kill " << kill;
+        EXPECT_LE(track.size(), expected.size() + 10) << "after kill " << kill;
+        if (track.size() > inFile.size()) ++grown;
+        inFile = track;
+    }
+    Log::setSink(quiet);
+    EXPECT_GT(passesReported, 0u);
+    EXPECT_GT(grown, 0u);
+    ::testing::Test::RecordProperty("passesReported", static_cast<int>(passesReported));
+    ::testing::Test::RecordProperty("statesInFile", static_cast<int>(inFile.size()));
     resetStore();
 }
 

@@ -16,6 +16,27 @@ class DateTimeBerlin : public ::testing::Test {
     ScopedTimeZone tz_{"Europe/Berlin"};
 };
 
+TEST(DateTimeIso, OffsetsWestOfUtcAndOfHalfAnHourAreWrittenWithTheirSign) {
+    struct Case {
+        const char* zone;
+        const char* utc;
+        const char* local;
+    };
+    const Case cases[] = {
+        {"America/New_York", "2024-01-15T03:04:05.0000001Z", "2024-01-14T22:04:05.0000001-05:00"},
+        {"America/St_Johns", "2024-07-01T00:00:00.25Z", "2024-06-30T21:30:00.25-02:30"},
+        {"Asia/Kolkata", "2024-12-31T18:29:59.9999999Z", "2024-12-31T23:59:59.9999999+05:30"},
+        {"UTC", "1999-02-03T04:05:06Z", "1999-02-03T04:05:06+00:00"},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone tz(c.zone);
+        const auto t = DateTime::parse(c.utc);
+        ASSERT_TRUE(t) << c.utc;
+        EXPECT_EQ(t->toIso(), c.local) << c.zone;
+        EXPECT_EQ(DateTime::parse(c.local), t) << c.local;
+    }
+}
+
 TEST_F(DateTimeBerlin, IsoTextCarriesTheOffsetInForceOnEitherSideOfBothChanges) {
     struct Case {
         const char* utc;

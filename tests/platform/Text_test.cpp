@@ -22,3 +22,35 @@ TEST(Text, SplitKeepsEmptyPieces) {
     EXPECT_TRUE(text::equalsIgnoreCase("MIDToIState", "midtoistate"));
     EXPECT_FALSE(text::equalsIgnoreCase("MID", "MIDs"));
 }
+
+TEST(Text, Utf8ValidityFollowsTheWellFormedSequences) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ASCII text longer than eight bytes", true},
+        {"Привет, мир", true},
+        {"\xE2\x82\xAC and \xF0\x9F\x98\x80", true},   // three and four bytes
+        {"\xC0\xAF", false},                           // overlong "/"
+        {"\xC1\xBF", false},                           // overlong
+        {"\xE0\x80\xAF", false},                       // overlong in three bytes
+        {"\xE0\xA0\x80", true},                        // U+0800, the first three-byte character
+        {"\xED\x9F\xBF", true},                        // U+D7FF
+        {"\xED\xA0\x80", false},                       // a surrogate
+        {"\xEF\xBF\xBF", true},                        // U+FFFF
+        {"\xF0\x8F\xBF\xBF", false},                   // overlong in four bytes
+        {"\xF4\x8F\xBF\xBF", true},                    // U+10FFFF
+        {"\xF4\x90\x80\x80", false},                   // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF", false},
+        {"\x80", false},                               // a continuation byte alone
+        {"abcdefgh\xD0", false},                       // cut after a run of ASCII
+        {"abcdefg\xD0\x9F", true},                     // the lead byte inside the eighth position
+        {"\xE2\x82", false},                           // cut short
+        {"\xE2\x28\xA1", false},                       // a bad continuation
+        {std::string("a\0b", 3), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::isValidUtf8(c.bytes), c.valid) << text::toValidUtf8(c.bytes);
+}
