@@ -1,7 +1,6 @@
 // The achievements screen as the player sees it in each colour mode: the bundled story is played on
 // the simulated clock until an achievement unlocks, with a statistics server that answers the share
 // download, or with none. The grabs stay in the build folder (artefacts/) to be looked at.
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -18,6 +17,7 @@
 #include <random>
 
 #include "GameHost.h"
+#include "GameWindow.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
 #include "platform/Http.h"
@@ -30,11 +30,7 @@ namespace {
 
 using driver::CsGlobals;
 
-QString artefacts() {
-    const QString dir = qEnvironmentVariable("PARLEVO_ARTEFACTS", QDir::tempPath() + QStringLiteral("/parlevo-artefacts"));
-    QDir().mkpath(dir);
-    return dir;
-}
+using namespace testwindow;
 
 // A share for every achievement of the bundled table, from its key.
 int shareOf(int key) { return (key * 37) % 97 + 3; }
@@ -76,70 +72,22 @@ private:
     std::vector<std::pair<std::string, Done>> queued_;
 };
 
-class Window {
+// The window with the statistics server answering the share download, or with none.
+class Window : public GameWindow {
 public:
-    Window(int mode, bool serverAnswers) {
-        HostOptions o;
-        o.assets = testing::sourceDir() / "assets";
-        o.data = data.path();
-        o.simulatedStartTicks = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0).ticks();
-        if (serverAnswers) {
-            const std::string shares = sharesText();
-            o.server = [shares] { return std::make_unique<AnsweringServer>(shares); };
-        }
-        host = std::make_unique<GameHost>(o);
-        host->start();
-        CsGlobals::mode = static_cast<CsGlobals::Mode>(mode);
-        host->applyMode();
-        host->exposeTo(engine);
-        engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
-        engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
-        engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-        if (window) host->setWindow(window);
-    }
-    // Plays on, answering with a seeded draw, until an achievement unlocks and the indicator in the
-    // dialog list shows it (from the next delivered event on).
+    Window(int mode, bool serverAnswers)
+        : GameWindow(mode, [serverAnswers](HostOptions& o) {
+              if (!serverAnswers) return;
+              const std::string shares = sharesText();
+              o.server = [shares] { return std::make_unique<AnsweringServer>(shares); };
+          }) {}
+    // Plays on until an achievement unlocks and the indicator in the dialog list shows it (from the
+    // next delivered event on).
     bool playUntilUnlocked() {
-        std::mt19937 draw(11);
-        for (int step = 0; step < 20000; ++step) {
-            if (host->theme().newAchievements() && host->starOpacity() > 0) return true;
-            host->advance(5);
-            for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices) {
-                if (byThread.empty() || byThread.begin()->second.empty()) continue;
-                host->openRow(dialog);
-                host->answer(static_cast<int>(draw() % byThread.begin()->second.size()));
-                host->back();
-                host->advance(1);
-                break;
-            }
-        }
-        return host->theme().newAchievements() && host->starOpacity() > 0;
+        return playUntil([this] { return host->theme().newAchievements() && host->starOpacity() > 0; }, 11);
     }
-    QImage grab(const QString& name) {
-        QTest::qWait(50);
-        QImage shot = window->grabWindow();
-        shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
-        return shot;
-    }
-
-    testing::TempDir data;
-    std::unique_ptr<GameHost> host;
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
+    QImage grab(const QString& name) { return GameWindow::grab(name, 50); }
 };
-
-QColor rgb(settings::Rgba c) { return QColor(c.r, c.g, c.b); }
-
-QQuickItem* firstNamed(QQuickItem* root, const QString& name) {
-    for (QQuickItem* item : root->childItems()) {
-        if (!item->isVisible()) continue;
-        if (item->objectName() == name && item->height() > 0) return item;
-        if (QQuickItem* found = firstNamed(item, name)) return found;
-    }
-    return nullptr;
-}
-QQuickItem* firstNamed(QQuickWindow* w, const QString& name) { return firstNamed(w->contentItem(), name); }
 
 QColor at(const QImage& shot, const QQuickItem* item, QPointF local) {
     return shot.pixelColor(item->mapToScene(local).toPoint());

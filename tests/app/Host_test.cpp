@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "GameHost.h"
+#include "GameWindow.h"
 #include "chat/Controller_Dialog.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
@@ -20,6 +21,7 @@ namespace parlevo::app {
 namespace {
 
 using driver::CsGlobals;
+using testwindow::firstOffered;
 
 std::unique_ptr<GameHost> hostAt(const std::filesystem::path& data, platform::DateTime start) {
     HostOptions o;
@@ -29,12 +31,6 @@ std::unique_ptr<GameHost> hostAt(const std::filesystem::path& data, platform::Da
     auto host = std::make_unique<GameHost>(o);
     host->start();
     return host;
-}
-
-int32_t firstOffered() {
-    for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-        if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
-    return -1;
 }
 
 int32_t untilChoice(GameHost& host) {

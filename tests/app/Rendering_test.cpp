@@ -1,19 +1,16 @@
 // The window as the player sees it: the bundled story is played on the simulated clock, the window
 // is grabbed, and the pixels of the background, the bubbles and the answer buttons are checked
 // against the colours of each mode. The grabs stay in the build folder (artefacts/) to be looked at.
-#include <QDir>
+#include <QAbstractItemModel>
 #include <QImage>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 
 #include "GameHost.h"
+#include "GameWindow.h"
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "settings/ColourModes.h"
@@ -25,100 +22,15 @@ namespace {
 
 using driver::CsGlobals;
 
-QString artefacts() {
-    const QString dir = qEnvironmentVariable("PARLEVO_ARTEFACTS", QDir::tempPath() + QStringLiteral("/parlevo-artefacts"));
-    QDir().mkpath(dir);
-    return dir;
-}
+using namespace testwindow;
+using Window = GameWindow;
 
-class Window {
-public:
-    explicit Window(int mode) {
-        HostOptions o;
-        o.assets = testing::sourceDir() / "assets";
-        o.data = data.path();
-        o.simulatedStartTicks = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0).ticks();
-        host = std::make_unique<GameHost>(o);
-        host->start();
-        CsGlobals::mode = static_cast<CsGlobals::Mode>(mode);
-        host->applyMode();
-        host->exposeTo(engine);
-        engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
-        engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
-        engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-        if (window) host->setWindow(window);
-    }
-    // Plays on, answering with a seeded draw, until that many answers are given.
-    void playUntilAnswered(int answers) {
-        std::mt19937 draw(7);
-        for (int step = 0; step < 20000 && answers > 0; ++step) {
-            host->advance(5);
-            for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices) {
-                if (byThread.empty() || byThread.begin()->second.empty()) continue;
-                host->openRow(dialog);
-                host->answer(static_cast<int>(draw() % byThread.begin()->second.size()));
-                host->back();
-                host->advance(1);
-                --answers;
-                break;
-            }
-        }
-    }
-    QImage grab(const QString& name) {
-        QTest::qWait(350);  // the slide of the conversation screen
-        QImage shot = window->grabWindow();
-        shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
-        return shot;
-    }
-
-    testing::TempDir data;
-    std::unique_ptr<GameHost> host;
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
-};
-
-// The colour of the pixel a little inside the left edge of an item, halfway down.
-QColor insideLeft(const QImage& shot, const QQuickItem* item) {
-    const QPointF p = item->mapToScene(QPointF(5, item->height() / 2));
-    return shot.pixelColor(static_cast<int>(p.x()), static_cast<int>(p.y()));
-}
-
-QColor rgb(settings::Rgba c) { return QColor(c.r, c.g, c.b); }
-
-// The first visible item of that name in the visual tree, depth first.
-QQuickItem* firstNamed(QQuickItem* root, const QString& name) {
-    for (QQuickItem* item : root->childItems()) {
-        if (!item->isVisible()) continue;
-        if (item->objectName() == name && item->height() > 0) return item;
-        if (QQuickItem* found = firstNamed(item, name)) return found;
-    }
-    return nullptr;
-}
-QQuickItem* firstNamed(QQuickWindow* w, const QString& name) { return firstNamed(w->contentItem(), name); }
-
-// Items of that name wholly inside the window, in the visual tree's order.
-void collect(QQuickItem* root, const QString& name, const QRectF& inside, std::vector<QQuickItem*>& out) {
-    for (QQuickItem* item : root->childItems()) {
-        if (!item->isVisible()) continue;
-        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        if (item->objectName() == name && r.height() > 0 && inside.contains(r)) out.push_back(item);
-        collect(item, name, inside, out);
-    }
-}
+// The last bubble of that name wholly inside the history view.
 QQuickItem* shownNamed(QQuickWindow* w, const QString& name) {
     QQuickItem* history = firstNamed(w, QStringLiteral("history"));
-    const QRectF view = history ? history->mapRectToScene(QRectF(0, 0, history->width(), history->height()))
-                                : QRectF(0, 0, w->width(), w->height());
-    std::vector<QQuickItem*> found;
-    collect(w->contentItem(), name, view, found);
+    const QRectF view = history ? history->mapRectToScene(QRectF(0, 0, history->width(), history->height())) : QRectF();
+    const auto found = shown(w, name, view);
     return found.empty() ? nullptr : found.back();
-}
-
-int32_t firstOffered() {
-    for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-        if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
-    return -1;
 }
 
 // The conversation with the first choice of the story: background, a received bubble and an answer
@@ -146,8 +58,7 @@ TEST(Rendering, BubblesButtonsAndBackgroundTakeTheColoursOfTheirMode) {
         QQuickItem* received = shownNamed(w.window, QStringLiteral("bubble-received"));
         ASSERT_NE(received, nullptr);
         EXPECT_EQ(insideLeft(shot, received).name(), rgb(settings::lookFor("Received", mode).background).name());
-        std::vector<QQuickItem*> buttons;
-        collect(w.window->contentItem(), QStringLiteral("answerButton"), QRectF(0, 0, w.window->width(), w.window->height()), buttons);
+        const auto buttons = shown(w.window, QStringLiteral("answerButton"));
         QQuickItem* answer = buttons.empty() ? nullptr : buttons.front();
         ASSERT_NE(answer, nullptr);
         EXPECT_EQ(insideLeft(shot, answer).name(), rgb(settings::lookFor("answer", mode).background).name());
@@ -181,8 +92,7 @@ TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
         for (const char* kind : {"bubble-groupText", "bubble-sent"})
             EXPECT_NE(shownNamed(w.window, QString::fromLatin1(kind)), nullptr) << kind;
         // The name tags come out in their own colours.
-        std::vector<QQuickItem*> lines;
-        collect(w.window->contentItem(), QStringLiteral("bubble-groupText"), QRectF(0, 0, w.window->width(), w.window->height()), lines);
+        const auto lines = shown(w.window, QStringLiteral("bubble-groupText"));
         ASSERT_EQ(lines.size(), 2u);
         QQuickItem* line = lines.front();
         bool red = false;
@@ -217,7 +127,8 @@ TEST(Rendering, ShotsOfEveryMode) {
     for (int mode = 0; mode < 3; ++mode) {
         Window w(mode);
         ASSERT_NE(w.window, nullptr);
-        w.playUntilAnswered(qEnvironmentVariableIntValue("PARLEVO_SHOT_ANSWERS") > 0 ? qEnvironmentVariableIntValue("PARLEVO_SHOT_ANSWERS") : 12);
+        const int answers = qEnvironmentVariableIntValue("PARLEVO_SHOT_ANSWERS") > 0 ? qEnvironmentVariableIntValue("PARLEVO_SHOT_ANSWERS") : 12;
+        w.playUntil([&] { return w.answersGiven >= answers; }, 7);
         const QString m = QString::number(mode);
         w.grab(QStringLiteral("list-mode") + m);
         for (int32_t dialog : CsGlobals::allDialogs) {

@@ -1,7 +1,6 @@
 // The settings screen as the player sees it: its rows in the colours of each mode, reached by
 // pressing the mode arrow, and a font change that resizes the list rows and the bubbles. The grabs
 // stay in the build folder (artefacts/) to be looked at.
-#include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "GameHost.h"
+#include "GameWindow.h"
 #include "driver/CsGlobals.h"
 #include "models/SettingsScreen.h"
 #include "platform/DateTime.h"
@@ -24,75 +24,19 @@ namespace {
 
 using driver::CsGlobals;
 
-QString artefacts() {
-    const QString dir = qEnvironmentVariable("PARLEVO_ARTEFACTS", QDir::tempPath() + QStringLiteral("/parlevo-artefacts"));
-    QDir().mkpath(dir);
-    return dir;
-}
+using namespace testwindow;
 
-class Window {
+// The drawn Classic window the settings tests start from.
+class Window : public GameWindow {
 public:
-    Window() {
-        HostOptions o;
-        o.assets = testing::sourceDir() / "assets";
-        o.data = data.path();
-        o.simulatedStartTicks = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0).ticks();
-        host = std::make_unique<GameHost>(o);
-        host->start();
-        CsGlobals::mode = CsGlobals::Mode::Classic;
-        CsGlobals::FontCoefficient = 1.0f;
-        host->applyMode();
-        host->exposeTo(engine);
-        engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
-        engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
-        engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-        if (window) host->setWindow(window);
-    }
-    ~Window() {
-        CsGlobals::FontCoefficient = 1.0f;
-        CsGlobals::mode = CsGlobals::Mode::Classic;
-    }
-    QImage grab(const QString& name) {
-        QTest::qWait(350);  // the slide of the conversation screen
-        QImage shot = window->grabWindow();
-        shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
-        return shot;
-    }
-
-    testing::TempDir data;
-    std::unique_ptr<GameHost> host;
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
+    Window() : GameWindow(0) {}
 };
 
-QColor rgb(settings::Rgba c) { return QColor(c.r, c.g, c.b); }
-
-QColor at(const QImage& shot, const QQuickItem* item, QPointF local) {
-    const QPointF p = item->mapToScene(local);
-    return shot.pixelColor(static_cast<int>(p.x()), static_cast<int>(p.y()));
-}
-// A little inside the left edge, halfway down.
-QColor insideLeft(const QImage& shot, const QQuickItem* item) { return at(shot, item, QPointF(5, item->height() / 2)); }
-
-// Visible items of that name wholly inside `inside`, in the visual tree's order.
-void collect(QQuickItem* root, const QString& name, const QRectF& inside, std::vector<QQuickItem*>& out) {
-    for (QQuickItem* item : root->childItems()) {
-        if (!item->isVisible()) continue;
-        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        if (item->objectName() == name && r.height() > 0 && inside.intersected(r) == r) out.push_back(item);
-        collect(item, name, inside, out);
-    }
-}
-std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name) {
-    std::vector<QQuickItem*> found;
-    collect(w->contentItem(), name, QRectF(0, 0, w->width(), w->height()), found);
-    return found;
-}
 QQuickItem* firstShown(QQuickWindow* w, const QString& name) {
     const auto found = shown(w, name);
     return found.empty() ? nullptr : found.front();
 }
+QColor at(const QImage& shot, const QQuickItem* item, QPointF local) { return pixelAt(shot, item, local); }
 
 // The settings row of that action, from the adapter.
 QVariantMap rowOf(SettingsScreen* s, settings::WorkWithSettings::Action action) {
@@ -243,9 +187,7 @@ TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
             const auto received = shown(w.window, QStringLiteral("bubble-received"));
             if (!received.empty()) message = longestText(received.back());
         }
-        std::vector<QQuickItem*> all;
-        collect(w.window->contentItem(), QStringLiteral("bubble-received"), QRectF(-1e6, -1e6, 2e6, 2e6), all);
-        for (QQuickItem* b : all)
+        for (QQuickItem* b : shown(w.window, QStringLiteral("bubble-received"), QRectF(-1e6, -1e6, 2e6, 2e6)))
             if (!message.isEmpty() && longestText(b) == message) z.bubble = b->height();
         z.answer = heightOf(w.window, QStringLiteral("answerButton"));
         w.host->back();

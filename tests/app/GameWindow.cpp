@@ -1,0 +1,116 @@
+#include "GameWindow.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QTest>
+
+#include <random>
+
+#include "driver/CsGlobals.h"
+#include "platform/DateTime.h"
+
+namespace parlevo::app::testwindow {
+
+using driver::CsGlobals;
+
+QString artefacts() {
+    const QString dir = qEnvironmentVariable("PARLEVO_ARTEFACTS", QDir::tempPath() + QStringLiteral("/parlevo-artefacts"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QColor rgb(settings::Rgba c) { return QColor(c.r, c.g, c.b); }
+
+QColor pixelAt(const QImage& shot, const QQuickItem* item, QPointF local) {
+    const QPointF p = item->mapToScene(local);
+    return shot.pixelColor(static_cast<int>(p.x()), static_cast<int>(p.y()));
+}
+
+QColor insideLeft(const QImage& shot, const QQuickItem* item) { return pixelAt(shot, item, QPointF(5, item->height() / 2)); }
+
+namespace {
+
+void collect(QQuickItem* root, const QString& name, const QRectF& inside, std::vector<QQuickItem*>& out) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (item->objectName() == name && r.height() > 0 && inside.intersected(r) == r) out.push_back(item);
+        collect(item, name, inside, out);
+    }
+}
+
+}  // namespace
+
+QQuickItem* firstNamed(QQuickItem* root, const QString& name) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        if (item->objectName() == name && item->height() > 0) return item;
+        if (QQuickItem* found = firstNamed(item, name)) return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* firstNamed(QQuickWindow* w, const QString& name) { return firstNamed(w->contentItem(), name); }
+
+std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name, QRectF inside) {
+    if (inside.isEmpty()) inside = QRectF(0, 0, w->width(), w->height());
+    std::vector<QQuickItem*> found;
+    collect(w->contentItem(), name, inside, found);
+    return found;
+}
+
+int32_t firstOffered() {
+    for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
+        if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+    return -1;
+}
+
+GameWindow::GameWindow(int mode, const std::function<void(HostOptions&)>& adjust) {
+    HostOptions o;
+    o.assets = testing::sourceDir() / "assets";
+    o.data = data.path();
+    o.simulatedStartTicks = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0).ticks();
+    if (adjust) adjust(o);
+    host = std::make_unique<GameHost>(o);
+    host->start();
+    CsGlobals::mode = static_cast<CsGlobals::Mode>(mode);
+    CsGlobals::FontCoefficient = 1.0f;
+    host->applyMode();
+    host->exposeTo(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
+    engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
+    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (window) host->setWindow(window);
+}
+
+GameWindow::~GameWindow() {
+    CsGlobals::FontCoefficient = 1.0f;
+    CsGlobals::mode = CsGlobals::Mode::Classic;
+}
+
+bool GameWindow::playUntil(const std::function<bool()>& done, unsigned seed) {
+    std::mt19937 draw(seed);
+    for (int step = 0; step < 20000; ++step) {
+        if (done()) return true;
+        host->advance(5);
+        const int32_t dialog = firstOffered();
+        if (dialog < 0) continue;
+        const size_t offered = CsGlobals::allCurrentChoices.at(dialog).begin()->second.size();
+        host->openRow(dialog);
+        host->answer(static_cast<int>(draw() % offered));
+        host->back();
+        host->advance(1);
+        ++answersGiven;
+    }
+    return done();
+}
+
+QImage GameWindow::grab(const QString& name, int settleMs) {
+    QTest::qWait(settleMs);
+    QImage shot = window->grabWindow();
+    shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return shot;
+}
+
+}  // namespace parlevo::app::testwindow

@@ -1,0 +1,62 @@
+#pragma once
+// The window as the tests see it: the game on the simulated clock from 19:00 with the bundled story,
+// the QML loaded as the program loads it, grabs saved under artefacts/, and ways to find drawn items
+// and read their pixels.
+#include <QColor>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "GameHost.h"
+#include "settings/ColourModes.h"
+#include "support/TestPlatform.h"
+
+namespace parlevo::app::testwindow {
+
+// Where grabs go: PARLEVO_ARTEFACTS, else a folder in the temporary directory.
+QString artefacts();
+
+QColor rgb(settings::Rgba c);
+QColor pixelAt(const QImage& shot, const QQuickItem* item, QPointF local);
+// A little inside the left edge of an item, halfway down.
+QColor insideLeft(const QImage& shot, const QQuickItem* item);
+
+// The first visible item of that name in the visual tree below `root` (or the window), depth first.
+QQuickItem* firstNamed(QQuickItem* root, const QString& name);
+QQuickItem* firstNamed(QQuickWindow* w, const QString& name);
+// Visible items of that name wholly inside `inside` (the window when empty), in the tree's order.
+std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name, QRectF inside = {});
+
+// The first dialog that offers answers; -1 when none does.
+int32_t firstOffered();
+
+class GameWindow {
+public:
+    // The store's colour mode is `mode`; `adjust` may change the host's options before it starts.
+    explicit GameWindow(int mode, const std::function<void(HostOptions&)>& adjust = {});
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Plays on, answering the first dialog that asks with a seeded draw, until `done` holds (checked
+    // before every step); false when it did not within 20 000 steps of 5 s.
+    bool playUntil(const std::function<bool()>& done, unsigned seed);
+    // Waits `settleMs` of real time for the QML's own animations, grabs and saves the window.
+    QImage grab(const QString& name, int settleMs = 350);
+
+    testing::TempDir data;
+    std::unique_ptr<GameHost> host;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+    int answersGiven = 0;
+};
+
+}  // namespace parlevo::app::testwindow
