@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +14,6 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Run.h"
@@ -28,6 +26,7 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
+#include "support/KilledChild.h"
 #include "support/TestPlatform.h"
 
 namespace {
@@ -99,44 +98,29 @@ TEST(autosaveKill, AnAnswerAcknowledgedLongerAgoThanTheSaveIntervalIsNeverLost) 
     std::vector<Answer> confirmed;
     size_t judged = 0, ended = 0;
     for (int kill = 0; kill < Kills && !::testing::Test::HasFailure(); ++kill) {
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            parlevo::platform::Log::setSink([](parlevo::platform::LogLevel, std::string_view) {});
-            DescriptorBuffer buffer(pipeEnds[1]);
-            std::ostream out(&buffer);
-            parlevo::cli::RunOptions o;
-            o.assets = parlevo::testing::sourceDir() / "assets";
-            o.data = data.path();
-            o.start = start;
-            o.seed = static_cast<uint64_t>(kill + 1);
-            std::istringstream script("autoplay " + std::to_string(kill + 1) + " 604800\n");
-            int code = 3;
-            try {
-                CsGlobals::resetCsGlobals();
-                code = parlevo::cli::runScript(o, script, out);
-            } catch (...) {
-            }
-            ::_exit(code);
-        }
-        ::close(pipeEnds[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        std::string printed;
-        char chunk[4096];
-        for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            ASSERT_GT(n, 0);
-            printed.append(chunk, static_cast<size_t>(n));
-        }
-        ::close(pipeEnds[0]);
-        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "the game failed by itself:\n" << printed;
+        const auto child = parlevo::testing::runAndKill(
+            [&](int fd) {
+                parlevo::platform::Log::setSink([](parlevo::platform::LogLevel, std::string_view) {});
+                DescriptorBuffer buffer(fd);
+                std::ostream out(&buffer);
+                parlevo::cli::RunOptions o;
+                o.assets = parlevo::testing::sourceDir() / "assets";
+                o.data = data.path();
+                o.start = start;
+                o.seed = static_cast<uint64_t>(kill + 1);
+                std::istringstream script("autoplay " + std::to_string(kill + 1) + " 604800\n");
+                int code = 3;
+                try {
+                    CsGlobals::resetCsGlobals();
+                    code = parlevo::cli::runScript(o, script, out);
+                } catch (...) {
+                }
+                ::_exit(code);
+            },
+            std::chrono::milliseconds(pauseMilliseconds(random)));
+        const std::string& printed = child.written;
+        const bool killed = child.killed();
+        ASSERT_TRUE(killed || child.exitedCleanly()) << "the game failed by itself:\n" << printed;
 
         // What this run acknowledged, and how far its clock came.
         std::optional<DateTime> last;

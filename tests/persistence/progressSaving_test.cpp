@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include <functional>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
@@ -26,6 +24,7 @@
 #include "platform/Text.h"
 #include "scene/Canvas.h"
 #include "statistic/statistic.h"
+#include "support/KilledChild.h"
 #include "support/TestPlatform.h"
 
 namespace parlevo::persistence {
@@ -586,28 +585,11 @@ TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewFiles) {
     size_t progressInFile = 0, statisticsInFile = 0;
     int killedWhileWriting = 0;
     for (int kill = 0; kill < Kills && !::testing::Test::HasFailure(); ++kill) {
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            saveForever(g, progressInFile, statisticsInFile, pipeEnds[1]);
-        }
-        ::close(pipeEnds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving process failed by itself";
+        const auto child = testing::runAndKill([&](int fd) { saveForever(g, progressInFile, statisticsInFile, fd); },
+                                               std::chrono::microseconds(pauseMicroseconds(random)));
+        ASSERT_TRUE(child.killed()) << "the saving process failed by itself";
         size_t progressSaves = 0, statisticsSaves = 0;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            ASSERT_GT(n, 0);
-            for (ssize_t i = 0; i < n; ++i) (buffer[i] == 'p' ? progressSaves : statisticsSaves)++;
-        }
-        ::close(pipeEnds[0]);
+        for (const char c : child.written) (c == 'p' ? progressSaves : statisticsSaves)++;
 
         const auto entries = folderEntries(folder);
         if (std::any_of(entries.begin(), entries.end(),
@@ -729,28 +711,10 @@ TEST(progressSavingKill, AKilledNavigationKeepsEveryStateOfTheFinishedPasses) {
     std::vector<int32_t> inFile;  // the track the last check found in the file
     size_t passesReported = 0, grown = 0;
     for (int kill = 0; kill < Kills && !::testing::Test::HasFailure(); ++kill) {
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            navigateForever(gc, pipeEnds[1]);
-        }
-        ::close(pipeEnds[1]);
-        std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the navigating process failed by itself";
-        std::string bytes;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            ASSERT_GT(n, 0);
-            bytes.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(pipeEnds[0]);
+        const auto child = testing::runAndKill([&](int fd) { navigateForever(gc, fd); },
+                                               std::chrono::microseconds(pauseMicroseconds(random)));
+        ASSERT_TRUE(child.killed()) << "the navigating process failed by itself";
+        const std::string& bytes = child.written;
         ASSERT_EQ(bytes.size() % sizeof(int32_t), 0u);
         std::vector<int32_t> words(bytes.size() / sizeof(int32_t));
         std::memcpy(words.data(), bytes.data(), bytes.size());
@@ -771,7 +735,9 @@ TEST(progressSavingKill, AKilledNavigationKeepsEveryStateOfTheFinishedPasses) {
         EXPECT_FALSE(log.contains("cannot be read")) << "after kill " << kill;
         for (const auto& e : folderEntries(folder))
             EXPECT_FALSE(e.find("unreadable") != std::string::npos) << e << " after kill " << kill;
-        if (!expected.empty()) ASSERT_TRUE(fs::exists(file)) << "after kill " << kill;
+        if (!expected.empty()) {
+            ASSERT_TRUE(fs::exists(file)) << "after kill " << kill;
+        }
         const auto& track = gc.Stat().Track();
         // Every state of the finished passes, in order; beyond them at most the pass under way.
         ASSERT_GE(track.size(), expected.size()) << "after kill " << kill;
