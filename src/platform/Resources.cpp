@@ -42,6 +42,13 @@ std::string FolderResources::normalise(std::string_view name) {
 std::optional<fs::path> FolderResources::locate(std::string_view name) const {
     const std::string n = normalise(name);
     if (n.empty() || n.find("..") != std::string::npos) return std::nullopt;
+    if (const auto it = found_.find(n); it != found_.end()) return it->second;
+    auto file = search(n);
+    if (file) found_.emplace(n, *file);
+    return file;
+}
+
+std::optional<fs::path> FolderResources::search(const std::string& n) const {
     const fs::path direct = root_ / n;
     std::error_code ec;
     if (fs::is_regular_file(direct, ec)) return direct;

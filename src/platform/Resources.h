@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,11 @@ public:
     static std::string normalise(std::string_view name);
 
 private:
+    std::optional<std::filesystem::path> search(const std::string& normalised) const;
     std::filesystem::path root_;
+    // The store is read-only: a name once found stays where it was found (pictures are looked up
+    // again whenever a row or bubble that shows them is drawn again).
+    mutable std::unordered_map<std::string, std::filesystem::path> found_;
 };
 
 }  // namespace parlevo::platform

@@ -145,9 +145,10 @@ TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTim
                 // the opening history is dated in the past; everything else is delivered now
                 const auto time = DateTime::parse(e.time);
                 if (time && time->secondsSince(*at) < -60) continue;
-                if (previous)
+                if (previous) {
                     EXPECT_LE(wakingSeconds(*previous, *at), 3 * 3600.0)
                         << start << " seed " << seed << ": no message from " << previous->toIso() << " to " << at->toIso();
+                }
                 previous = at;
                 if (const auto it = anchored.find(e.text); it != anchored.end()) {
                     const int want = std::stoi(it->second.substr(0, 2)) * 60 + std::stoi(it->second.substr(3, 2));

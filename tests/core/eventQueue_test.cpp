@@ -270,30 +270,30 @@ TEST_F(eventQueueTest, BringForwardCutsQueuedWaitsThreadByThreadInTheirOrder) {
         {"первое", 5, at(15), 10800, at(12, 0, 1)},
         {"второе", 5, at(15, 10), 10800, at(12, 0, 1)},
     };
-    eventQueue q;
+    eventQueue queued;
     for (const Ev& x : evs) {
         eventState e = event(x.text, x.th, x.was);
         e.TimeForAnswer = x.wait;
         e.ImagePath = x.image;
-        q.addEventState(e);
+        queued.addEventState(e);
     }
-    const auto order = firstLines(q);
-    q.bringForward(now);
-    ASSERT_EQ(firstLines(q), order);
-    for (const auto& e : q.Queue()) {
+    const auto order = firstLines(queued);
+    queued.bringForward(now);
+    ASSERT_EQ(firstLines(queued), order);
+    for (const auto& e : queued.Queue()) {
         const auto it = std::find_if(evs.begin(), evs.end(), [&](const Ev& x) { return x.text == e.Messages.front(); });
         ASSERT_NE(it, evs.end());
         EXPECT_EQ(e.PublishTime.toIso(), it->expected.toIso()) << it->text;
     }
     // A second time, as at the next start-up with the mode on, nothing is cut again.
-    const std::string once = platform::json::toText(q);
-    q.bringForward(now);
-    EXPECT_EQ(platform::json::toText(q), once);
+    const std::string once = platform::json::toText(queued);
+    queued.bringForward(now);
+    EXPECT_EQ(platform::json::toText(queued), once);
 
     // Released in the order they were queued, thread by thread.
     p.clock.set(at(12, 0, 12));
     std::vector<std::string> released;
-    while (auto e = q.popEvent()) released.push_back(e->Messages.front());
+    while (auto e = queued.popEvent()) released.push_back(e->Messages.front());
     const std::vector<std::string> expected = {"опоздало", "долгое ожидание", "час",   "первое", "второе", "скоро",
                                                "полчаса", "картинка",       "после ожидания", "через два часа", "секунда",
                                                "потом"};
