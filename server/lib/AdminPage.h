@@ -1,0 +1,30 @@
+#pragma once
+// The makers' page: HTML with SVG charts drawn here, no script.
+#include <string>
+#include <vector>
+
+#include "Store.h"
+#include "StoryInfo.h"
+
+namespace parlevo::server {
+
+// Where players stop: per thread, the last state of that thread in each session's latest track.
+struct StopCount {
+    int64_t thread = -1;
+    int32_t state = 0;
+    int64_t sessions = 0;
+};
+
+struct PageFigures {
+    Report report;
+    std::vector<StopCount> stops;                             // by thread, most sessions first
+    std::vector<std::pair<int32_t, int64_t>> endings;         // ending state and sessions that reached it
+    std::string computedAt;                                   // ISO 8601 UTC
+};
+
+// Walks every session's latest state once (for the stops and the endings).
+PageFigures collectFigures(Store& store, const StoryInfo& story, int64_t now);
+
+std::string renderAdminPage(const PageFigures& figures, const StoryInfo& story);
+
+}  // namespace parlevo::server

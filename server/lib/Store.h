@@ -1,0 +1,73 @@
+#pragma once
+// Where the statistics server keeps what the games sent: an SQLite file by default, PostgreSQL for a
+// story with more players than one file serves. Both apply the same numbered migrations at open and
+// use prepared statements only. Every operation may be called from several request threads at once.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Upload.h"
+
+namespace parlevo::server {
+
+// How many sessions' latest uploads have an achievement, and how many have reached its fork (the
+// achievement itself or its previous state).
+struct AchievementCount {
+    int32_t key = 0;
+    int64_t reached = 0;
+    int64_t forked = 0;
+    bool operator==(const AchievementCount&) const = default;
+};
+
+// A session's latest upload, as the makers' page reads it.
+struct SessionState {
+    std::string session;
+    std::vector<int32_t> track;
+    std::vector<AchievementFlags> flags;
+    int64_t lastUpload = 0;  // seconds since the epoch (UTC)
+};
+
+// The figures of the makers' page that the database counts.
+struct Report {
+    int64_t sessions = 0;
+    int64_t uploads = 0;
+    int64_t errors = 0;
+    // Day "YYYY-MM-DD" (UTC) and the number of distinct sessions that uploaded on it, ascending.
+    std::vector<std::pair<std::string, int64_t>> playersPerDay;
+    // Every known achievement, ascending key.
+    std::vector<AchievementCount> achievements;
+    // Error text and how often it was reported, most frequent first, then by text.
+    std::vector<std::pair<std::string, int64_t>> errorGroups;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Appends the upload to the history and makes it the session's latest state; the achievement
+    // counts follow in the same transaction. When it returns, the upload survives a crash.
+    virtual void addUpload(const Upload& upload) = 0;
+    virtual void addError(const ErrorReport& report) = 0;
+    // Achievements listed even before anybody's upload named them (from the story's files).
+    virtual void addKnownAchievements(std::span<const int32_t> keys) = 0;
+
+    // Per known achievement, ascending key, from the latest upload of every session. Reads the
+    // running counts: its cost follows the number of achievements, not of uploads.
+    virtual std::vector<AchievementCount> achievementCounts() = 0;
+    virtual int64_t uploadCount() = 0;
+    virtual Report report() = 0;
+    // Every session's latest state, in session order.
+    virtual void forEachLatest(const std::function<void(const SessionState&)>& visit) = 0;
+};
+
+// A file path opens (or creates) an SQLite database; "postgresql://..." connects to PostgreSQL.
+// Throws std::runtime_error naming the database and what failed.
+std::unique_ptr<Store> openStore(const std::string& address);
+std::unique_ptr<Store> openSqliteStore(const std::string& path);
+std::unique_ptr<Store> openPostgresStore(const std::string& url);
+
+}  // namespace parlevo::server
