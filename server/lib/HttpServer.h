@@ -1,0 +1,33 @@
+#pragma once
+// The HTTP front of the statistics server: cpp-httplib's thread pool hands every request to the
+// Service and writes one log line per request.
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "Service.h"
+
+namespace parlevo::server {
+
+class HttpServer {
+public:
+    // log: one line per request; null for none.
+    HttpServer(Service& service, std::ostream* log);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds the address; port 0 picks a free one. Returns the port. Throws std::runtime_error
+    // naming the address when it cannot bind.
+    int bind(const std::string& host, int port);
+    // Serves until stop(); requests in flight are answered before it returns.
+    void run();
+    // Safe from any thread.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace parlevo::server
