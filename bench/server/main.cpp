@@ -1,0 +1,621 @@
+// parlevo-server-bench: the statistics server under the load of many games, in one run.
+//
+// Uploads per second and their latency with many concurrent clients on loopback, for the server on
+// SQLite and on PostgreSQL, beside a bare cpp-httplib handler that answers "OK" without reading or
+// storing anything (the floor). And the time to answer achievments.txt once a store holds many
+// sessions. Every answer is checked: only 200 answers count, the stored uploads must equal the
+// acknowledged ones and the percentages must be the ones the stored sessions give.
+//
+// Prints a table, and one "row=..." line per figure for bench/server-bench.sh. Exits 1 when a check
+// fails; a missed goal is only reported.
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "HttpServer.h"
+#include "Load.h"
+#include "Postgres.h"
+#include "Service.h"
+#include "Store.h"
+#include "Uploads.h"
+#include "statistic/WebTextFileChecker.h"
+
+namespace fs = std::filesystem;
+using namespace parlevo;
+using namespace parlevo::bench;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+    int clients = 64;
+    double seconds = 5.0;
+    double warmup = 1.0;
+    int64_t sessions = 10'000;
+    int64_t fill = 100'000;
+    int fillThreads = 8;
+    int calls = 200;
+    bool floor = true, sqlite = true, postgres = true;
+    std::string postgresUrl;
+    std::string dir;
+};
+
+[[noreturn]] void usage(int code) {
+    std::fputs(
+        "usage: parlevo-server-bench [--clients N] [--seconds S] [--warmup S] [--sessions N]\n"
+        "                            [--fill N] [--fill-threads N] [--calls N] [--rows floor,sqlite,postgres]\n"
+        "                            [--postgres-url URL] [--dir DIR] [--smoke]\n"
+        "  --clients N       concurrent clients, each on one kept-alive connection (64)\n"
+        "  --seconds S       measured time per row, after the warm-up (5)\n"
+        "  --warmup S        load before the measured time (1)\n"
+        "  --sessions N      session identifiers the uploads are spread over (10000)\n"
+        "  --fill N          sessions stored before achievments.txt is timed (100000; 0: not timed)\n"
+        "  --fill-threads N  threads that store them (8)\n"
+        "  --calls N         timed achievments.txt answers of each kind (200)\n"
+        "  --rows LIST       which rows to measure\n"
+        "  --postgres-url U  an empty PostgreSQL database instead of a private server\n"
+        "  --dir DIR         where the SQLite file goes (a fresh folder in the temporary folder)\n"
+        "  --smoke           a few clients for a moment: shows the program works, measures nothing\n",
+        code == 0 ? stdout : stderr);
+    std::exit(code);
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "parlevo-server-bench: %s needs a value\n", a.c_str());
+                usage(2);
+            }
+            return argv[++i];
+        };
+        auto number = [&](double low) {
+            const std::string v = value();
+            char* end = nullptr;
+            const double d = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(d >= low)) {
+                std::fprintf(stderr, "parlevo-server-bench: %s %s: not a number of at least %g\n", a.c_str(),
+                             v.c_str(), low);
+                usage(2);
+            }
+            return d;
+        };
+        if (a == "--clients") o.clients = static_cast<int>(number(1));
+        else if (a == "--seconds") o.seconds = number(0.01);
+        else if (a == "--warmup") o.warmup = number(0);
+        else if (a == "--sessions") o.sessions = static_cast<int64_t>(number(1));
+        else if (a == "--fill") o.fill = static_cast<int64_t>(number(0));
+        else if (a == "--fill-threads") o.fillThreads = static_cast<int>(number(1));
+        else if (a == "--calls") o.calls = static_cast<int>(number(1));
+        else if (a == "--postgres-url") o.postgresUrl = value();
+        else if (a == "--dir") o.dir = value();
+        else if (a == "--rows") {
+            const std::string rows = "," + value() + ",";
+            o.floor = rows.find(",floor,") != std::string::npos;
+            o.sqlite = rows.find(",sqlite,") != std::string::npos;
+            o.postgres = rows.find(",postgres,") != std::string::npos;
+            if (!o.floor && !o.sqlite && !o.postgres) usage(2);
+        } else if (a == "--smoke") {
+            o.clients = 4;
+            o.seconds = 0.2;
+            o.warmup = 0.05;
+            o.sessions = 200;
+            o.fill = 2'000;
+            o.fillThreads = 2;
+            o.calls = 20;
+        } else if (a == "-h" || a == "--help") usage(0);
+        else {
+            std::fprintf(stderr, "parlevo-server-bench: unknown option %s\n", a.c_str());
+            usage(2);
+        }
+    }
+    return o;
+}
+
+// Everything that went wrong; any entry makes the exit status 1.
+std::vector<std::string> failures;
+void fail(const std::string& what) {
+    failures.push_back(what);
+    std::fprintf(stderr, "parlevo-server-bench: FAILED: %s\n", what.c_str());
+}
+
+std::string fixed(double v, int decimals) {
+    if (std::isnan(v)) return "nan";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+std::string filesystemOf(const fs::path& dir) {
+    struct statfs s{};
+    if (::statfs(dir.c_str(), &s) != 0) return "unknown file system";
+    switch (static_cast<unsigned long>(s.f_type)) {
+        case 0xEF53: return "ext4";
+        case 0x01021994: return "tmpfs";
+        case 0x58465342: return "xfs";
+        case 0x9123683E: return "btrfs";
+        case 0x794C7630: return "overlayfs";
+        default: {
+            char text[32];
+            std::snprintf(text, sizeof text, "file system 0x%lx", static_cast<unsigned long>(s.f_type));
+            return text;
+        }
+    }
+}
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+// A fresh folder, removed with everything in it at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::string& under) {
+        std::string pattern = ((under.empty() ? fs::temp_directory_path() : fs::path(under)) /
+                               "parlevo-server-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error(pattern + ": cannot make a temporary folder: " + std::strerror(errno));
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// A server on 127.0.0.1 port 0 serving on its own thread until stopped.
+class RunningServer {
+public:
+    virtual ~RunningServer() = default;
+    virtual int port() const = 0;
+    virtual void stop() = 0;
+};
+
+// The floor: cpp-httplib with the thread pool and connection settings of the statistics server,
+// answering "OK" to statistic.php without reading the query.
+class FloorServer final : public RunningServer {
+public:
+    FloorServer() {
+        server_.set_tcp_nodelay(true);
+        server_.Get("/statistic.php", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("OK", "text/plain; charset=utf-8");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("the floor server cannot bind 127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~FloorServer() override { stop(); }
+    int port() const override { return port_; }
+    void stop() override {
+        if (!thread_.joinable()) return;
+        server_.stop();
+        thread_.join();
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// The statistics server's own HTTP front over a Service, logging to /dev/null (the line is still
+// formatted and written, as the real server does).
+class StatisticsServer final : public RunningServer {
+public:
+    explicit StatisticsServer(server::Service& service) : log_("/dev/null"), http_(service, &log_) {
+        port_ = http_.bind("127.0.0.1", 0);
+        thread_ = std::thread([this] { http_.run(); });
+    }
+    ~StatisticsServer() override { stop(); }
+    int port() const override { return port_; }
+    void stop() override {
+        if (!thread_.joinable()) return;
+        http_.stop();
+        thread_.join();
+    }
+
+private:
+    std::ofstream log_;
+    server::HttpServer http_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// One store under test and what was measured on it.
+struct StoreUnderTest {
+    std::string name;   // "sqlite", "postgres"
+    std::string label;  // "SQLite", "PostgreSQL"
+    std::string where;
+    std::unique_ptr<server::Store> store;
+    std::unique_ptr<server::Service> service;
+    std::string skipped;  // why this row was not measured
+    ExpectedCounts expected;
+    std::vector<int> latestVariant;  // per filled session
+};
+
+server::ServiceOptions serviceOptions() {
+    server::ServiceOptions o;
+    o.digest = statistic::WebTextFileChecker::uploadDigest();
+    return o;
+}
+
+// Stores options.fill sessions, one upload each, from several threads.
+void fillStore(StoreUnderTest& s, const UploadMaker& maker, const Options& options) {
+    const auto started = Clock::now();
+    std::vector<ExpectedCounts> parts(static_cast<size_t>(options.fillThreads));
+    std::atomic<int64_t> errors{0};
+    std::mutex firstErrorLock;
+    std::string firstError;
+    std::vector<std::thread> threads;
+    s.latestVariant.assign(static_cast<size_t>(options.fill), 0);
+    const int64_t now = unixNow();
+    for (int t = 0; t < options.fillThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int64_t i = t; i < options.fill; i += options.fillThreads) {
+                const int variant = maker.fillVariant(i);
+                server::Upload upload = maker.upload(i, variant, now);
+                try {
+                    s.store->addUpload(upload);
+                } catch (const std::exception& e) {
+                    if (errors.fetch_add(1) == 0) {
+                        const std::lock_guard lock(firstErrorLock);
+                        firstError = e.what();
+                    }
+                    continue;
+                }
+                s.latestVariant[static_cast<size_t>(i)] = variant;
+                parts[static_cast<size_t>(t)].add(upload.flags);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    const double seconds = msSince(started) / 1000;
+    for (const auto& p : parts) s.expected.merge(p);
+    if (errors > 0) fail(s.label + ": " + std::to_string(errors.load()) + " of the fill's uploads failed: " + firstError);
+    const int64_t stored = s.store->uploadCount();
+    if (stored != options.fill)
+        fail(s.label + ": " + std::to_string(stored) + " uploads stored after filling " + std::to_string(options.fill));
+    std::printf("row=%s-fill sessions=%lld seconds=%s uploads_per_s=%s\n", s.name.c_str(),
+                static_cast<long long>(options.fill), fixed(seconds, 2).c_str(),
+                fixed(static_cast<double>(options.fill) / seconds, 0).c_str());
+}
+
+struct Timing {
+    double firstMs = std::nan("");
+    std::vector<int64_t> ns;  // sorted
+    int64_t bad = 0;
+    std::string firstProblem;
+    void note(const std::string& problem) {
+        ++bad;
+        if (firstProblem.empty()) firstProblem = problem;
+    }
+};
+
+// For the table at the end: what was timed, and how.
+std::vector<std::pair<std::string, Timing>> achievementRows;
+
+void printTiming(const StoreUnderTest& s, const std::string& kind, const std::string& how, const Timing& t) {
+    achievementRows.emplace_back(s.label + ": " + how, t);
+    std::printf("row=%s-achievements-%s calls=%zu first_ms=%s p50_ms=%s p99_ms=%s max_ms=%s bad=%lld\n",
+                s.name.c_str(), kind.c_str(), t.ns.size(), fixed(t.firstMs, 3).c_str(),
+                fixed(percentileMs(t.ns, 0.5), 3).c_str(), fixed(percentileMs(t.ns, 0.99), 3).c_str(),
+                fixed(t.ns.empty() ? std::nan("") : static_cast<double>(t.ns.back()) / 1e6, 3).c_str(),
+                static_cast<long long>(t.bad));
+    if (t.bad > 0)
+        fail(s.label + " achievments.txt (" + kind + "): " + std::to_string(t.bad) + " bad answers, first: " +
+             t.firstProblem);
+}
+
+// achievments.txt over a filled store: straight from the Service, right after an upload (so no
+// figures computed earlier can be reused), and over HTTP.
+void timeAchievements(StoreUnderTest& s, const UploadMaker& maker, const Options& options) {
+    const server::Request request{"GET", "/achievments.txt", "", {}};
+    auto check = [&](Timing& t, int status, const std::string& body) {
+        if (status != 200) return t.note(std::to_string(status) + " " + body.substr(0, 200));
+        if (const auto wrong = checkPercentageText(body, s.expected)) t.note(*wrong);
+    };
+    auto timed = [](const std::function<void()>& call) {
+        const auto t0 = Clock::now();
+        call();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+    };
+
+    Timing direct;
+    for (int i = 0; i <= options.calls; ++i) {
+        server::Response response;
+        const int64_t ns = timed([&] { response = s.service->handle(request); });
+        if (i == 0) direct.firstMs = static_cast<double>(ns) / 1e6;
+        else direct.ns.push_back(ns);
+        check(direct, response.status, response.body);
+    }
+    std::sort(direct.ns.begin(), direct.ns.end());
+    printTiming(s, "service", "Service::handle", direct);
+
+    {
+        Timing overHttp;
+        StatisticsServer http(*s.service);
+        Connection connection(http.port());
+        const std::string get = getRequest("/achievments.txt");
+        for (int i = 0; i <= options.calls; ++i) {
+            Connection::Answer answer;
+            const int64_t ns = timed([&] { answer = connection.exchange(get); });
+            if (i == 0) overHttp.firstMs = static_cast<double>(ns) / 1e6;
+            else overHttp.ns.push_back(ns);
+            if (answer.status == 0) overHttp.note(answer.error);
+            else check(overHttp, answer.status, answer.body);
+        }
+        connection.close();
+        http.stop();
+        std::sort(overHttp.ns.begin(), overHttp.ns.end());
+        printTiming(s, "http", "over HTTP, kept alive", overHttp);
+    }
+
+    Timing afterUpload;
+    for (int i = 0; i <= options.calls; ++i) {
+        // A different session each time, one variant further (or back to the first).
+        const auto session = static_cast<int64_t>((static_cast<uint64_t>(i) * 7919) % static_cast<uint64_t>(options.fill));
+        const int old = s.latestVariant[static_cast<size_t>(session)];
+        const int next = (old + 1) % maker.variants();
+        const server::Upload upload = maker.upload(session, next, unixNow());
+        try {
+            s.store->addUpload(upload);
+        } catch (const std::exception& e) {
+            afterUpload.note(std::string("the upload before the call failed: ") + e.what());
+            continue;
+        }
+        s.expected.remove(maker.upload(session, old, 0).flags);
+        s.expected.add(upload.flags);
+        s.latestVariant[static_cast<size_t>(session)] = next;
+        server::Response response;
+        const int64_t ns = timed([&] { response = s.service->handle(request); });
+        if (i == 0) afterUpload.firstMs = static_cast<double>(ns) / 1e6;
+        else afterUpload.ns.push_back(ns);
+        check(afterUpload, response.status, response.body);
+    }
+    std::sort(afterUpload.ns.begin(), afterUpload.ns.end());
+    printTiming(s, "after-upload", "Service::handle after an upload", afterUpload);
+}
+
+struct ThroughputRow {
+    std::string name, label;
+    std::optional<LoadResult> result;
+    std::string skipped;
+};
+
+ThroughputRow measureUploads(const std::string& name, const std::string& label, RunningServer& server,
+                             const std::vector<std::string>& requests, const Options& options,
+                             server::Store* store) {
+    ThroughputRow row{name, label, std::nullopt, {}};
+    // One upload first: a server that refuses every upload is told apart from a slow one.
+    {
+        Connection probe(server.port());
+        const auto answer = probe.exchange(requests.front());
+        if (answer.status != 200) {
+            fail(label + ": the first upload was answered " +
+                 (answer.status == 0 ? answer.error : std::to_string(answer.status) + " " + answer.body.substr(0, 200)));
+            row.skipped = "the first upload failed";
+            return row;
+        }
+    }
+    const int64_t storedBefore = store ? store->uploadCount() : 0;
+    LoadOptions load;
+    load.port = server.port();
+    load.clients = options.clients;
+    load.warmupSeconds = options.warmup;
+    load.seconds = options.seconds;
+    LoadResult result = runLoad(load, requests);
+    server.stop();
+    if (result.failures() > 0) {
+        std::string statuses;
+        for (const auto& [status, count] : result.otherStatus)
+            statuses += " " + std::to_string(count) + "x" + std::to_string(status);
+        fail(label + ": " + std::to_string(result.failures()) + " uploads not answered 200 (" +
+             std::to_string(result.transportErrors) + " without an answer" + statuses + "), first: " + result.firstProblem);
+    }
+    if (store) {
+        // Every acknowledged upload is stored; one whose answer was lost may or may not be.
+        const int64_t stored = store->uploadCount() - storedBefore;
+        const int64_t acknowledged = result.okTotal;
+        if (stored < acknowledged || stored > acknowledged + result.transportErrors)
+            fail(label + ": " + std::to_string(stored) + " uploads stored for " + std::to_string(acknowledged) +
+                 " acknowledged");
+    }
+    row.result = std::move(result);
+    return row;
+}
+
+std::unique_ptr<server::Store> openTimed(const std::string& label, const std::string& address, std::string& error) {
+    try {
+        return server::openStore(address);
+    } catch (const std::exception& e) {
+        error = e.what();
+        fail(label + ": cannot open the store: " + error);
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    try {
+        TempDir temp(options.dir);
+        const UploadMaker maker(statistic::WebTextFileChecker::uploadDigest());
+
+        std::printf("parlevo-server-bench: %u cores, load %s; %d clients, %s s measured after %s s warm-up, "
+                    "uploads over %lld sessions; achievments.txt over %lld sessions\n",
+                    std::thread::hardware_concurrency(), loadAverage().c_str(), options.clients,
+                    fixed(options.seconds, 2).c_str(), fixed(options.warmup, 2).c_str(),
+                    static_cast<long long>(options.sessions), static_cast<long long>(options.fill));
+        std::fflush(stdout);
+
+        // The uploads the clients send: every session at a few points of its play.
+        std::vector<std::string> requests;
+        requests.reserve(static_cast<size_t>(options.sessions * maker.variants()));
+        size_t requestBytes = 0;
+        for (int64_t s = 0; s < options.sessions; ++s)
+            for (int v = 0; v < maker.variants(); ++v) {
+                requests.push_back(getRequest(maker.target(maker.upload(s, v, 0))));
+                requestBytes += requests.back().size();
+            }
+        std::printf("requests: %zu different uploads, %zu bytes on average\n", requests.size(),
+                    requestBytes / requests.size());
+
+        std::vector<StoreUnderTest> stores;
+        if (options.sqlite) {
+            StoreUnderTest s{"sqlite", "SQLite", {}, {}, {}, {}, {}, {}};
+            const fs::path file = temp.path() / "statistics.db";
+            s.where = file.string() + " (" + filesystemOf(temp.path()) + ")";
+            s.store = openTimed(s.label, file.string(), s.skipped);
+            stores.push_back(std::move(s));
+        }
+        std::unique_ptr<BenchPostgres> postgres;
+        if (options.postgres) {
+            StoreUnderTest s{"postgres", "PostgreSQL", {}, {}, {}, {}, {}, {}};
+            try {
+                postgres = startBenchPostgres(options.postgresUrl, s.skipped);
+            } catch (const std::exception& e) {
+                s.skipped = std::string("the private PostgreSQL server did not start: ") + e.what();
+                fail(s.skipped);
+            }
+            if (postgres) {
+                s.where = postgres->describe();
+                s.store = openTimed(s.label, postgres->url(), s.skipped);
+            } else {
+                std::printf("store postgres: skipped: %s\n", s.skipped.c_str());
+            }
+            stores.push_back(std::move(s));
+        }
+        for (auto& s : stores) {
+            if (!s.store) continue;
+            std::printf("store %s: %s\n", s.name.c_str(), s.where.c_str());
+            s.service = std::make_unique<server::Service>(*s.store, server::StoryInfo{}, serviceOptions(), unixNow);
+        }
+        std::fflush(stdout);
+
+        // The stored sessions first, so the uploads below go to a store that already holds some.
+        for (auto& s : stores) {
+            if (!s.store || options.fill == 0) continue;
+            if (s.name == "postgres") {
+                const std::string fast = postgres->fastFill(true);
+                fillStore(s, maker, options);
+                const std::string durable = postgres->fastFill(false);
+                if (!fast.empty())
+                    std::printf("store postgres: stored the sessions with %s, measures with %s\n", fast.c_str(),
+                                durable.c_str());
+            } else {
+                fillStore(s, maker, options);
+            }
+            timeAchievements(s, maker, options);
+            std::fflush(stdout);
+        }
+
+        // The three upload rows back to back, so they see the machine in the same state.
+        std::vector<ThroughputRow> rows;
+        if (options.floor) {
+            FloorServer floor;
+            rows.push_back(measureUploads("floor", "floor: cpp-httplib answers OK", floor, requests, options, nullptr));
+        }
+        for (auto& s : stores) {
+            if (!s.store) {
+                rows.push_back({s.name, s.label, std::nullopt, s.skipped});
+                continue;
+            }
+            StatisticsServer http(*s.service);
+            rows.push_back(measureUploads(s.name, s.label, http, requests, options, s.store.get()));
+        }
+
+        const LoadResult* floorResult = nullptr;
+        for (const auto& r : rows)
+            if (r.name == "floor" && r.result) floorResult = &*r.result;
+        for (const auto& r : rows) {
+            if (!r.result) {
+                std::printf("row=%s skipped=\"%s\"\n", r.name.c_str(), r.skipped.c_str());
+                continue;
+            }
+            const auto& l = *r.result;
+            std::string share = "nan";
+            if (floorResult && floorResult->perSecond() > 0)
+                share = fixed(100.0 * l.perSecond() / floorResult->perSecond(), 1);
+            std::printf("row=%s uploads_per_s=%s p50_ms=%s p99_ms=%s share_pct=%s ok=%lld non200=%lld no_answer=%lld\n",
+                        r.name.c_str(), fixed(l.perSecond(), 0).c_str(), fixed(l.percentileMs(0.5), 3).c_str(),
+                        fixed(l.percentileMs(0.99), 3).c_str(), share.c_str(), static_cast<long long>(l.okInWindow),
+                        static_cast<long long>(l.failures() - l.transportErrors),
+                        static_cast<long long>(l.transportErrors));
+        }
+
+        // The table.
+        std::printf("\n%-44s %11s %9s %9s %9s %9s  %s\n", "uploads, statistic.php", "uploads/s", "p50 ms", "p99 ms",
+                    "of floor", "non-200", "goal: >= 50 % of the floor");
+        for (const auto& r : rows) {
+            if (!r.result) {
+                std::printf("%-44s skipped: %s\n", r.label.c_str(), r.skipped.c_str());
+                continue;
+            }
+            const auto& l = *r.result;
+            const bool isFloor = &l == floorResult;
+            std::string share = "-", verdict;
+            if (floorResult && !isFloor && floorResult->perSecond() > 0) {
+                const double pct = 100.0 * l.perSecond() / floorResult->perSecond();
+                share = fixed(pct, 1) + " %";
+                verdict = pct >= 50 ? "met" : "MISSED";
+            }
+            std::printf("%-44s %11s %9s %9s %9s %9lld  %s\n", r.label.c_str(), fixed(l.perSecond(), 0).c_str(),
+                        fixed(l.percentileMs(0.5), 2).c_str(), fixed(l.percentileMs(0.99), 2).c_str(),
+                        isFloor ? "100 %" : share.c_str(), static_cast<long long>(l.failures()), verdict.c_str());
+        }
+        if (!achievementRows.empty()) {
+            std::printf("\n%-44s %11s %9s %9s %9s %9s  %s\n",
+                        ("achievments.txt, " + std::to_string(options.fill) + " sessions").c_str(), "first ms",
+                        "p50 ms", "p99 ms", "max ms", "bad", "goal: p99 < 5 ms");
+            for (const auto& [label, t] : achievementRows) {
+                const double p99 = percentileMs(t.ns, 0.99);
+                std::printf("%-44s %11s %9s %9s %9s %9lld  %s\n", label.c_str(), fixed(t.firstMs, 3).c_str(),
+                            fixed(percentileMs(t.ns, 0.5), 3).c_str(), fixed(p99, 3).c_str(),
+                            fixed(t.ns.empty() ? std::nan("") : static_cast<double>(t.ns.back()) / 1e6, 3).c_str(),
+                            static_cast<long long>(t.bad), p99 < 5 ? "met" : "MISSED");
+            }
+        }
+        std::printf("\n%s\n", failures.empty() ? "every answer checked: no failures"
+                                                : ("FAILED: " + std::to_string(failures.size()) + " checks (see above)").c_str());
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+    return failures.empty() ? 0 : 1;
+}
