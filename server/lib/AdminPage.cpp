@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -134,12 +137,51 @@ std::string horizontalBars(const std::string& chart, const std::vector<Bar>& bar
     return out + "</svg>\n";
 }
 
+std::optional<std::chrono::sys_days> parseDay(const std::string& day) {
+    unsigned y = 0, m = 0, d = 0;
+    if (day.size() != 10 || std::sscanf(day.c_str(), "%4u-%2u-%2u", &y, &m, &d) != 3) return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year(static_cast<int>(y)), std::chrono::month(m),
+                                          std::chrono::day(d)};
+    if (!ymd.ok()) return std::nullopt;
+    return std::chrono::sys_days(ymd);
+}
+
+std::string dayText(std::chrono::sys_days day) {
+    const std::chrono::year_month_day ymd(day);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return buffer;
+}
+
+// The days without uploads between the first and the last are drawn too, as days with nobody.
+constexpr int MaxFilledDays = 1000;
+
+std::vector<std::pair<std::string, int64_t>> everyDay(const std::vector<std::pair<std::string, int64_t>>& days) {
+    std::vector<std::pair<std::string, int64_t>> out;
+    std::optional<std::chrono::sys_days> previous;
+    for (const auto& [day, n] : days) {
+        const auto current = parseDay(day);
+        if (!current || (previous && *current <= *previous)) return days;
+        if (previous) {
+            const auto gap = (*current - *previous).count();
+            if (gap > MaxFilledDays) return days;
+            for (auto d = *previous + std::chrono::days(1); d < *current; d += std::chrono::days(1))
+                out.emplace_back(dayText(d), 0);
+        }
+        out.emplace_back(day, n);
+        previous = current;
+        if (out.size() > MaxFilledDays) return days;
+    }
+    return out;
+}
+
 std::string playersPerDay(const Report& report) {
     std::string out = "<section id=\"players-per-day\">\n<h2>Игроки по дням</h2>\n"
                       "<p class=\"note\">Сколько разных сессий присылало статистику в каждый день (UTC).</p>\n";
-    const auto& days = report.playersPerDay;
+    const auto days = everyDay(report.playersPerDay);
     if (days.empty()) return out + emptyPanel("ни одной загрузки статистики.") + "</section>\n";
-    int64_t most = 0;
+    int64_t most = 1;
     for (const auto& [day, n] : days) most = std::max(most, n);
     const double left = 56, top = 22, plotWidth = 940, plotHeight = 220, bottom = 44;
     const double width = left + plotWidth + 44, height = top + plotHeight + bottom;
@@ -161,17 +203,17 @@ std::string playersPerDay(const Report& report) {
         const auto& [day, n] = days[i];
         const double h = plotHeight * static_cast<double>(n) / static_cast<double>(most);
         const double x = left + slot * static_cast<double>(i) + (slot - barWidth) / 2;
-        const std::string dayText = escape(day);
-        out += "<rect class=\"bar\" data-chart=\"players-per-day\" data-label=\"" + dayText + "\" data-value=\"" +
+        const std::string label = escape(day);
+        out += "<rect class=\"bar\" data-chart=\"players-per-day\" data-label=\"" + label + "\" data-value=\"" +
                std::to_string(n) + "\" x=\"" + geometry(x) + "\" y=\"" + geometry(top + plotHeight - h) +
                "\" width=\"" + geometry(barWidth) + "\" height=\"" + geometry(h) + "\" fill=\"#3b6fb6\"><title>" +
-               dayText + ": " + std::to_string(n) + "</title></rect>\n";
+               label + ": " + std::to_string(n) + "</title></rect>\n";
         if (days.size() <= 31)
             out += "<text class=\"count\" x=\"" + geometry(x + barWidth / 2) + "\" y=\"" +
                    geometry(top + plotHeight - h - 4) + "\" text-anchor=\"middle\">" + std::to_string(n) + "</text>\n";
         if (i % labelEvery == 0 || i + 1 == days.size())
             out += "<text class=\"tick\" x=\"" + geometry(x + barWidth / 2) + "\" y=\"" +
-                   geometry(top + plotHeight + 16) + "\" text-anchor=\"middle\">" + dayText + "</text>\n";
+                   geometry(top + plotHeight + 16) + "\" text-anchor=\"middle\">" + label + "</text>\n";
     }
     return out + "</svg>\n</section>\n";
 }

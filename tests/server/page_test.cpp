@@ -218,6 +218,25 @@ TEST(AdminPage, DrawsTheFiguresOfAKnownDataSet) {
     EXPECT_EQ(page.find("<script"), std::string::npos) << "no script, and none smuggled in";
 }
 
+TEST(AdminPage, DaysWithoutUploadsAreDrawnAsEmptyDays) {
+    const auto days = [](std::vector<std::pair<std::string, int64_t>> perDay) {
+        Report r;
+        r.playersPerDay = std::move(perDay);
+        FixedStore store({}, r);
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& m : bars(renderAdminPage(collectFigures(store, {}, Now), {})))
+            if (m.chart == "players-per-day") out.emplace_back(m.label, m.value);
+        return out;
+    };
+    using Days = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(days({{"2024-02-28", 2}, {"2024-03-01", 4}, {"2024-03-02", 1}}),
+              (Days{{"2024-02-28", "2"}, {"2024-02-29", "0"}, {"2024-03-01", "4"}, {"2024-03-02", "1"}}));
+    EXPECT_EQ(days({{"2023-12-31", 3}, {"2024-01-02", 1}}),
+              (Days{{"2023-12-31", "3"}, {"2024-01-01", "0"}, {"2024-01-02", "1"}}));
+    // What is not a day is shown as it came.
+    EXPECT_EQ(days({{"someday", 3}, {"2024-01-02", 1}}), (Days{{"someday", "3"}, {"2024-01-02", "1"}}));
+}
+
 TEST(AdminPage, ShowsHostileTextsAsText) {
     FixedStore store = knownStore();
     const StoryInfo story = knownStory();
