@@ -56,7 +56,8 @@ std::string threadName(const core::thread& th, const std::vector<core::NPC>& cha
                        size_t position) {
     std::map<int32_t, size_t> spoken;
     for (const auto& [key, istate] : th.MIDToIState())
-        if (const auto* s = dynamic_cast<const core::AState*>(istate.get()); s && s->origin() >= 0) ++spoken[s->origin()];
+        if (const auto* s = dynamic_cast<const core::AState*>(istate.get()); s && s->origin() >= 0)
+            ++spoken[s->origin()];
     std::string character;
     size_t most = 0;
     for (const auto& [dialog, count] : spoken) {
