@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cmath>
 #include <ctime>
 #include <limits>
 #include <map>
