@@ -20,9 +20,12 @@ struct PageFigures {
     std::vector<StopCount> stops;                             // by thread, most sessions first
     std::vector<std::pair<int32_t, int64_t>> endings;         // ending state and sessions that reached it
     std::string computedAt;                                   // ISO 8601 UTC
+    int64_t walked = 0;                                       // sessions whose latest state was read
+    int64_t withoutEnding = 0;                                // of those, sessions that reached no ending
 };
 
-// Walks every session's latest state once (for the stops and the endings).
+// Walks every session's latest state once (for the stops and the endings). Achievements of the
+// story that the store does not list yet are added with nobody at them.
 PageFigures collectFigures(Store& store, const StoryInfo& story, int64_t now);
 
 std::string renderAdminPage(const PageFigures& figures, const StoryInfo& story);

@@ -18,12 +18,14 @@ struct StoryInfo {
     struct State {
         int64_t thread = -1;      // the thread's identifier
         std::string description;  // the author's note on the state
+        std::string summary;      // the state's own label: kind letter, identifier and its first words
         bool endThread = false;
         bool endGame = false;
     };
     struct Thread {
         int64_t id = -1;
         std::string name;  // what the makers call it on the page, e.g. the character talked to
+        std::string file;  // the story file it was read from
     };
 
     std::vector<Achievement> achievements;  // ascending key

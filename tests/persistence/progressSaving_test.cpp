@@ -541,8 +541,10 @@ size_t countOfLoadedStatistics(const statistic::statistic& st) {
 }
 
 // Saves the progress and the statistics in turn, each with its counter one up, forever, reporting
-// every finished save through `done` ('p' or 's').
+// every finished save through `done` ('p' or 's'). The file that has fewer saves goes first, so that
+// on a slow machine, where most kills come during the first save, both still get saved.
 [[noreturn]] void saveForever(Game& g, size_t progressCount, size_t statisticsCount, int done) {
+    bool skipProgress = statisticsCount < progressCount;
     Log::setSink([](platform::LogLevel, std::string_view) {});
     try {
         progressSaving saver;
@@ -552,15 +554,18 @@ size_t countOfLoadedStatistics(const statistic::statistic& st) {
             }
         };
         for (;;) {
-            ++progressCount;
-            auto& lines = CsGlobals::allMessage[1];
-            lines.clear();
-            for (size_t i = 0; i < KillLines; ++i) lines.push_back(killLine(progressCount, i));
-            CsGlobals::allTime[1] = std::vector<DateTime>(KillLines, at);
-            CsGlobals::unreadMessage[1] = static_cast<int32_t>(progressCount);
-            g.typing.typingState[1] = std::to_string(progressCount);
-            saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
-            report('p');
+            if (!skipProgress) {
+                ++progressCount;
+                auto& lines = CsGlobals::allMessage[1];
+                lines.clear();
+                for (size_t i = 0; i < KillLines; ++i) lines.push_back(killLine(progressCount, i));
+                CsGlobals::allTime[1] = std::vector<DateTime>(KillLines, at);
+                CsGlobals::unreadMessage[1] = static_cast<int32_t>(progressCount);
+                g.typing.typingState[1] = std::to_string(progressCount);
+                saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+                report('p');
+            }
+            skipProgress = false;
 
             ++statisticsCount;
             g.gc.Stat().Track(std::vector<int32_t>(KillLines, static_cast<int32_t>(statisticsCount)));
