@@ -54,7 +54,7 @@ struct Options {
     double warmup = 1.0;
     int64_t sessions = 10'000;
     int64_t fill = 100'000;
-    int fillThreads = 8;
+    int fillThreads = 64;
     int calls = 200;
     bool floor = true, sqlite = true, postgres = true;
     std::string postgresUrl;
@@ -71,7 +71,7 @@ struct Options {
         "  --warmup S        load before the measured time (1)\n"
         "  --sessions N      session identifiers the uploads are spread over (10000)\n"
         "  --fill N          sessions stored before achievments.txt is timed (100000; 0: not timed)\n"
-        "  --fill-threads N  threads that store them (8)\n"
+        "  --fill-threads N  threads that store them at once (64)\n"
         "  --calls N         timed achievments.txt answers of each kind (200)\n"
         "  --rows LIST       which rows to measure\n"
         "  --postgres-url U  an empty PostgreSQL database instead of a private server\n"
@@ -207,11 +207,19 @@ public:
     virtual void stop() = 0;
 };
 
+// The workers of the statistics server's HTTP front, or cpp-httplib's default where it sets none.
+template <class Front>
+size_t serverThreads() {
+    if constexpr (requires { Front::ThreadCount; }) return Front::ThreadCount;
+    else return CPPHTTPLIB_THREAD_POOL_COUNT;
+}
+
 // The floor: cpp-httplib with the thread pool and connection settings of the statistics server,
 // answering "OK" to statistic.php without reading the query.
 class FloorServer final : public RunningServer {
 public:
     FloorServer() {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(serverThreads<server::HttpServer>()); };
         server_.set_tcp_nodelay(true);
         server_.Get("/statistic.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("OK", "text/plain; charset=utf-8");
@@ -494,8 +502,10 @@ int main(int argc, char** argv) {
                 requests.push_back(getRequest(maker.target(maker.upload(s, v, 0))));
                 requestBytes += requests.back().size();
             }
-        std::printf("requests: %zu different uploads, %zu bytes on average\n", requests.size(),
-                    requestBytes / requests.size());
+        std::printf("requests: %zu different uploads, %zu bytes on average; floor and server: cpp-httplib %s, "
+                    "%zu workers, TCP_NODELAY\n",
+                    requests.size(), requestBytes / requests.size(), CPPHTTPLIB_VERSION,
+                    serverThreads<server::HttpServer>());
 
         std::vector<StoreUnderTest> stores;
         if (options.sqlite) {
