@@ -302,8 +302,9 @@ public:
 
     // A fresh connection, not yet prepared.
     PGconn* connect() const {
-        const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-        const char* values[] = {"10", "parlevo-server", url_.c_str(), nullptr};
+        // Defaults first: what the address itself says wins.
+        const char* keys[] = {"connect_timeout", "client_encoding", "fallback_application_name", "dbname", nullptr};
+        const char* values[] = {"10", "UTF8", "parlevo-server", url_.c_str(), nullptr};
         PGconn* conn = PQconnectdbParams(keys, values, 1);
         if (!conn) throw std::runtime_error("PostgreSQL database " + name_ + ": cannot connect: out of memory");
         if (PQstatus(conn) != CONNECTION_OK) {

@@ -1,16 +1,23 @@
 // The contract of Store, run against both databases: SQLite in a file of a fresh folder, and
 // PostgreSQL in a fresh database of one private server that the whole program shares.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -22,6 +29,14 @@
 #include "support/TestPlatform.h"
 
 namespace parlevo::server {
+
+void PrintTo(const AchievementCount& count, std::ostream* out) {
+    *out << "{" << count.key << ", reached " << count.reached << ", forked " << count.forked << "}";
+}
+void PrintTo(const AchievementFlags& flags, std::ostream* out) {
+    *out << flags.key << ":" << flags.reachedPrevious << ":" << flags.reached;
+}
+
 namespace {
 
 using parlevo::testing::PrivatePostgres;
@@ -510,6 +525,61 @@ TEST_P(PostgresStoreTest, ConnectionsTheServerEndedAreReplacedNotReused) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, PostgresStoreTest, ::testing::Values(Database::Postgres),
                          [](const ::testing::TestParamInfo<Database>&) { return "Postgres"; });
+
+bool processRunning(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// A test program killed while its server runs leaves that server and its folder behind; the next
+// one stops the server and removes the folder before starting its own.
+TEST(PrivatePostgresTest, WhatAKilledRunLeftIsClearedByTheNext) {
+    if (std::string why = PrivatePostgres::unavailableReason(); !why.empty()) GTEST_SKIP() << why;
+    int channel[2];
+    ASSERT_EQ(::pipe2(channel, O_CLOEXEC), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string report;
+        try {
+            // Never destroyed: the kill below ends the run with its server still up.
+            auto* server = new PrivatePostgres;
+            report = server->folder().string();
+        } catch (const std::exception& error) {
+            report = std::string("failed: ") + error.what();
+        }
+        ssize_t written = ::write(channel[1], report.data(), report.size());
+        (void)written;
+        ::kill(::getpid(), SIGKILL);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << report;
+    ASSERT_FALSE(report.starts_with("failed: ")) << report;
+    const std::filesystem::path left = report;
+    ASSERT_TRUE(std::filesystem::exists(left / "data" / "postmaster.pid")) << left;
+    std::string lock;
+    {
+        std::ifstream in(left / "data" / "postmaster.pid");
+        std::getline(in, lock);
+    }
+    const pid_t postmaster = static_cast<pid_t>(std::stol(lock));
+    EXPECT_TRUE(processRunning(postmaster)) << "the killed run's server is not running";
+
+    PrivatePostgres next;
+    EXPECT_FALSE(std::filesystem::exists(left)) << left;
+    EXPECT_FALSE(processRunning(postmaster)) << "the killed run's server still runs";
+    EXPECT_EQ(next.query("postgres", "SELECT 1")[0][0], "1");
+}
 
 }  // namespace
 }  // namespace parlevo::server

@@ -123,6 +123,9 @@ int runProgram(const std::vector<std::string>& args, const fs::path& logPath, co
         if (devNull >= 0) ::dup2(devNull, 0);
         ::dup2(log, 1);
         ::dup2(log, 2);
+        // The server outlives this program: it must not hold any of its descriptors open.
+        if (::close_range(3, ~0U, 0) != 0)
+            for (int fd = 3; fd < 4096; ++fd) ::close(fd);
         if (account) {
             if (::setgroups(account->groups.size(), account->groups.data()) != 0 || ::setgid(account->gid) != 0 ||
                 ::setuid(account->uid) != 0)
@@ -140,6 +143,17 @@ int runProgram(const std::vector<std::string>& args, const fs::path& logPath, co
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether the process exists and has not ended: a zombie nobody reaps (the parent of orphans in a
+// container may not) has ended.
+bool processRunning(pid_t pid) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) return ::kill(pid, 0) == 0 || errno == EPERM;
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return true;
+    char state = stat[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
 // Folders whose test program is gone: their server is stopped (it may still run when that program
 // was killed) and the folder removed.
 void removeAbandoned(const fs::path& root, const fs::path& bin, const Account* account) {
@@ -150,7 +164,7 @@ void removeAbandoned(const fs::path& root, const fs::path& bin, const Account* a
         pid_t pid = 0;
         auto [end, err] = std::from_chars(owner.data(), owner.data() + owner.size(), pid);
         if (err != std::errc() || pid <= 0) continue;  // being set up right now, or not ours
-        if (::kill(pid, 0) == 0 || errno == EPERM) continue;
+        if (processRunning(pid)) continue;
         fs::path data = entry.path() / "data";
         if (fs::exists(data / "postmaster.pid")) {
             try {
