@@ -206,8 +206,7 @@ const Statement kStatements[] = {
     {"players_per_day",
      "SELECT to_char(to_timestamp(received_at) AT TIME ZONE 'UTC', 'YYYY-MM-DD') AS day, count(DISTINCT session) "
      "FROM uploads GROUP BY day ORDER BY day"},
-    {"error_groups",
-     "SELECT text, count(*) AS n FROM errors GROUP BY text ORDER BY n DESC, text COLLATE \"C\""},
+    {"error_groups", "SELECT text, count(*) AS n FROM errors GROUP BY text ORDER BY n DESC, text COLLATE \"C\""},
     {"latest_first",
      "SELECT session, track, flag_keys, flag_previous, flag_reached, received_at FROM latest "
      "ORDER BY session LIMIT $1::integer"},
@@ -220,9 +219,8 @@ const Statement kStatements[] = {
 constexpr int kLatestChunk = 1000;
 constexpr size_t kMaxConnections = 16;
 
-int64_t toInt64(const char* text) {
+int64_t toInt64(std::string_view view) {
     int64_t value = 0;
-    std::string_view view(text);
     auto [end, ec] = std::from_chars(view.data(), view.data() + view.size(), value);
     if (ec != std::errc() || end != view.data() + view.size())
         throw std::runtime_error("unexpected number from the database: " + std::string(view));
@@ -288,6 +286,8 @@ std::vector<int32_t> splitTrack(std::string_view text) {
     return track;
 }
 
+void ignoreNotice(void*, const char*) {}
+
 // Connections made on demand up to a bound and handed to one thread at a time.
 class Pool {
 public:
@@ -314,7 +314,7 @@ public:
         }
         // Notices ("already exists, skipping") and the server's last words before it ends a
         // connection are not for the server's log; failures reach the caller as exceptions.
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
         return conn;
     }
 
@@ -322,7 +322,8 @@ public:
         for (const Statement& statement : kStatements) {
             Result result(PQprepare(conn, statement.name, statement.sql, 0, nullptr));
             if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-                std::string detail = result ? trimmed(PQresultErrorMessage(result.get())) : trimmed(PQerrorMessage(conn));
+                std::string detail =
+                    result ? trimmed(PQresultErrorMessage(result.get())) : trimmed(PQerrorMessage(conn));
                 PQfinish(conn);
                 throw std::runtime_error("PostgreSQL database " + name_ + ": cannot prepare " + statement.name + ": " +
                                          detail);
@@ -481,13 +482,14 @@ public:
             report.errors = toInt64(PQgetvalue(totals.get(), 0, 2));
             Result days = execute(conn, "players_per_day", {}, "count players per day");
             for (int row = 0; row < PQntuples(days.get()); ++row)
-                report.playersPerDay.emplace_back(PQgetvalue(days.get(), row, 0), toInt64(PQgetvalue(days.get(), row, 1)));
+                report.playersPerDay.emplace_back(PQgetvalue(days.get(), row, 0),
+                                                  toInt64(PQgetvalue(days.get(), row, 1)));
             report.achievements = readCounts(conn);
             Result groups = execute(conn, "error_groups", {}, "group the error reports");
             for (int row = 0; row < PQntuples(groups.get()); ++row) {
-                report.errorGroups.emplace_back(
-                    std::string(PQgetvalue(groups.get(), row, 0), static_cast<size_t>(PQgetlength(groups.get(), row, 0))),
-                    toInt64(PQgetvalue(groups.get(), row, 1)));
+                report.errorGroups.emplace_back(std::string(PQgetvalue(groups.get(), row, 0),
+                                                            static_cast<size_t>(PQgetlength(groups.get(), row, 0))),
+                                                toInt64(PQgetvalue(groups.get(), row, 1)));
             }
             command(conn, "COMMIT", "read the figures");
             return report;
@@ -511,41 +513,41 @@ public:
 
 private:
     void readLatest(PGconn* conn, const std::function<void(const SessionState&)>& visit, bool& visited) {
-            begin(conn, "read the sessions");
-            std::string last;
-            bool first = true;
-            const std::string limit = std::to_string(kLatestChunk);
-            while (true) {
-                Result chunk = first ? execute(conn, "latest_first", {limit}, "read the sessions")
-                                     : execute(conn, "latest_after", {limit, last}, "read the sessions");
-                first = false;
-                int rows = PQntuples(chunk.get());
-                for (int row = 0; row < rows; ++row) {
-                    SessionState state;
-                    state.session = PQgetvalue(chunk.get(), row, 0);
-                    state.track = splitTrack(PQgetvalue(chunk.get(), row, 1));
-                    auto keys = arrayItems(PQgetvalue(chunk.get(), row, 2));
-                    auto previous = arrayItems(PQgetvalue(chunk.get(), row, 3));
-                    auto reached = arrayItems(PQgetvalue(chunk.get(), row, 4));
-                    if (previous.size() != keys.size() || reached.size() != keys.size())
-                        throw std::runtime_error("PostgreSQL database " + pool_.name() + ": session " + state.session +
-                                                 " has flags of different lengths");
-                    state.flags.reserve(keys.size());
-                    for (size_t i = 0; i < keys.size(); ++i) {
-                        AchievementFlags flags;
-                        flags.key = static_cast<int32_t>(toInt64(std::string(keys[i]).c_str()));
-                        flags.reachedPrevious = previous[i] == "t";
-                        flags.reached = reached[i] == "t";
-                        state.flags.push_back(flags);
-                    }
-                    state.lastUpload = toInt64(PQgetvalue(chunk.get(), row, 5));
-                    visited = true;
-                    visit(state);
-                    if (row == rows - 1) last = state.session;
+        begin(conn, "read the sessions");
+        std::string last;
+        bool first = true;
+        const std::string limit = std::to_string(kLatestChunk);
+        while (true) {
+            Result chunk = first ? execute(conn, "latest_first", {limit}, "read the sessions")
+                                 : execute(conn, "latest_after", {limit, last}, "read the sessions");
+            first = false;
+            int rows = PQntuples(chunk.get());
+            for (int row = 0; row < rows; ++row) {
+                SessionState state;
+                state.session = PQgetvalue(chunk.get(), row, 0);
+                state.track = splitTrack(PQgetvalue(chunk.get(), row, 1));
+                auto keys = arrayItems(PQgetvalue(chunk.get(), row, 2));
+                auto previous = arrayItems(PQgetvalue(chunk.get(), row, 3));
+                auto reached = arrayItems(PQgetvalue(chunk.get(), row, 4));
+                if (previous.size() != keys.size() || reached.size() != keys.size())
+                    throw std::runtime_error("PostgreSQL database " + pool_.name() + ": session " + state.session +
+                                             " has flags of different lengths");
+                state.flags.reserve(keys.size());
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    AchievementFlags flags;
+                    flags.key = static_cast<int32_t>(toInt64(keys[i]));
+                    flags.reachedPrevious = previous[i] == "t";
+                    flags.reached = reached[i] == "t";
+                    state.flags.push_back(flags);
                 }
-                if (rows < kLatestChunk) break;
+                state.lastUpload = toInt64(PQgetvalue(chunk.get(), row, 5));
+                visited = true;
+                visit(state);
+                if (row == rows - 1) last = state.session;
             }
-            command(conn, "COMMIT", "read the sessions");
+            if (rows < kLatestChunk) break;
+        }
+        command(conn, "COMMIT", "read the sessions");
     }
 
     [[noreturn]] void failOn(PGconn* conn, const PGresult* result, const std::string& what) {
@@ -556,7 +558,8 @@ private:
                             state ? state : "", PQstatus(conn) != CONNECTION_OK);
     }
 
-    Result execute(PGconn* conn, const char* statement, const std::vector<std::string>& params, const std::string& what) {
+    Result execute(PGconn* conn, const char* statement, const std::vector<std::string>& params,
+                   const std::string& what) {
         std::vector<const char*> values;
         values.reserve(params.size());
         for (const std::string& param : params) {
@@ -567,7 +570,8 @@ private:
                                          ": a text holds a NUL character");
             values.push_back(param.c_str());
         }
-        Result result(PQexecPrepared(conn, statement, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+        Result result(
+            PQexecPrepared(conn, statement, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
         ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) failOn(conn, result.get(), what);
         return result;

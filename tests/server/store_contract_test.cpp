@@ -1,7 +1,7 @@
 // The contract of Store, run against both databases: SQLite in a file of a fresh folder, and
 // PostgreSQL in a fresh database of one private server that the whole program shares.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -214,9 +214,10 @@ TEST_P(StoreContract, AnUploadIsKeptInTheHistoryAndAsTheSessionsLatestState) {
         "SELECT session || '|' || achiv || '|' || start || '|' || \"end\" || '|' || minimizations || '|' || "
         "maximizations || '|' || platform || '|' || restart || '|' || received_at FROM uploads");
     ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(history[0][0], session +
-                                 "|3:0:1_7:1:0|15.03.2024_12:00:00|15.03.2024 12:30:00|15.03.2024_12:10:00;15.03.2024_12:"
-                                 "20:00|15.03.2024_12:11:00|2|0|1710500000");
+    EXPECT_EQ(history[0][0],
+              session +
+                  "|3:0:1_7:1:0|15.03.2024_12:00:00|15.03.2024 12:30:00|15.03.2024_12:10:00;15.03.2024_12:"
+                  "20:00|15.03.2024_12:11:00|2|0|1710500000");
 
     auto latest = latestOf(*store);
     ASSERT_EQ(latest.size(), 1u);
@@ -279,8 +280,8 @@ TEST_P(StoreContract, KnownAchievementsAreListedWithZeroInAscendingOrder) {
     // Listing a key again does not reset what the uploads counted.
     const std::vector<int32_t> again = {22, 60};
     store->addKnownAchievements(again);
-    EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{
-                                              {1, 0, 0}, {5, 0, 0}, {22, 1, 1}, {30, 0, 1}, {40, 0, 0}, {60, 0, 0}}));
+    EXPECT_EQ(store->achievementCounts(),
+              (std::vector<AchievementCount>{{1, 0, 0}, {5, 0, 0}, {22, 1, 1}, {30, 0, 1}, {40, 0, 0}, {60, 0, 0}}));
     EXPECT_EQ(store->report().achievements, store->achievementCounts());
 }
 
@@ -291,7 +292,7 @@ TEST_P(StoreContract, TheReportCountsAKnownDataSet) {
     store->addUpload(makeUpload(sessionId(1), "3:0:1", day1 + 10));
     store->addUpload(makeUpload(sessionId(2), "3:1:0", day1 + 3600));
     store->addUpload(makeUpload(sessionId(1), "3:0:1", day1 + 86399));  // the day's last second
-    store->addUpload(makeUpload(sessionId(1), "3:0:1_7:0:1", day2));     // the next day's first
+    store->addUpload(makeUpload(sessionId(1), "3:0:1_7:0:1", day2));    // the next day's first
     store->addUpload(makeUpload(sessionId(3), "3:0:0", day2 + 50000));
     store->addUpload(makeUpload(sessionId(4), "7:1:0", day2 + 86399));
     const std::vector<std::pair<std::string, int>> errors = {
@@ -371,8 +372,7 @@ TEST_P(StoreContract, ReopeningKeepsEverything) {
     // The reopened store still knows what each session had: the next upload moves the counts by the
     // difference.
     store->addUpload(makeUpload(sessionId(1), "3:0:0_7:1:1", 1710500300));
-    EXPECT_EQ(store->achievementCounts(),
-              (std::vector<AchievementCount>{{1, 0, 0}, {3, 0, 1}, {7, 1, 1}, {50, 0, 0}}));
+    EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{{1, 0, 0}, {3, 0, 1}, {7, 1, 1}, {50, 0, 0}}));
     EXPECT_EQ(recount(*store), store->achievementCounts());
 }
 
@@ -471,11 +471,14 @@ TEST_P(StoreContract, ADatabaseThatCannotBeOpenedIsNamedInTheError) {
     std::vector<Case> cases;
     if (GetParam() == Database::Sqlite) {
         const auto file = folder_->path() / "file";
-        { std::FILE* f = std::fopen(file.c_str(), "w"); if (f) std::fclose(f); }
+        {
+            std::FILE* f = std::fopen(file.c_str(), "w");
+            if (f) std::fclose(f);
+        }
         cases.push_back({(file / "statistics.db").string(), (file / "statistics.db").string(), ""});
     } else {
-        cases.push_back({"postgresql://parlevo:s3cret@127.0.0.1:1/stats", "postgresql://parlevo@127.0.0.1:1/stats",
-                         "s3cret"});
+        cases.push_back(
+            {"postgresql://parlevo:s3cret@127.0.0.1:1/stats", "postgresql://parlevo@127.0.0.1:1/stats", "s3cret"});
         cases.push_back({"postgresql:///stats?host=%2Fnonexistent-parlevo-folder&password=s3cret",
                          "nonexistent-parlevo-folder", "s3cret"});
         cases.push_back({postgres_->url("no_such_database"), "no_such_database", ""});

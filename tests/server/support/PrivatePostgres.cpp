@@ -290,8 +290,8 @@ void PrivatePostgres::runTool(const std::vector<std::string>& args, const std::s
 std::string PrivatePostgres::serverLog() const { return readFile(folder_ / "server.log"); }
 
 std::string PrivatePostgres::url(const std::string& database) const {
-    return "postgresql:///" + percentEncode(database) + "?host=" + percentEncode(folder_.string()) + "&user=" +
-           kSuperuser;
+    return "postgresql:///" + percentEncode(database) + "?host=" + percentEncode(folder_.string()) +
+           "&user=" + kSuperuser;
 }
 
 std::string PrivatePostgres::createDatabase(const std::string& name) {
@@ -306,7 +306,8 @@ std::string PrivatePostgres::createDatabase(const std::string& name) {
     return url(name);
 }
 
-std::vector<std::vector<std::string>> PrivatePostgres::query(const std::string& database, const std::string& sql) const {
+std::vector<std::vector<std::string>> PrivatePostgres::query(const std::string& database,
+                                                             const std::string& sql) const {
     auto conn = connectTo(url(database));
     std::unique_ptr<PGresult, ResultDeleter> result(PQexec(conn.get(), sql.c_str()));
     ExecStatusType status = PQresultStatus(result.get());
