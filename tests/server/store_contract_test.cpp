@@ -170,6 +170,11 @@ protected:
         address_ = postgres_->createDatabase(name_);
     }
 
+    // Each test's database goes when it ends, so that the server's folder stays small.
+    void TearDown() override {
+        if (postgres_) postgres_->dropDatabase(name_);
+    }
+
     std::unique_ptr<Store> open() { return openStore(address_); }
 
     // Rows of a statement run beneath the store, values as text.

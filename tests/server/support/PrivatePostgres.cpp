@@ -294,16 +294,27 @@ std::string PrivatePostgres::url(const std::string& database) const {
            "&user=" + kSuperuser;
 }
 
-std::string PrivatePostgres::createDatabase(const std::string& name) {
-    auto conn = connectTo(url());
-    std::unique_ptr<char, decltype(&PQfreemem)> quoted(PQescapeIdentifier(conn.get(), name.c_str(), name.size()),
+namespace {
+
+void databaseCommand(PGconn* conn, const std::string& prefix, const std::string& name, const std::string& suffix) {
+    std::unique_ptr<char, decltype(&PQfreemem)> quoted(PQescapeIdentifier(conn, name.c_str(), name.size()),
                                                        &PQfreemem);
     if (!quoted) throw std::runtime_error("cannot quote the database name " + name);
-    std::unique_ptr<PGresult, ResultDeleter> result(
-        PQexec(conn.get(), ("CREATE DATABASE " + std::string(quoted.get())).c_str()));
+    const std::string sql = prefix + quoted.get() + suffix;
+    std::unique_ptr<PGresult, ResultDeleter> result(PQexec(conn, sql.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-        throw std::runtime_error("cannot create database " + name + ": " + PQresultErrorMessage(result.get()));
+        throw std::runtime_error(sql + ": " + PQresultErrorMessage(result.get()));
+}
+
+}  // namespace
+
+std::string PrivatePostgres::createDatabase(const std::string& name) {
+    databaseCommand(connectTo(url()).get(), "CREATE DATABASE ", name, "");
     return url(name);
+}
+
+void PrivatePostgres::dropDatabase(const std::string& name) {
+    databaseCommand(connectTo(url()).get(), "DROP DATABASE IF EXISTS ", name, " WITH (FORCE)");
 }
 
 std::vector<std::vector<std::string>> PrivatePostgres::query(const std::string& database,

@@ -32,6 +32,8 @@ public:
     std::string url(const std::string& database = "postgres") const;
     // Creates an empty database and returns its URL.
     std::string createDatabase(const std::string& name);
+    // Drops a database, ending the sessions still connected to it.
+    void dropDatabase(const std::string& name);
     // Runs one SQL statement on a database as the superuser and returns its rows, each value as
     // text (NULL as empty). For tests that look beneath the store.
     std::vector<std::vector<std::string>> query(const std::string& database, const std::string& sql) const;
