@@ -27,7 +27,7 @@ namespace parlevo::server {
 namespace {
 
 // The connection address as it may be shown: without the password of the user part or of a
-// "password=" parameter.
+// "password=" (or "sslpassword=") parameter.
 std::string withoutPassword(const std::string& url) {
     std::string out = url;
     size_t scheme = out.find("://");
@@ -50,7 +50,7 @@ std::string withoutPassword(const std::string& url) {
     while (true) {
         size_t amp = rest.find('&');
         std::string_view item = rest.substr(0, amp);
-        if (!item.starts_with("password=")) {
+        if (!item.starts_with("password=") && !item.starts_with("sslpassword=")) {
             kept += separator;
             kept += item;
             separator = '&';

@@ -177,7 +177,8 @@ protected:
 
     std::unique_ptr<Store> open() { return openStore(address_); }
 
-    // Rows of a statement run beneath the store, values as text.
+    // Rows of a statement run beneath the store, values as text. The tests that use it rely on the
+    // schema both stores share: the uploads table's columns and schema_version(version).
     std::vector<std::vector<std::string>> rows(const std::string& sql) {
         if (postgres_) return postgres_->query(name_, sql);
         sqlite3* db = nullptr;
