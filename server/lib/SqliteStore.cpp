@@ -10,6 +10,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "Query.h"
@@ -203,7 +204,10 @@ public:
     }
     void addKnownAchievements(std::span<const int32_t> keys) override {
         write([&] {
-            for (const int32_t key : keys) known_->bind(1, key).run();
+            for (const int32_t key : keys) {
+                known_->bind(1, key).run();
+                addedKeys_.insert(key);
+            }
         });
     }
 
@@ -274,8 +278,9 @@ private:
     // One write waiting for its group.
     struct Job {
         const std::function<void()>* work;
-        bool done = false;
+        enum State { Waiting, Leading, Done } state = Waiting;
         std::exception_ptr error;
+        std::condition_variable wake;
     };
 
     void migrate() {
@@ -328,9 +333,8 @@ private:
             writer_, path_, "INSERT INTO errors (session, received_at, text) VALUES (?1, ?2, ?3)");
         begin_ = std::make_unique<Statement>(writer_, path_, "BEGIN IMMEDIATE");
         commit_ = std::make_unique<Statement>(writer_, path_, "COMMIT");
-        savepoint_ = std::make_unique<Statement>(writer_, path_, "SAVEPOINT one");
-        release_ = std::make_unique<Statement>(writer_, path_, "RELEASE one");
-        undo_ = std::make_unique<Statement>(writer_, path_, "ROLLBACK TO one");
+        Statement keys(writer_, path_, "SELECT key FROM achievement_counts");
+        while (keys.step()) knownKeys_.insert(static_cast<int32_t>(keys.integer(0)));
     }
 
     // Runs inside the group's transaction.
@@ -370,58 +374,84 @@ private:
             delta[f.key].forked += (f.reached || f.reachedPrevious) ? 1 : 0;
         }
         latest_->bind(1, u.session).bind(2, id).bind(3, joinTrack(u.track)).bind(4, u.achiv).bind(5, u.receivedAt).run();
-        for (const auto& [key, d] : delta) bump_->bind(1, key).bind(2, d.reached).bind(3, d.forked).run();
+        for (const auto& [key, d] : delta) {
+            // Unchanged counts of an achievement already listed need no write.
+            if (d.reached == 0 && d.forked == 0 && (knownKeys_.contains(key) || addedKeys_.contains(key))) continue;
+            bump_->bind(1, key).bind(2, d.reached).bind(3, d.forked).run();
+            addedKeys_.insert(key);
+        }
     }
 
     // Queues the work and returns once the group holding it has been committed; throws when that
-    // failed (or the work itself did).
+    // failed (or the work itself did). The caller that finds the writer free leads: it takes every
+    // write queued so far, commits them, answers their callers and hands the lead to the first
+    // caller that queued meanwhile.
     void write(const std::function<void()>& work) {
         Job job{&work};
         std::unique_lock lock(queueMutex_);
         queue_.push_back(&job);
-        while (!job.done) {
-            if (writing_) {
-                committed_.wait(lock);
-                continue;
-            }
+        if (writing_) {
+            job.wake.wait(lock, [&] { return job.state != Job::Waiting; });
+        } else {
             writing_ = true;
+            job.state = Job::Leading;
+        }
+        if (job.state == Job::Leading) {
             std::vector<Job*> group(queue_.begin(), queue_.end());
             queue_.clear();
             lock.unlock();
             commitGroup(group);
             lock.lock();
-            for (Job* j : group) j->done = true;
-            writing_ = false;
-            committed_.notify_all();
+            // Each caller waits on its own condition: no herd wakes for nothing. They return only
+            // once this lock is given up, so their jobs are still there while they are told.
+            for (Job* j : group) {
+                j->state = Job::Done;
+                if (j != &job) j->wake.notify_one();
+            }
+            if (queue_.empty()) {
+                writing_ = false;
+            } else {
+                queue_.front()->state = Job::Leading;
+                queue_.front()->wake.notify_one();
+            }
         }
+        lock.unlock();
         if (job.error) std::rethrow_exception(job.error);
     }
 
+    // One transaction for the whole group. Should one write fail, the group is rolled back and
+    // every write of it is tried again in a transaction of its own, so one bad write costs no other.
     void commitGroup(const std::vector<Job*>& group) {
-        try {
-            begin_->run();
-        } catch (...) {
-            for (Job* j : group) j->error = std::current_exception();
-            return;
-        }
-        try {
-            for (Job* j : group) {
-                savepoint_->run();
-                try {
-                    (*j->work)();
-                    release_->run();
-                } catch (...) {
-                    j->error = std::current_exception();
-                    undo_->run();
-                    release_->run();
-                }
+        if (group.size() > 1) {
+            try {
+                transaction([&] {
+                    for (Job* j : group) (*j->work)();
+                });
+                knownKeys_.merge(addedKeys_);
+                return;
+            } catch (...) {
+                addedKeys_.clear();
             }
+        }
+        for (Job* j : group) {
+            try {
+                transaction([&] { (*j->work)(); });
+                knownKeys_.merge(addedKeys_);
+            } catch (...) {
+                addedKeys_.clear();
+                j->error = std::current_exception();
+            }
+        }
+    }
+
+    void transaction(const std::function<void()>& body) {
+        begin_->run();
+        try {
+            body();
             commit_->run();
         } catch (...) {
-            const auto error = std::current_exception();
             if (!sqlite3_get_autocommit(writer_)) sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
-            for (Job* j : group)
-                if (!j->error) j->error = error;
+            throw;
         }
     }
 
@@ -459,9 +489,6 @@ private:
         insertError_.reset();
         begin_.reset();
         commit_.reset();
-        savepoint_.reset();
-        release_.reset();
-        undo_.reset();
         for (sqlite3* db : readers_) sqlite3_close_v2(db);
         readers_.clear();
         if (writer_) sqlite3_close_v2(writer_);
@@ -471,10 +498,11 @@ private:
     const std::string path_;
     sqlite3* writer_ = nullptr;
     std::unique_ptr<Statement> insertUpload_, previous_, latest_, bump_, known_, insertError_;
-    std::unique_ptr<Statement> begin_, commit_, savepoint_, release_, undo_;
+    std::unique_ptr<Statement> begin_, commit_;
+    // Achievements listed in the file, and those the transaction under way adds (the writer's).
+    std::set<int32_t> knownKeys_, addedKeys_;
 
     std::mutex queueMutex_;
-    std::condition_variable committed_;
     std::deque<Job*> queue_;
     bool writing_ = false;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <random>
@@ -52,12 +53,12 @@ std::vector<AchievementCount> recount(Store& store, std::vector<int32_t> known) 
     return out;
 }
 
-std::string sql(const std::string& path, const char* query) {
+std::string sql(const std::string& path, const std::string& query) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     std::string out;
     sqlite3_exec(
-        db, query,
+        db, query.c_str(),
         [](void* o, int n, char** values, char**) {
             auto& s = *static_cast<std::string*>(o);
             for (int i = 0; i < n; ++i) s += std::string(values[i] ? values[i] : "NULL") + (i + 1 < n ? "|" : "\n");
@@ -154,6 +155,30 @@ TEST_F(SqliteTest, ManyWritersAtOnceLoseNothing) {
     EXPECT_EQ(store->uploadCount(), Threads * Each);
     EXPECT_EQ(store->report().errors, Threads * 5);
     EXPECT_EQ(store->achievementCounts(), recount(*store, {}));
+}
+
+// A write that fails inside a group fails alone: its caller hears of it, the others are stored.
+TEST_F(SqliteTest, AFailingWriteInAGroupCostsNoOther) {
+    auto store = openSqliteStore(path);
+    store->addUpload(upload(1, {{3, true, true}}, 5));
+    sql(path, "UPDATE latest SET achiv = 'unreadable' WHERE session = '" + session(1) + "'");
+    std::atomic<int> failed{0}, stored{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    store->addUpload(upload(t % 2 == 0 ? 1 : 100 + t, {{3, false, true}}, i));
+                    ++stored;
+                } catch (const std::runtime_error&) {
+                    ++failed;
+                }
+            }
+        });
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(failed, 80);
+    EXPECT_EQ(stored, 80);
+    EXPECT_EQ(store->uploadCount(), 1 + stored);
 }
 
 TEST_F(SqliteTest, TheFileIsInWalModeWithTheSchemaVersion) {
