@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <unordered_set>
 
 #include "platform/Crypto.h"
 
@@ -127,6 +128,7 @@ bool constantTimeEqual(std::string_view given, std::string_view expected) { retu
 
 std::variant<Params, Refusal> parseQuery(std::string_view rawQuery) {
     Params params;
+    std::unordered_set<std::string> seen;
     size_t at = 0;
     while (at <= rawQuery.size()) {
         size_t amp = rawQuery.find('&', at);
@@ -141,7 +143,7 @@ std::variant<Params, Refusal> parseQuery(std::string_view rawQuery) {
         if (!name) return bad("bad escape in the name of parameter " + quoted(rawName));
         auto value = percentDecode(rawValue);
         if (!value) return bad("bad escape in parameter " + quoted(*name));
-        if (find(params, *name)) return bad("parameter " + quoted(*name) + " given twice");
+        if (!seen.insert(*name).second) return bad("parameter " + quoted(*name) + " given twice");
         params.emplace_back(std::move(*name), std::move(*value));
     }
     return params;
