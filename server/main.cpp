@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
     sigaddset(&ending, SIGTERM);
     sigaddset(&ending, SIGINT);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    // A client that goes away while it is answered must not end the server.
+    signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<Store> store;
     try {
