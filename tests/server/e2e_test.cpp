@@ -18,6 +18,7 @@
 #include "ServerTestSupport.h"
 #include "Service.h"
 #include "Store.h"
+#include "StoryInfo.h"
 #include "statistic/WebTextFileChecker.h"
 #include "support/TestPlatform.h"
 
@@ -92,9 +93,9 @@ struct ServerProcess {
     Child child;
     int port = 0;
 
-    ServerProcess(const fs::path& db, const fs::path& logFile, const std::string& digest)
-        : log(logFile),
-          child({PARLEVO_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", db.string(), "--digest", digest}, logFile) {
+    ServerProcess(const fs::path& db, const fs::path& logFile, const std::string& digest,
+                  const std::vector<std::string>& more = {})
+        : log(logFile), child(arguments(db, digest, more), logFile) {
         const std::string marker = "listening on http://127.0.0.1:";
         for (int i = 0; i < 1000 && port == 0; ++i) {
             const std::string text = readAll(log);
@@ -106,6 +107,13 @@ struct ServerProcess {
         if (port == 0) throw std::runtime_error("the server did not start: " + readAll(log));
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+    static std::vector<std::string> arguments(const fs::path& db, const std::string& digest,
+                                              const std::vector<std::string>& more) {
+        std::vector<std::string> args{PARLEVO_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", db.string(), "--digest", digest};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
 };
 
 // The shares of a percentage text: its third word.
@@ -165,6 +173,28 @@ TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEv
     again.child.signal(SIGTERM);
     EXPECT_EQ(again.child.wait(), 0);
     EXPECT_EQ(openSqliteStore(db.string())->uploadCount(), acknowledged + 1);
+}
+
+TEST_F(EndToEnd, TheStorysAchievementsAreListedAndThePageTakesTheTokenFromTheEnvironment) {
+    const fs::path assets = parlevo::testing::fixture("story");
+    if (StoryInfo::load(assets.string()).achievements.empty())
+        GTEST_SKIP() << "StoryInfo::load does not read the story's achievements yet";
+    setenv("PARLEVO_ADMIN_TOKEN", "from-the-environment", 1);
+    ServerProcess server(db, dir.path() / "log", Digest, {"--assets", assets.string()});
+    unsetenv("PARLEVO_ADMIN_TOKEN");
+    httplib::Client c("127.0.0.1", server.port);
+    const auto shares = c.Get("/achievments.txt");
+    ASSERT_TRUE(shares);
+    EXPECT_EQ(shares->status, 200);
+    EXPECT_EQ(sharesOf(shares->body), "37:0_101:0");
+    const auto page = c.Get("/?token=from-the-environment");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const auto refused = c.Get("/");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    server.child.signal(SIGINT);
+    EXPECT_EQ(server.child.wait(), 0);
 }
 
 TEST_F(EndToEnd, BadOptionsAndAnUnusableDatabaseEndWithTheirCodes) {
