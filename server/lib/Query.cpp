@@ -152,6 +152,7 @@ std::variant<Params, Refusal> parseQuery(std::string_view rawQuery) {
 std::optional<std::vector<AchievementFlags>> parseAchievementString(std::string_view text) {
     std::vector<AchievementFlags> out;
     if (text.empty()) return out;
+    std::unordered_set<int32_t> keys;
     size_t at = 0;
     while (at <= text.size()) {
         size_t end = text.find('_', at);
@@ -167,8 +168,7 @@ std::optional<std::vector<AchievementFlags>> parseAchievementString(std::string_
         const char reached = item[c2 + 1];
         if (!key || (previous != "0" && previous != "1") || (reached != '0' && reached != '1')) return std::nullopt;
         // One key twice would count one session twice.
-        if (std::any_of(out.begin(), out.end(), [&](const AchievementFlags& f) { return f.key == *key; }))
-            return std::nullopt;
+        if (!keys.insert(*key).second) return std::nullopt;
         out.push_back({*key, previous == "1", reached == '1'});
     }
     return out;
