@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "LongLineServer.h"
+
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -51,21 +53,31 @@ struct HttpServer::Impl {
     Service& service;
     std::ostream* log;
     std::mutex logMutex;
-    httplib::Server http;
+    LongLineServer http;
     enum class Phase { Idle, Entering, Done };
     std::atomic<Phase> phase{Phase::Idle};
     std::atomic<bool> stopRequested{false};
 
-    Impl(Service& s, std::ostream* l) : service(s), log(l) {}
+    // The request line: method, the target with a query up to the service's limit, and the version.
+    Impl(Service& s, std::ostream* l) : service(s), log(l), http(s.options().maxQuery + 8 * 1024) {}
 
     httplib::Server::HandlerResponse answer(const httplib::Request& req, httplib::Response& res) {
         pending = Pending{true, Clock::now(), {}, 0, {}};
         // The target as it came: the service decodes the query itself.
         Request r;
         r.method = req.method;
-        const size_t q = req.target.find('?');
-        r.path = req.target.substr(0, q);
-        if (q != std::string::npos) r.rawQuery = req.target.substr(q + 1);
+        const auto longTarget = LongLineServer::currentLongTarget();
+        if (longTarget && longTarget->tooLong) {
+            pending.path = "-";
+            pending.note = "request line too long";
+            res.status = 414;
+            res.set_content("request line too long\n", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const std::string& target = longTarget ? longTarget->target : req.target;
+        const size_t q = target.find('?');
+        r.path = target.substr(0, q);
+        if (q != std::string::npos) r.rawQuery = target.substr(q + 1);
         for (const auto& [name, value] : req.headers) {
             std::string lower = name;
             for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

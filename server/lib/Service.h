@@ -39,6 +39,7 @@ public:
     // clock: seconds since the epoch (UTC); tests pass their own.
     Service(Store& store, StoryInfo story, ServiceOptions options, std::function<int64_t()> clock);
     Response handle(const Request& request);
+    const ServiceOptions& options() const { return options_; }
 
 private:
     Store& store_;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -157,17 +158,33 @@ TEST_F(HttpTest, TheLogHasOneLinePerRequestWithoutTheQuery) {
     EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "ms");
 }
 
-// The HTTP library refuses request lines over 8 KiB itself, before the service's own 64 KiB limit.
-TEST_F(HttpTest, TheLibraryRefusesRequestLinesOver8KiB) {
+// Request lines pass the HTTP library's own 8 KiB limit whole, up to the service's 64 KiB query, on
+// connections kept alive between long and short requests.
+TEST_F(HttpTest, RequestLinesUpToTheQueryLimitArriveWhole) {
     auto c = client();
-    const std::string q = uploadQuery(session(1), "3:0:1", Digest) + "&pad=";
-    const auto fits = c.Get("/statistic.php?" + q + std::string(8000 - q.size(), 'a'));
-    ASSERT_TRUE(fits);
-    EXPECT_EQ(fits->status, 200);
-    const auto over = c.Get("/statistic.php?" + q + std::string(8200 - q.size(), 'a'));
-    ASSERT_TRUE(over);
-    EXPECT_EQ(over->status, 414);
-    EXPECT_EQ(store->uploadCount(), 1);
+    c.set_keep_alive(true);
+    const auto padded = [](int n, size_t length) {
+        const std::string q = uploadQuery(session(n), "3:0:1", Digest) + "&pad=";
+        return "/statistic.php?" + q + std::string(length - q.size(), 'a');
+    };
+    struct Case {
+        int session;
+        size_t queryLength;
+        int status;
+    };
+    const Case cases[] = {{1, 8000, 200}, {2, 20000, 200}, {3, 300, 200}, {4, 64 * 1024, 200},
+                          {5, 64 * 1024 + 1, 414}, {6, 500, 200}, {7, 200 * 1024, 414}, {8, 400, 200}};
+    int stored = 0;
+    for (const Case& k : cases) {
+        const auto r = c.Get(padded(k.session, k.queryLength));
+        ASSERT_TRUE(r) << k.queryLength;
+        EXPECT_EQ(r->status, k.status) << k.queryLength;
+        if (k.status == 200) ++stored;
+    }
+    EXPECT_EQ(store->uploadCount(), stored);
+    std::set<std::string> sessions;
+    store->forEachLatest([&](const SessionState& s) { sessions.insert(s.session); });
+    EXPECT_EQ(sessions, (std::set<std::string>{session(1), session(2), session(3), session(4), session(6), session(8)}));
 }
 
 // stop() may come from another thread at any moment, even before run() has begun: run() returns.
