@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP front of the statistics server: cpp-httplib's thread pool hands every request to the
 // Service and writes one log line per request.
+#include <cstddef>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,6 +12,9 @@ namespace parlevo::server {
 
 class HttpServer {
 public:
+    // Workers of the HTTP library; a kept-alive connection holds one while it lasts.
+    static constexpr size_t ThreadCount = 96;
+
     // log: one line per request; null for none.
     HttpServer(Service& service, std::ostream* log);
     ~HttpServer();

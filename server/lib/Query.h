@@ -36,4 +36,7 @@ std::variant<Upload, Refusal> readUpload(const Params& params, std::string_view 
 // errorController.php
 std::variant<ErrorReport, Refusal> readErrorReport(const Params& params, int64_t now);
 
+// Equal texts, compared in a time that depends only on the length of `expected` (for secrets).
+bool constantTimeEqual(std::string_view given, std::string_view expected);
+
 }  // namespace parlevo::server

@@ -23,6 +23,7 @@ struct Response {
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
     std::map<std::string, std::string> headers;
+    std::string note;  // for the request's log line only, never sent (e.g. why storing failed)
 };
 
 struct ServiceOptions {
@@ -38,6 +39,7 @@ public:
     // clock: seconds since the epoch (UTC); tests pass their own.
     Service(Store& store, StoryInfo story, ServiceOptions options, std::function<int64_t()> clock);
     Response handle(const Request& request);
+    const ServiceOptions& options() const { return options_; }
 
 private:
     Store& store_;
@@ -45,6 +47,9 @@ private:
     ServiceOptions options_;
     std::function<int64_t()> clock_;
 };
+
+// The digest text of this build (the game's build must use the same).
+std::string buildDigest();
 
 // The percentage text: "<name> <time> key:share_key:share...", share to one decimal.
 std::string percentageText(const std::string& serverName, const std::string& computedAt,

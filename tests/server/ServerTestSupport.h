@@ -1,0 +1,60 @@
+#pragma once
+// Uploads as the game builds them, for the server's tests.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+
+#include "platform/Crypto.h"
+#include "statistic/WebTextFileChecker.h"
+
+namespace parlevo::servertest {
+
+inline constexpr const char* Digest = "TESTS";
+inline constexpr const char* Session1 = "0123456789ABCDEF0123456789ABCDEF";
+
+// Session number n: 32 upper-case hex digits.
+inline std::string session(int n) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%032X", static_cast<unsigned>(n));
+    return buf;
+}
+
+inline std::string encode(const std::string& text) { return statistic::WebTextFileChecker::percentEncode(text); }
+
+inline std::string digestOf(const std::string& session, const std::string& achiv, const std::string& digest) {
+    std::string h = platform::crypto::md5HexUpper(session + digest + achiv);
+    std::transform(h.begin(), h.end(), h.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    return h;
+}
+
+// The decoded parameters of an upload.
+inline std::map<std::string, std::string> uploadValues(const std::string& session, const std::string& achiv,
+                                                       const std::string& digest, int restart = 0,
+                                                       const std::string& track = "1;2;200") {
+    return {{"session", session},
+            {"achiv", achiv},
+            {"hash", digestOf(session, achiv, digest)},
+            {"start", "15.03.2024_11:00:00"},
+            {"track", track},
+            {"minimizations", "15.03.2024_11:05:00;15.03.2024_11:07:00"},
+            {"maximizations", "15.03.2024_11:06:00"},
+            {"end", "15.03.2024 11:10:00"},
+            {"p", "2"},
+            {"r", std::to_string(restart)}};
+}
+
+// The query of an upload, percent-encoded in the game's order.
+inline std::string uploadQuery(const std::string& session, const std::string& achiv, const std::string& digest,
+                               int restart = 0, const std::string& track = "1;2;200") {
+    const auto v = uploadValues(session, achiv, digest, restart, track);
+    std::string q;
+    for (const char* name :
+         {"session", "achiv", "hash", "start", "track", "minimizations", "maximizations", "end", "p", "r"}) {
+        if (!q.empty()) q += '&';
+        q += std::string(name) + "=" + encode(v.at(name));
+    }
+    return q;
+}
+
+}  // namespace parlevo::servertest

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "ServerTestSupport.h"
+#include "Store.h"
+#include "support/TestPlatform.h"
+
+namespace {
+
+using namespace parlevo::server;
+using parlevo::servertest::session;
+
+Upload upload(int sessionNumber, std::vector<AchievementFlags> flags, int64_t at, int restart = 0) {
+    Upload u;
+    u.session = session(sessionNumber);
+    for (size_t i = 0; i < flags.size(); ++i) {
+        if (i > 0) u.achiv += '_';
+        u.achiv += std::to_string(flags[i].key) + ":" + (flags[i].reachedPrevious ? "1" : "0") + ":" +
+                   (flags[i].reached ? "1" : "0");
+    }
+    u.flags = std::move(flags);
+    u.start = "15.03.2024_11:00:00";
+    u.end = "15.03.2024 11:10:00";
+    u.track = {1, 2, sessionNumber};
+    u.minimizations = "a;b";
+    u.maximizations = "c";
+    u.platform = 2;
+    u.restart = restart;
+    u.receivedAt = at;
+    return u;
+}
+
+// The counts as the definition gives them, from every session's latest state.
+std::vector<AchievementCount> recount(Store& store, std::vector<int32_t> known) {
+    std::map<int32_t, AchievementCount> byKey;
+    for (const int32_t k : known) byKey[k] = {k, 0, 0};
+    store.forEachLatest([&](const SessionState& s) {
+        for (const auto& f : s.flags) {
+            auto& c = byKey[f.key];
+            c.key = f.key;
+            c.reached += f.reached ? 1 : 0;
+            c.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
+        }
+    });
+    std::vector<AchievementCount> out;
+    for (const auto& [k, c] : byKey) out.push_back(c);
+    return out;
+}
+
+std::string sql(const std::string& path, const std::string& query) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    std::string out;
+    sqlite3_exec(
+        db, query.c_str(),
+        [](void* o, int n, char** values, char**) {
+            auto& s = *static_cast<std::string*>(o);
+            for (int i = 0; i < n; ++i) s += std::string(values[i] ? values[i] : "NULL") + (i + 1 < n ? "|" : "\n");
+            return 0;
+        },
+        &out, nullptr);
+    sqlite3_close(db);
+    return out;
+}
+
+class SqliteTest : public ::testing::Test {
+protected:
+    parlevo::testing::TempDir dir;
+    std::string path = (dir.path() / "stats.db").string();
+};
+
+TEST_F(SqliteTest, RandomUploadsKeepTheRunningCountsEqualToARecount) {
+    auto store = openSqliteStore(path);
+    const int32_t known[] = {3, 40};
+    store->addKnownAchievements(known);
+    std::mt19937 draw(7);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<AchievementFlags> flags;
+        // Sessions name different subsets of the keys, so keys also drop out of a session's latest state.
+        for (const int32_t key : {3, 7, 12})
+            if (draw() % 4 != 0) flags.push_back({key, draw() % 2 == 1, draw() % 3 == 0});
+        store->addUpload(upload(static_cast<int>(draw() % 25), flags, 1000 + i));
+    }
+    EXPECT_EQ(store->uploadCount(), 300);
+    const auto counts = store->achievementCounts();
+    EXPECT_EQ(counts, recount(*store, {3, 40}));
+    ASSERT_EQ(counts.size(), 4u);
+    EXPECT_EQ(counts[3], (AchievementCount{40, 0, 0}));
+}
+
+TEST_F(SqliteTest, ReopeningKeepsEverything) {
+    Report before;
+    std::vector<AchievementCount> counts;
+    std::vector<std::string> latest;
+    {
+        auto store = openSqliteStore(path);
+        const int32_t known[] = {99};
+        store->addKnownAchievements(known);
+        store->addUpload(upload(1, {{3, true, false}}, 86400 * 20000 + 5));
+        store->addUpload(upload(1, {{3, false, true}}, 86400 * 20001 + 5));
+        store->addUpload(upload(2, {{3, true, false}, {7, false, true}}, 86400 * 20001 + 9));
+        store->addError({session(1), "boom", 86400 * 20001});
+        store->addError({session(2), "boom", 86400 * 20001});
+        store->addError({session(2), "another", 86400 * 20001});
+        before = store->report();
+        counts = store->achievementCounts();
+        store->forEachLatest([&](const SessionState& s) {
+            latest.push_back(s.session + " " + std::to_string(s.track.size()) + " " + std::to_string(s.lastUpload));
+        });
+    }
+    auto store = openSqliteStore(path);
+    EXPECT_EQ(store->achievementCounts(), counts);
+    EXPECT_EQ(counts, (std::vector<AchievementCount>{{3, 1, 2}, {7, 1, 1}, {99, 0, 0}}));
+    const Report after = store->report();
+    EXPECT_EQ(after.sessions, 2);
+    EXPECT_EQ(after.uploads, 3);
+    EXPECT_EQ(after.errors, 3);
+    EXPECT_EQ(after.playersPerDay, before.playersPerDay);
+    EXPECT_EQ(after.playersPerDay,
+              (std::vector<std::pair<std::string, int64_t>>{{"2024-10-04", 1}, {"2024-10-05", 2}}));
+    EXPECT_EQ(after.errorGroups, (std::vector<std::pair<std::string, int64_t>>{{"boom", 2}, {"another", 1}}));
+    EXPECT_EQ(after.achievements, counts);
+    std::vector<SessionState> states;
+    store->forEachLatest([&](const SessionState& s) { states.push_back(s); });
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].session, session(1));
+    EXPECT_EQ(states[0].track, (std::vector<int32_t>{1, 2, 1}));
+    EXPECT_EQ(states[0].flags, (std::vector<AchievementFlags>{{3, false, true}}));
+    EXPECT_EQ(states[0].lastUpload, 86400 * 20001 + 5);
+    // The history holds every upload with what it carried.
+    EXPECT_EQ(sql(path, "SELECT session, achiv, track, \"start\", \"end\", minimizations, maximizations, platform, restart "
+                        "FROM uploads ORDER BY id LIMIT 1"),
+              session(1) + "|3:1:0|1;2;1|15.03.2024_11:00:00|15.03.2024 11:10:00|a;b|c|2|0\n");
+}
+
+TEST_F(SqliteTest, ManyWritersAtOnceLoseNothing) {
+    auto store = openSqliteStore(path);
+    constexpr int Threads = 16, Each = 50;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < Threads; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < Each; ++i) {
+                store->addUpload(upload(t * 1000 + i % 7, {{3, i % 2 == 0, i % 3 == 0}, {100 + t, true, true}}, i));
+                if (i % 10 == 0) store->addError({session(t), "e", i});
+                if (i % 10 == 5) (void)store->achievementCounts();
+            }
+        });
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(store->uploadCount(), Threads * Each);
+    EXPECT_EQ(store->report().errors, Threads * 5);
+    EXPECT_EQ(store->achievementCounts(), recount(*store, {}));
+}
+
+// A write that fails inside a group fails alone: its caller hears of it, the others are stored.
+TEST_F(SqliteTest, AFailingWriteInAGroupCostsNoOther) {
+    auto store = openSqliteStore(path);
+    store->addUpload(upload(1, {{3, true, true}}, 5));
+    sql(path, "UPDATE latest SET achiv = 'unreadable' WHERE session = '" + session(1) + "'");
+    std::atomic<int> failed{0}, stored{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    store->addUpload(upload(t % 2 == 0 ? 1 : 100 + t, {{3, false, true}}, i));
+                    ++stored;
+                } catch (const std::runtime_error&) {
+                    ++failed;
+                }
+            }
+        });
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(failed, 80);
+    EXPECT_EQ(stored, 80);
+    EXPECT_EQ(store->uploadCount(), 1 + stored);
+}
+
+TEST_F(SqliteTest, TheFileIsInWalModeWithTheSchemaVersion) {
+    { openSqliteStore(path)->addUpload(upload(1, {}, 5)); }
+    EXPECT_EQ(sql(path, "PRAGMA journal_mode"), "wal\n");
+    EXPECT_EQ(sql(path, "SELECT version FROM schema_version"), "1\n");
+}
+
+TEST_F(SqliteTest, RefusesWhatItCannotOpenNamingTheFile) {
+    const std::string garbage = (dir.path() / "not-a-db.db").string();
+    std::ofstream(garbage) << std::string(4096, 'x');
+    const std::string newer = (dir.path() / "newer.db").string();
+    { openSqliteStore(newer); }
+    sql(newer, "UPDATE schema_version SET version = 99");
+    const std::string missingFolder = (dir.path() / "no" / "such" / "folder.db").string();
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    for (const Case& c : {Case{garbage, "not a database"}, Case{newer, "newer"}, Case{missingFolder, "open"}}) {
+        SCOPED_TRACE(c.path);
+        try {
+            openSqliteStore(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+    // The newer file was left as it was.
+    EXPECT_EQ(sql(newer, "SELECT version FROM schema_version"), "99\n");
+}
+
+}  // namespace
