@@ -59,6 +59,7 @@ struct Options {
     bool floor = true, sqlite = true, postgres = true;
     std::string postgresUrl;
     std::string dir;
+    bool smoke = false;  // no verdicts: the figures of a moment's load mean nothing
 };
 
 [[noreturn]] void usage(int code) {
@@ -119,6 +120,7 @@ Options parseOptions(int argc, char** argv) {
             o.postgres = rows.find(",postgres,") != std::string::npos;
             if (!o.floor && !o.sqlite && !o.postgres) usage(2);
         } else if (a == "--smoke") {
+            o.smoke = true;
             o.clients = 4;
             o.seconds = 0.2;
             o.warmup = 0.05;
@@ -207,19 +209,12 @@ public:
     virtual void stop() = 0;
 };
 
-// The workers of the statistics server's HTTP front, or cpp-httplib's default where it sets none.
-template <class Front>
-size_t serverThreads() {
-    if constexpr (requires { Front::ThreadCount; }) return Front::ThreadCount;
-    else return CPPHTTPLIB_THREAD_POOL_COUNT;
-}
-
 // The floor: cpp-httplib with the thread pool and connection settings of the statistics server,
 // answering "OK" to statistic.php without reading the query.
 class FloorServer final : public RunningServer {
 public:
     FloorServer() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(serverThreads<server::HttpServer>()); };
+        server_.new_task_queue = [] { return new httplib::ThreadPool(server::HttpServer::ThreadCount); };
         server_.set_tcp_nodelay(true);
         server_.Get("/statistic.php", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("OK", "text/plain; charset=utf-8");
@@ -279,7 +274,8 @@ struct StoreUnderTest {
 
 server::ServiceOptions serviceOptions() {
     server::ServiceOptions o;
-    o.digest = statistic::WebTextFileChecker::uploadDigest();
+    // The server's digest text from its build; the uploads are made with the game's.
+    o.digest = server::buildDigest();
     return o;
 }
 
@@ -505,7 +501,7 @@ int main(int argc, char** argv) {
         std::printf("requests: %zu different uploads, %zu bytes on average; floor and server: cpp-httplib %s, "
                     "%zu workers, TCP_NODELAY\n",
                     requests.size(), requestBytes / requests.size(), CPPHTTPLIB_VERSION,
-                    serverThreads<server::HttpServer>());
+                    server::HttpServer::ThreadCount);
 
         std::vector<StoreUnderTest> stores;
         if (options.sqlite) {
@@ -604,7 +600,7 @@ int main(int argc, char** argv) {
             if (floorResult && !isFloor && floorResult->perSecond() > 0) {
                 const double pct = 100.0 * l.perSecond() / floorResult->perSecond();
                 share = fixed(pct, 1) + " %";
-                verdict = pct >= 50 ? "met" : "MISSED";
+                verdict = options.smoke ? "(smoke run)" : pct >= 50 ? "met" : "MISSED";
             }
             std::printf("%-44s %11s %9s %9s %9s %9lld  %s\n", r.label.c_str(), fixed(l.perSecond(), 0).c_str(),
                         fixed(l.percentileMs(0.5), 2).c_str(), fixed(l.percentileMs(0.99), 2).c_str(),
@@ -619,7 +615,7 @@ int main(int argc, char** argv) {
                 std::printf("%-44s %11s %9s %9s %9s %9lld  %s\n", label.c_str(), fixed(t.firstMs, 3).c_str(),
                             fixed(percentileMs(t.ns, 0.5), 3).c_str(), fixed(p99, 3).c_str(),
                             fixed(t.ns.empty() ? std::nan("") : static_cast<double>(t.ns.back()) / 1e6, 3).c_str(),
-                            static_cast<long long>(t.bad), p99 < 5 ? "met" : "MISSED");
+                            static_cast<long long>(t.bad), options.smoke ? "(smoke run)" : p99 < 5 ? "met" : "MISSED");
             }
         }
         std::printf("\n%s\n", failures.empty() ? "every answer checked: no failures"
