@@ -261,31 +261,6 @@ std::string boolArray(const std::vector<AchievementFlags>& flags, Pick pick) {
     return out + "}";
 }
 
-std::string joinTrack(const std::vector<int32_t>& track) {
-    std::string out;
-    for (size_t i = 0; i < track.size(); ++i) {
-        if (i) out += ';';
-        out += std::to_string(track[i]);
-    }
-    return out;
-}
-
-std::vector<int32_t> splitTrack(std::string_view text) {
-    std::vector<int32_t> track;
-    while (!text.empty()) {
-        size_t semicolon = text.find(';');
-        std::string_view item = text.substr(0, semicolon);
-        int32_t value = 0;
-        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-        if (ec != std::errc() || end != item.data() + item.size())
-            throw std::runtime_error("unexpected track from the database: " + std::string(text));
-        track.push_back(value);
-        if (semicolon == std::string_view::npos) break;
-        text.remove_prefix(semicolon + 1);
-    }
-    return track;
-}
-
 void ignoreNotice(void*, const char*) {}
 
 // Connections made on demand up to a bound and handed to one thread at a time.
@@ -431,7 +406,7 @@ public:
             upload.session,
             std::to_string(upload.receivedAt),
             upload.achiv,
-            joinTrack(upload.track),
+            trackText(upload.track),
             upload.start,
             upload.end,
             upload.minimizations,
@@ -525,7 +500,7 @@ private:
             for (int row = 0; row < rows; ++row) {
                 SessionState state;
                 state.session = PQgetvalue(chunk.get(), row, 0);
-                state.track = splitTrack(PQgetvalue(chunk.get(), row, 1));
+                state.track = trackFromText(PQgetvalue(chunk.get(), row, 1));
                 auto keys = arrayItems(PQgetvalue(chunk.get(), row, 2));
                 auto previous = arrayItems(PQgetvalue(chunk.get(), row, 3));
                 auto reached = arrayItems(PQgetvalue(chunk.get(), row, 4));

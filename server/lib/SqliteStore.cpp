@@ -143,30 +143,6 @@ void execute(sqlite3* db, const std::string& path, const char* sql) {
     }
 }
 
-std::string joinTrack(const std::vector<int32_t>& track) {
-    std::string out;
-    for (size_t i = 0; i < track.size(); ++i) {
-        if (i > 0) out += ';';
-        out += std::to_string(track[i]);
-    }
-    return out;
-}
-
-std::vector<int32_t> splitTrack(const std::string& text) {
-    std::vector<int32_t> out;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        int32_t v = 0;
-        const auto r = std::from_chars(p, end, v);
-        if (r.ec != std::errc()) break;
-        out.push_back(v);
-        p = r.ptr;
-        if (p < end && *p == ';') ++p;
-    }
-    return out;
-}
-
 std::string dayOf(int64_t day) {
     const std::time_t t = static_cast<std::time_t>(day * 86400);
     std::tm tm{};
@@ -256,7 +232,7 @@ public:
         SessionState state;
         while (s.step()) {
             state.session = s.text(0);
-            state.track = splitTrack(s.text(1));
+            state.track = trackFromText(s.text(1));
             auto flags = parseAchievementString(s.text(2));
             state.flags = flags ? std::move(*flags) : std::vector<AchievementFlags>{};
             state.lastUpload = s.integer(3);
@@ -342,7 +318,7 @@ private:
         insertUpload_->bind(1, u.session)
             .bind(2, u.receivedAt)
             .bind(3, u.achiv)
-            .bind(4, joinTrack(u.track))
+            .bind(4, trackText(u.track))
             .bind(5, u.start)
             .bind(6, u.end)
             .bind(7, u.minimizations)
@@ -373,7 +349,7 @@ private:
             delta[f.key].reached += f.reached ? 1 : 0;
             delta[f.key].forked += (f.reached || f.reachedPrevious) ? 1 : 0;
         }
-        latest_->bind(1, u.session).bind(2, id).bind(3, joinTrack(u.track)).bind(4, u.achiv).bind(5, u.receivedAt).run();
+        latest_->bind(1, u.session).bind(2, id).bind(3, trackText(u.track)).bind(4, u.achiv).bind(5, u.receivedAt).run();
         for (const auto& [key, d] : delta) {
             // Unchanged counts of an achievement already listed need no write.
             if (d.reached == 0 && d.forked == 0 && (knownKeys_.contains(key) || addedKeys_.contains(key))) continue;

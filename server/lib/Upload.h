@@ -2,6 +2,7 @@
 // What the game sends to the statistics server, once its query has been read and checked.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace parlevo::server {
@@ -35,5 +36,10 @@ struct ErrorReport {
     std::string text;
     int64_t receivedAt = 0;  // the server's clock, seconds since the epoch (UTC)
 };
+
+// A track as the stores keep it, and as the game sends it: identifiers joined by ";".
+std::string trackText(const std::vector<int32_t>& track);
+// Reads a track a store wrote; throws std::runtime_error on any other text.
+std::vector<int32_t> trackFromText(std::string_view text);
 
 }  // namespace parlevo::server
