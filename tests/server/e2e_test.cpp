@@ -18,7 +18,6 @@
 #include "ServerTestSupport.h"
 #include "Service.h"
 #include "Store.h"
-#include "StoryInfo.h"
 #include "statistic/WebTextFileChecker.h"
 #include "support/TestPlatform.h"
 
@@ -177,8 +176,6 @@ TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEv
 
 TEST_F(EndToEnd, TheStorysAchievementsAreListedAndThePageTakesTheTokenFromTheEnvironment) {
     const fs::path assets = parlevo::testing::fixture("story");
-    if (StoryInfo::load(assets.string()).achievements.empty())
-        GTEST_SKIP() << "StoryInfo::load does not read the story's achievements yet";
     setenv("PARLEVO_ADMIN_TOKEN", "from-the-environment", 1);
     ServerProcess server(db, dir.path() / "log", Digest, {"--assets", assets.string()});
     unsetenv("PARLEVO_ADMIN_TOKEN");

@@ -15,9 +15,14 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AdminPage.h"
+#include "HttpServer.h"
+#include "Query.h"
+#include "ServerTestSupport.h"
+#include "Service.h"
 #include "platform/Text.h"
 #include "support/TestPlatform.h"
 
@@ -403,6 +408,51 @@ TEST(AdminPageInChromium, RendersTheChartsOfAKnownDataSet) {
     };
     EXPECT_EQ(be32(16), 1200u);
     EXPECT_EQ(be32(20), 2000u);
+}
+
+// The page as the server gives it, with its token and its headers, in a browser: the uploads the
+// server stored are the figures the browser draws.
+TEST(AdminPageInChromium, ThePageTheServerGivesShowsWhatItStored) {
+    const std::string browser = chromium();
+    if (browser.empty()) GTEST_SKIP() << "chromium is not installed (scripts/setup installs it); the page was not "
+                                         "checked in a browser";
+    using namespace parlevo::servertest;
+    TempDir dir;
+    auto store = openSqliteStore((dir.path() / "s.db").string());
+    ServiceOptions options;
+    options.digest = Digest;
+    options.adminToken = "page-token";
+    Service service{*store, StoryInfo{}, options, [] { return int64_t{1710493200}; }};
+    HttpServer server{service, nullptr};
+    const int port = server.bind("127.0.0.1", 0);
+    std::thread serving([&] { server.run(); });
+
+    // Key 3: four sessions at its fork, three of them reached it. Key 8: one at its fork, none reached.
+    const std::pair<int, const char*> uploads[] = {
+        {1, "3:0:1_8:0:0"}, {2, "3:1:1_8:1:0"}, {3, "3:0:1_8:0:0"}, {4, "3:1:0_8:0:0"}, {5, "3:0:0_8:0:0"}};
+    for (const auto& [n, achiv] : uploads) {
+        const auto upload = readUpload(std::get<Params>(parseQuery(uploadQuery(parlevo::servertest::session(n), achiv, Digest))), Digest,
+                                       1710493200);
+        store->addUpload(std::get<Upload>(upload));
+    }
+    store->addError(ErrorReport{parlevo::servertest::session(1), "StackTrace:  <img src=x onerror=alert(1)>", 1710493200});
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=page-token";
+    const std::string dom = runChromium(browser, dir.path() / "profile", {"--dump-dom", url}, dir.path() / "dom.log");
+    server.stop();
+    serving.join();
+
+    ASSERT_NE(dom.find("Статистика игроков Parlevo"), std::string::npos) << dom.substr(0, 2000);
+    auto charts = byChart(bars(dom));
+    const auto& shares = charts["achievements"];
+    ASSERT_EQ(shares.size(), 2u) << dom.substr(0, 4000);
+    EXPECT_EQ(shares[0].value, "75.0");
+    EXPECT_EQ(shares[1].value, "0.0");
+    EXPECT_NEAR(shares[0].width, 75.0 * 5.0, 0.3);
+    ASSERT_EQ(charts["players-per-day"].size(), 1u);
+    EXPECT_EQ(charts["players-per-day"][0].value, "5");
+    EXPECT_EQ(dom.find("<img"), std::string::npos);
+    EXPECT_NE(dom.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
 }
 
 }  // namespace
