@@ -70,8 +70,13 @@ public:
     bool operator==(const NPC& o) const { return mName == o.mName && mId == o.mId; }
 };
 
+class AState;
+
 class IState : public platform::json::Polymorphic<IState> {
 public:
+    // The state as a story state, or null: what a dynamic_cast to AState gives, at the cost of a call.
+    virtual AState* storyState() { return nullptr; }
+    const AState* storyState() const { return const_cast<IState*>(this)->storyState(); }
     virtual void Init() = 0;
     virtual StateId getID() const = 0;
     virtual std::string getDescription() const = 0;
@@ -83,6 +88,7 @@ public:
     // Answer text to successor state, sorted by text.
     using ChoiceMap = std::map<std::string, int32_t>;
 
+    AState* storyState() final { return this; }
     void Init() override {}
     virtual std::vector<std::string> buildMessages() const { return {}; }
     virtual ChoiceMap buildChoices() const { return {}; }
@@ -98,7 +104,7 @@ public:
     std::string getGeneralDescription() const;
     bool isEndGame() const { return mEndGame; }
     bool isEndThread() const { return mEndThread; }
-    // The letter after "state" in the kind's name.
+    // The letter after "state" in the kind's name; each kind also has it as its Letter.
     virtual char kindLetter() const = 0;
 
     int32_t origin() const { return mOrigin; }
@@ -149,7 +155,8 @@ public:
     // Throws std::runtime_error when an answer has no paired successor.
     ChoiceMap buildChoices() const override;
     std::string getDescription() const override;
-    char kindLetter() const override { return 'C'; }
+    static constexpr char Letter = 'C';
+    char kindLetter() const override { return Letter; }
     void setTitle(std::string t) { mTitle = std::move(t); }
 
     uint32_t mChoosedChoice = 0;
@@ -174,7 +181,8 @@ public:
                   bool endThread, bool endGame);
     std::vector<std::string> buildMessages() const override;
     std::string getDescription() const override;
-    char kindLetter() const override { return 'D'; }
+    static constexpr char Letter = 'D';
+    char kindLetter() const override { return Letter; }
 
     std::vector<Phrase> mPhrases;
     uint32_t mCurrentPhrase = 0;
@@ -195,7 +203,8 @@ public:
     stateEnterWord(StateId id, std::string description, std::vector<OptionalId> next)
         : AState(id, std::move(description), std::move(next)) {}
     std::string getDescription() const override { return getGeneralDescription(); }
-    char kindLetter() const override { return 'E'; }
+    static constexpr char Letter = 'E';
+    char kindLetter() const override { return Letter; }
 
     std::string mEnteredWord;
 
@@ -220,7 +229,8 @@ public:
     int32_t buildTimeForAnswer() const override { return 5; }
     std::string buildImagePath() const override;
     std::string getDescription() const override { return getGeneralDescription() + " [FULLSCREEN]"; }
-    char kindLetter() const override { return 'F'; }
+    static constexpr char Letter = 'F';
+    char kindLetter() const override { return Letter; }
 
     std::string mPath;
     bool mAnimationZoom = false;
@@ -244,7 +254,8 @@ public:
         : AState(id, std::move(description), std::move(next), -1), mPath(std::move(path)) {}
     std::string buildImagePath() const override { return mPath + ", image"; }
     std::string getDescription() const override { return getGeneralDescription() + " [IMAGE]"; }
-    char kindLetter() const override { return 'I'; }
+    static constexpr char Letter = 'I';
+    char kindLetter() const override { return Letter; }
 
     std::string mPath;
 
@@ -271,7 +282,8 @@ public:
     int32_t buildTimeForAnswer() const override { return static_cast<int32_t>(mDelay); }
     int32_t waitFrom(platform::DateTime base) const override;
     std::string getDescription() const override;
-    char kindLetter() const override { return 'W'; }
+    static constexpr char Letter = 'W';
+    char kindLetter() const override { return Letter; }
     void setTitle(std::string t) { mTitle = std::move(t); }
 
     struct TimeOfDay {

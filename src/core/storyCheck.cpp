@@ -5,9 +5,8 @@
 #include <map>
 #include <set>
 #include <stdexcept>
-#include <typeinfo>
+#include <initializer_list>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/annotation.h"
 #include "platform/Text.h"
@@ -21,36 +20,79 @@ constexpr const char* Participants[] = {"DEVO", "VaruR0e"};
 
 bool isHistoryState(StateId id) { return id == 45 || id == 46 || id == 47; }
 
-// The state as the kind K, or null: every kind is final, so its exact type decides.
+// The state as the kind K, or null: every kind is final and has a letter of its own, so the letter decides.
 template <class K>
 const K* as(const AState* s) {
-    return s && typeid(*s) == typeid(K) ? static_cast<const K*>(s) : nullptr;
+    return s && s->kindLetter() == K::Letter ? static_cast<const K*>(s) : nullptr;
 }
+
+constexpr bool distinctLetters(std::initializer_list<char> letters) {
+    for (auto a = letters.begin(); a != letters.end(); ++a)
+        for (auto b = a + 1; b != letters.end(); ++b)
+            if (*a == *b) return false;
+    return true;
+}
+static_assert(distinctLetters({stateChoice::Letter, stateDialogue::Letter, stateEnterWord::Letter, stateFullScreen::Letter,
+                               stateImage::Letter, stateWait::Letter}),
+              "as<K> tells the kinds apart by their letters");
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
+// The states of a thread in one array in key order, as the thread's map holds them: the checks
+// walk the states several times and look many up, which costs less in an array than in the map.
+class StateIndex {
+public:
+    struct Entry {
+        OptionalId key;
+        const IState* istate;
+        const AState* state;  // the same as a story state, or null
+    };
+    static constexpr size_t None = static_cast<size_t>(-1);
+
+    explicit StateIndex(const thread& th) {
+        entries_.reserve(th.MIDToIState().size());
+        for (const auto& [key, istate] : th.MIDToIState())
+            entries_.push_back({key, istate.get(), istate ? istate->storyState() : nullptr});
+    }
+    auto begin() const { return entries_.begin(); }
+    auto end() const { return entries_.end(); }
+    size_t size() const { return entries_.size(); }
+    const Entry& operator[](size_t position) const { return entries_[position]; }
+    // The position of a key, or None.
+    size_t position(OptionalId key) const {
+        const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                         [](const Entry& e, OptionalId k) { return e.key < k; });
+        return it != entries_.end() && it->key == key ? static_cast<size_t>(it - entries_.begin()) : None;
+    }
+    bool contains(OptionalId key) const { return position(key) != None; }
+
+private:
+    std::vector<Entry> entries_;
+};
+
 // A run of states without answers that comes back to itself would never let the pass stop.
-std::optional<std::string> findLoop(const thread& th) {
-    std::unordered_set<OptionalId> safe;
-    safe.reserve(th.MIDToIState().size());
-    for (const auto& [key, istate] : th.MIDToIState()) {
-        std::vector<OptionalId> path;
-        OptionalId at = key;
-        while (!safe.contains(at)) {
-            if (std::find(path.begin(), path.end(), at) != path.end()) {
+std::optional<std::string> findLoop(const StateIndex& index) {
+    std::vector<bool> safe(index.size());
+    std::vector<size_t> path;
+    for (size_t first = 0; first < index.size(); ++first) {
+        path.clear();
+        for (size_t at = first; at != StateIndex::None && !safe[at];) {
+            if (const auto again = std::find(path.begin(), path.end(), at); again != path.end()) {
                 std::string loop;
-                for (auto it = std::find(path.begin(), path.end(), at); it != path.end(); ++it) loop += idText(*it) + " -> ";
-                return "states " + loop + idText(at) + " form a loop that offers no answer";
+                for (auto it = again; it != path.end(); ++it) loop += idText(index[*it].key) + " -> ";
+                return "states " + loop + idText(index[at].key) + " form a loop that offers no answer";
             }
-            const AState* s = th.state(at);
+            const AState* s = index[at].state;
             if (!s || s->isEndThread() || !s->buildChoices().empty()) break;
             path.push_back(at);
-            at = s->getNextStates().front();
+            at = index.position(s->getNextStates().front());
         }
-        safe.insert(path.begin(), path.end());
+        for (const size_t p : path) safe[p] = true;
     }
     return std::nullopt;
 }
+
+std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index, size_t position, const std::string& file);
 
 }  // namespace
 
@@ -58,7 +100,9 @@ std::string StoryFinding::text() const {
     return file + ": " + (state ? "member MIDToIState." + idText(*state) + ": " : std::string()) + what;
 }
 
-std::vector<StoryFinding> checkThread(const thread& th, size_t position, const std::string& file) {
+namespace {
+
+std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index, size_t position, const std::string& file) {
     std::vector<StoryFinding> out;
     const auto add = [&](std::optional<OptionalId> state, std::string what) {
         out.push_back({file, th.MID(), state, std::move(what), false});
@@ -67,7 +111,7 @@ std::vector<StoryFinding> checkThread(const thread& th, size_t position, const s
         add({}, "thread identifier " + idText(th.MID()) + " is not its position " + std::to_string(position) +
                     " in the story list (files are taken in name order)");
     if (th.StartState().empty()) add({}, "member StartState is empty");
-    for (const auto& [key, istate] : th.MIDToIState()) {
+    for (const auto& [key, istate, state] : index) {
         if (!istate) {
             add(key, "is null");
             continue;
@@ -76,7 +120,6 @@ std::vector<StoryFinding> checkThread(const thread& th, size_t position, const s
             add(key, "holds state " + std::to_string(istate->getID()) + " under another key");
             continue;
         }
-        const auto* state = dynamic_cast<const AState*>(istate.get());
         if (const auto* wait = as<stateWait>(state);
             wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
             add(key, "MUntil \"" + wait->mUntil + "\" is not a time of day written HH:MM");
@@ -85,7 +128,7 @@ std::vector<StoryFinding> checkThread(const thread& th, size_t position, const s
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
                     add(key, "answer " + std::to_string(i) + " (\"" + choice->mChoices[i].mText +
                                  "\") has no successor in MNextStates");
-                else if (!th.MIDToIState().contains(choice->getNextStates()[i]))
+                else if (!index.contains(choice->getNextStates()[i]))
                     add(key, "answer " + std::to_string(i) + " leads to state " + idText(choice->getNextStates()[i]) +
                                  ", which is not a state of this thread");
                 if (choice->mChoices[i].mID != i)
@@ -98,15 +141,21 @@ std::vector<StoryFinding> checkThread(const thread& th, size_t position, const s
         const auto& next = state->getNextStates();
         if (next.empty() || !next.front())
             add(key, "neither offers answers nor ends its thread, and has no successor");
-        else if (!th.MIDToIState().contains(next.front()))
+        else if (!index.contains(next.front()))
             add(key, "successor " + idText(next.front()) + " is not a state of this thread");
     }
-    if (!th.MIDToIState().contains(th.MCurrentState()))
+    if (!index.contains(th.MCurrentState()))
         add({}, "member MCurrentState " + idText(th.MCurrentState()) + " is not a state of thread " +
                     std::to_string(position));
     if (out.empty())
-        if (auto loop = findLoop(th)) add({}, *loop);
+        if (auto loop = findLoop(index)) add({}, *loop);
     return out;
+}
+
+}  // namespace
+
+std::vector<StoryFinding> checkThread(const thread& th, size_t position, const std::string& file) {
+    return checkThread(th, StateIndex(th), position, file);
 }
 
 std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const std::vector<ThreadFile>& threads) {
@@ -117,26 +166,29 @@ std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const s
     size_t states = 0;
     for (const auto& t : threads) states += t.th->MIDToIState().size();
     owner.reserve(states);
+    std::vector<StateIndex> indexes;
+    indexes.reserve(threads.size());
     for (size_t position = 0; position < threads.size(); ++position) {
         const thread& th = *threads[position].th;
         const std::string& file = threads[position].file;
-        for (auto& f : checkThread(th, position, file)) out.push_back(std::move(f));
-        for (const auto& [key, istate] : th.MIDToIState())
+        const StateIndex& index = indexes.emplace_back(th);
+        for (auto& f : checkThread(th, index, position, file)) out.push_back(std::move(f));
+        for (const auto& [key, istate, state] : index)
             if (istate && !owner.try_emplace(istate->getID(), position).second)
                 out.push_back({file, th.MID(), key,
                                "state " + std::to_string(istate->getID()) +
                                    " is also a state of an earlier thread; state identifiers are unique in the story",
                                false});
     }
-    for (const auto& [file, th] : threads) {
+    for (size_t position = 0; position < threads.size(); ++position) {
+        const auto& [file, th] = threads[position];
         const auto add = [&, &file = file, th = th](std::optional<OptionalId> state, std::string what) {
             out.push_back({file, th->MID(), state, std::move(what), false});
         };
         for (const int32_t start : th->StartState())
             if (start != 0 && (start < 0 || !owner.contains(static_cast<StateId>(start))))
                 add({}, "start state " + std::to_string(start) + " is not a state of the story");
-        for (const auto& [key, istate] : th->MIDToIState()) {
-            const auto* s = dynamic_cast<const AState*>(istate.get());
+        for (const auto& [key, istate, s] : indexes[position]) {
             if (!s) continue;
             const bool fullscreen = as<stateFullScreen>(s) != nullptr;
             if (!fullscreen && !as<stateEnterWord>(s) && !dialogs.contains(s->origin()))

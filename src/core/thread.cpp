@@ -25,7 +25,7 @@ void thread::addState(std::unique_ptr<IState> input) {
 
 AState* thread::state(OptionalId id) const {
     const auto it = mIDToIState.find(id);
-    return it == mIDToIState.end() ? nullptr : dynamic_cast<AState*>(it->second.get());
+    return it == mIDToIState.end() || !it->second ? nullptr : it->second->storyState();
 }
 
 }  // namespace parlevo::core

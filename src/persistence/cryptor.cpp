@@ -74,7 +74,9 @@ std::string cryptor::encrypt(std::string_view input) { return encrypt(input, dev
 
 std::string cryptor::encrypt(std::string_view input, std::string_view id) {
     // The text's own bytes are encrypted, without a copy.
-    return crypto::base64Encode(Encrypt(std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()), id));
+    const KeyAndIv k = derive(id);
+    return crypto::aes256CbcEncryptToBase64(std::span(reinterpret_cast<const uint8_t*>(input.data()), input.size()),
+                                            k.key, k.iv);
 }
 
 cryptor::Bytes cryptor::Encrypt(std::span<const uint8_t> input) { return Encrypt(input, deviceId()); }

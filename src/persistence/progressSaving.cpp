@@ -147,20 +147,28 @@ void progressSaving::saveCore(core::gameContext& context) {
     }
 }
 
-void progressSaving::saveCsGlobals() {
-    globalData = persistence::globalData();
-    auto& g = globalData;
-    g.states = CsGlobals::states;
-    g.processedThreads = CsGlobals::processedThreads;
-    g.allDialogs = CsGlobals::allDialogs;
-    g.allMessage = CsGlobals::allMessage;
-    g.allTime = CsGlobals::allTime;
-    g.allCurrentChoices = CsGlobals::allCurrentChoices;
-    g.answer = CsGlobals::answer;
-    g.unreadMessage = CsGlobals::unreadMessage;
+namespace {
+
+// The store's collections beside their places in the record, listed once for copying and lending.
+template <class F>
+void eachCollection(globalData& g, F&& f) {
+    f(g.states, CsGlobals::states);
+    f(g.processedThreads, CsGlobals::processedThreads);
+    f(g.allDialogs, CsGlobals::allDialogs);
+    f(g.allMessage, CsGlobals::allMessage);
+    f(g.allTime, CsGlobals::allTime);
+    f(g.allCurrentChoices, CsGlobals::allCurrentChoices);
+    f(g.answer, CsGlobals::answer);
+    f(g.unreadMessage, CsGlobals::unreadMessage);
+    f(g.lastSeen, CsGlobals::lastSeen);
+    f(g.delays, CsGlobals::delays);
+}
+
+// A fresh record of the store with every value but the collections.
+void keepStoreValues(globalData& g) {
+    g = persistence::globalData();
     // A restored game opens on the dialog list.
     g.currentDialog = -1;
-    g.lastSeen = CsGlobals::lastSeen;
     // The characters come from the story at every start.
     g.names = {};
     g.speedTyping = CsGlobals::speedTyping;
@@ -178,12 +186,36 @@ void progressSaving::saveCsGlobals() {
     g.HeightBottomPanel = ps.HeightBottomPanel;
     g.FontCoefficient = CsGlobals::FontCoefficient;
     g.HeightStatuBarImage = ps.HeightStatuBarImage;
-    g.delays = CsGlobals::delays;
     g.endGame = CsGlobals::endGame;
     g.backgroundPlay = CsGlobals::backgroundPlay;
     g.startAtLogin = CsGlobals::startAtLogin;
     g.endingReached = CsGlobals::endingReached;
     g.fastMode = CsGlobals::fastMode;
+}
+
+// While it lives, the record holds the queue's events and the store's collections themselves, so a
+// save writes them without copying; they go back when it ends, also when writing fails.
+class Loan {
+public:
+    Loan(progressSaving& record, core::eventQueue& queue) : record_(record), queue_(queue) { exchange(); }
+    ~Loan() { exchange(); }
+    Loan(const Loan&) = delete;
+    Loan& operator=(const Loan&) = delete;
+
+private:
+    void exchange() {
+        std::swap(record_.events.Queue(), queue_.Queue());
+        eachCollection(record_.globalData, [](auto& kept, auto& store) { std::swap(kept, store); });
+    }
+    progressSaving& record_;
+    core::eventQueue& queue_;
+};
+
+}  // namespace
+
+void progressSaving::saveCsGlobals() {
+    keepStoreValues(globalData);
+    eachCollection(globalData, [](auto& kept, const auto& store) { kept = store; });
 }
 
 void progressSaving::saveTypingInfo(const driver::TypingInfo& typinginfo) { typingInfo = typinginfo; }
@@ -199,15 +231,18 @@ void progressSaving::saveSchedule(const std::vector<driver::ScheduleEntry>& entr
 
 void progressSaving::save(core::eventQueue& queue, core::gameContext& context, driver::TypingInfo& typinginfo,
                           std::string fileName, const std::vector<driver::ScheduleEntry>& entries) {
-    saveQueue(queue);
+    events = core::eventQueue();
     saveCore(context);
-    saveCsGlobals();
+    keepStoreValues(globalData);
     saveTypingInfo(typinginfo);
     saveSchedule(entries);
     saveSL(context.SL());
     // The text is encrypted where the writer made it, as toJson would give it.
     json::Writer writer;
-    json::write(writer, *this);
+    {
+        const Loan loan(*this, queue);
+        json::write(writer, *this);
+    }
     const std::string sealed = cryptor::encrypt(writer.view());
     files::writeAtomic(fileFor(fileName), {text::Bom, sealed});
     Log::info("Progress saved!");

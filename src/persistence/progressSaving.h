@@ -138,7 +138,9 @@ public:
 
     // Writes the whole game to data folder / (fileName + ".json"), encrypted under this device's key,
     // replacing the earlier file atomically. Trims the context's lock table. Throws
-    // std::runtime_error naming the file when it cannot be written.
+    // std::runtime_error naming the file when it cannot be written. The queue's events and the
+    // store's collections are written where they are, not copied: afterwards the record's queue and
+    // collections are empty.
     void save(core::eventQueue& events, core::gameContext& context, driver::TypingInfo& typinginfo,
               std::string fileName, const std::vector<driver::ScheduleEntry>& schedule);
 

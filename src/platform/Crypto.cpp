@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -25,15 +26,22 @@ struct CtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 
-Bytes aes256Cbc(std::span<const uint8_t> data, std::span<const uint8_t> key32, std::span<const uint8_t> iv16,
-                bool encrypt) {
+using Context = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+Context aes256CbcContext(std::span<const uint8_t> key32, std::span<const uint8_t> iv16, bool encrypt) {
     if (key32.size() != 32) throw Error("AES-256 needs a key of 32 bytes, got " + std::to_string(key32.size()));
     if (iv16.size() != 16) throw Error("AES-CBC needs an IV of 16 bytes, got " + std::to_string(iv16.size()));
+    Context ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key32.data(), iv16.data(), encrypt ? 1 : 0) != 1)
+        throw Error(std::string(encrypt ? "AES encryption" : "AES decryption") + ": cannot set up the cipher");
+    return ctx;
+}
+
+Bytes aes256Cbc(std::span<const uint8_t> data, std::span<const uint8_t> key32, std::span<const uint8_t> iv16,
+                bool encrypt) {
+    const Context ctx = aes256CbcContext(key32, iv16, encrypt);
     const char* what = encrypt ? "AES encryption" : "AES decryption";
     const int inLength = intSize(data.size(), what);
-    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key32.data(), iv16.data(), encrypt ? 1 : 0) != 1)
-        throw Error(std::string(what) + ": cannot set up the cipher");
     Bytes out(data.size() + 16);
     int written = 0;
     if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data.data(), inLength) != 1)
@@ -73,6 +81,34 @@ std::string base64Encode(std::span<const uint8_t> data) {
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(), inLength);
     out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::string aes256CbcEncryptToBase64(std::span<const uint8_t> data, std::span<const uint8_t> key32,
+                                     std::span<const uint8_t> iv16) {
+    const Context ctx = aes256CbcContext(key32, iv16, true);
+    intSize(data.size(), "AES encryption");
+    // Whole blocks that are also whole groups of three bytes, so the pieces of Base64 join up
+    // without padding between them.
+    constexpr size_t Piece = 16 * 3 * 1024;
+    const size_t cipherSize = (data.size() / 16 + 1) * 16;
+    std::string out(4 * ((cipherSize + 2) / 3), '\0');
+    auto* letters = reinterpret_cast<unsigned char*>(out.data());
+    uint8_t cipher[Piece + 16];
+    for (size_t at = 0;;) {
+        const size_t n = std::min(Piece, data.size() - at);
+        int written = 0;
+        if (EVP_EncryptUpdate(ctx.get(), cipher, &written, data.data() + at, static_cast<int>(n)) != 1)
+            throw Error("AES encryption failed");
+        at += n;
+        if (at == data.size()) {
+            int last = 0;
+            if (EVP_EncryptFinal_ex(ctx.get(), cipher + written, &last) != 1) throw Error("AES encryption failed");
+            written += last;
+        }
+        letters += EVP_EncodeBlock(letters, cipher, written);
+        if (at == data.size()) break;
+    }
     return out;
 }
 

@@ -32,6 +32,10 @@ Bytes aes256CbcDecrypt(std::span<const uint8_t> data, std::span<const uint8_t> k
 
 // Standard alphabet, "=" padding, no line breaks.
 std::string base64Encode(std::span<const uint8_t> data);
+// base64Encode(aes256CbcEncrypt(data, key32, iv16)), made piece by piece without the whole cipher
+// text in between.
+std::string aes256CbcEncryptToBase64(std::span<const uint8_t> data, std::span<const uint8_t> key32,
+                                     std::span<const uint8_t> iv16);
 // Strict: the length is a multiple of 4, only alphabet letters, at most two "=" and only at the end.
 std::optional<Bytes> base64Decode(std::string_view text);
 

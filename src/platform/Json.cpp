@@ -2,6 +2,8 @@
 
 #include <rapidjson/error/en.h>
 
+#include <cstring>
+
 #include "platform/Text.h"
 
 namespace parlevo::platform::json {
@@ -109,6 +111,28 @@ Document::Document(std::string_view input, std::string sourceName) : src_{std::m
         throw Error(src_.name + ": invalid JSON at " + position(body, deep) + ": nested deeper than " +
                     std::to_string(MaxDepth) + " levels");
     doc_.Parse(body.data(), body.size());
+    if (doc_.HasParseError())
+        throw Error(src_.name + ": invalid JSON at " + position(body, doc_.GetErrorOffset()) + ": " +
+                    rapidjson::GetParseError_En(doc_.GetParseError()));
+}
+
+Document::Document(std::string_view input, std::string sourceName, InPlace) : src_{std::move(sourceName)} {
+    const std::string_view body = text::stripBom(input);
+    // The parse in place would end at the first zero byte, where the other goes on and names the
+    // fault; and the other passes over the bytes of a second byte-order mark at the start.
+    const auto first = body.empty() ? 0 : static_cast<unsigned char>(body.front());
+    if (body.find('\0') != std::string_view::npos || first == 0xEF || first == 0xBB || first == 0xBF) {
+        *this = Document(input, std::move(src_.name));
+        return;
+    }
+    if (const size_t deep = tooDeep(body, MaxDepth); deep != std::string_view::npos)
+        throw Error(src_.name + ": invalid JSON at " + position(body, deep) + ": nested deeper than " +
+                    std::to_string(MaxDepth) + " levels");
+    buffer_ = std::make_unique_for_overwrite<char[]>(body.size() + 1);
+    std::memcpy(buffer_.get(), body.data(), body.size());
+    buffer_[body.size()] = '\0';
+    doc_.ParseInsitu(buffer_.get());
+    // The position is counted in the text as it was, before the parse wrote into the copy.
     if (doc_.HasParseError())
         throw Error(src_.name + ": invalid JSON at " + position(body, doc_.GetErrorOffset()) + ": " +
                     rapidjson::GetParseError_En(doc_.GetParseError()));

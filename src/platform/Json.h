@@ -163,11 +163,16 @@ inline constexpr size_t MaxDepth = 256;
 class Document {
 public:
     Document(std::string_view text, std::string sourceName);
+    // The same document and the same errors, parsed in a copy of the text that the document keeps:
+    // its texts are read where they stand instead of copied out one by one.
+    struct InPlace {};
+    Document(std::string_view text, std::string sourceName, InPlace);
     Node root() const { return Node(doc_, src_); }
     const Source& source() const { return src_; }
 
 private:
     Source src_;
+    std::unique_ptr<char[]> buffer_;  // the copy a document parsed in place reads from
     rapidjson::Document doc_;
 };
 
@@ -598,7 +603,7 @@ std::string toLine(const T& value) {
 // Reads a value from a text; throws Error naming `sourceName` and the member at fault.
 template <class T>
 void fromText(std::string_view text, T& value, std::string sourceName) {
-    Document doc(text, std::move(sourceName));
+    Document doc(text, std::move(sourceName), Document::InPlace{});
     json::read(doc.root(), value);
 }
 

@@ -1,8 +1,11 @@
 #include "platform/Resources.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/Media.h"
 #include "platform/Text.h"
@@ -75,23 +78,28 @@ std::optional<fs::path> FolderResources::search(const std::string& n) const {
 std::optional<TextResource> FolderResources::text(std::string_view name) const {
     const auto file = locate(name);
     if (!file) return std::nullopt;
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) return std::nullopt;
+    const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // 0 at the end or on a failure: a read that fails keeps what came before.
+    const auto readSome = [fd](char* into, size_t n) {
+        ssize_t got;
+        do got = ::read(fd, into, n);
+        while (got < 0 && errno == EINTR);
+        return got > 0 ? static_cast<size_t>(got) : size_t{0};
+    };
     // Read in one piece, into the text that is handed on.
-    std::string content;
-    std::error_code ec;
-    const auto size = fs::file_size(*file, ec);
-    if (!ec) {
-        content.resize(static_cast<size_t>(size));
-        in.read(content.data(), static_cast<std::streamsize>(content.size()));
-        content.resize(static_cast<size_t>(in.gcount()));
+    struct stat info {};
+    const size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    std::string content(expected, '\0');
+    size_t size = 0;
+    for (size_t got = 1; size < expected && got > 0; size += got) got = readSome(content.data() + size, expected - size);
+    content.resize(size);
+    // A file that grew since, or whose size is not known, is read to its end.
+    if (size == expected) {
+        char block[65536];
+        for (size_t got; (got = readSome(block, sizeof block)) > 0;) content.append(block, got);
     }
-    if (ec || in.gcount() == static_cast<std::streamsize>(size)) {
-        in.clear();
-        std::ostringstream rest;
-        rest << in.rdbuf();
-        content += rest.str();
-    }
+    ::close(fd);
     if (content.starts_with(text::Bom)) content.erase(0, text::Bom.size());
     return TextResource{normalise(name), file->string(), std::move(content)};
 }

@@ -100,6 +100,11 @@ bool isValidUtf8(std::string_view s) {
             ++p;
             continue;
         }
+        // Two bytes, as every Cyrillic letter is, checked first.
+        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            continue;
+        }
         ptrdiff_t length = 0;
         unsigned low = 0x80, high = 0xBF;  // the range of the second byte
         if (lead >= 0xC2 && lead <= 0xDF) {

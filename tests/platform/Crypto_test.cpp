@@ -94,6 +94,20 @@ TEST(Crypto, AesRoundTripsEveryLengthAroundTheBlockSize) {
     }
 }
 
+// Made piece by piece, the text must join up exactly at every piece boundary and in the last piece.
+TEST(Crypto, EncryptToBase64IsTheBase64OfTheCipherTextAtEveryLength) {
+    const Bytes key(32, 0x31), iv(16, 0x42);
+    constexpr size_t Piece = 16 * 3 * 1024;
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{47}, size_t{48}, Piece - 17,
+                           Piece - 16, Piece - 1, Piece, Piece + 1, Piece + 16, 2 * Piece, 2 * Piece + 5, 3 * Piece + 33}) {
+        Bytes plain(n);
+        for (size_t i = 0; i < n; ++i) plain[i] = static_cast<uint8_t>(i * 131 + i / 7);
+        EXPECT_EQ(crypto::aes256CbcEncryptToBase64(plain, key, iv),
+                  crypto::base64Encode(crypto::aes256CbcEncrypt(plain, key, iv)))
+            << n;
+    }
+}
+
 TEST(Crypto, AesDecryptThrowsForAnotherKeyOrDamagedData) {
     const Bytes key(32, 0x11), otherKey(32, 0x12), iv(16, 0x22);
     const Bytes cipher = crypto::aes256CbcEncrypt(crypto::bytesOf("{\"contextData\": {}}"), key, iv);

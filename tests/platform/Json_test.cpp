@@ -109,6 +109,46 @@ TEST(Json, ByteOrderMarkIsOptionalOnReading) {
     EXPECT_EQ(json::toText(i, false).substr(0, 1), "{");
 }
 
+// Parsed in place or not, a text gives the same values and, when broken, the same message at the
+// same place, counted in the text as it was before the parse wrote into its copy.
+TEST(Json, ADocumentParsedInPlaceReadsAndFailsAsTheOther) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string texts[] = {
+        "{\"a\": \"x\\ny\\u0416\", \"b\": [1, 2.5, true, null], \"c\": {\"d\": \"\"}}",
+        bom + "{\"a\": 1}",
+        "{\"a\": \"\\n\\n\\n\\t\\\"\",\n \"b\": \"\\q\"}",       // a bad escape after escaped line breaks
+        "{\"a\": \"\\n\\n\",\n\n \"b\": tru}",
+        "{\"a\": \"Привет\\nмир\", \"b\": }",
+        std::string("{\"a\": 1}\0 ", 11),                               // a zero byte after the document
+        std::string("{\"a\": \"x\0y\"}", 12),                             // a zero byte in a text
+        bom + bom + "{\"a\": 1}",                                       // a second byte-order mark
+        bom + "\xBB\xBF{}",
+        "\xBF{}",
+        "",
+        "   ",
+        "{\"a\": 1} {\"b\": 2}",
+        "[" + std::string(300, '[') + "]",
+    };
+    // What a reader sees of the document: its members and the text of "a", or the message.
+    const auto outcome = [](const auto& makeDocument) -> std::string {
+        try {
+            const json::Document d = makeDocument();
+            const auto& v = d.root().value();
+            std::string seen = "members " + std::to_string(v.IsObject() ? v.MemberCount() : 0);
+            if (const auto a = d.root().find("a"); a && a->value().IsString())
+                seen += ", a " + std::string(a->value().GetString(), a->value().GetStringLength());
+            return seen;
+        } catch (const json::Error& e) {
+            return e.what();
+        }
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(parlevo::platform::text::toValidUtf8(t));
+        EXPECT_EQ(outcome([&] { return json::Document(t, "t.json", json::Document::InPlace{}); }),
+                  outcome([&] { return json::Document(t, "t.json"); }));
+    }
+}
+
 TEST(Json, FloatsAreWrittenInTheirShortestForm) {
     for (auto [f, text] : std::vector<std::pair<float, const char*>>{{0.5f, "0.5"}, {0.85f, "0.85"}, {1.15f, "1.15"},
                                                                      {2.909091f, "2.909091"}, {1.0f, "1"}})

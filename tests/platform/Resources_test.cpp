@@ -33,4 +33,36 @@ TEST(Resources, TextResourcesAreNamedWithoutExtensionAndListedByFileName) {
     EXPECT_FALSE(r.locate("../etc/passwd"));
 }
 
+// The text comes whole, whatever its length, with a leading byte-order mark dropped and nothing else.
+TEST(Resources, ATextIsReadWholeWithoutItsByteOrderMark) {
+    std::string big;
+    for (int i = 0; big.size() < 200000; ++i) big += "Строка " + std::to_string(i) + "\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string bytes, text;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"a mark alone", bom, ""},
+        {"shorter than a mark", "ab", "ab"},
+        {"the start of a mark only", "\xEF\xBB", "\xEF\xBB"},
+        {"a mark inside", "a" + bom, "a" + bom},
+        {"two marks", bom + bom + "x", bom + "x"},
+        {"long, with a mark", bom + big, big},
+        {"long, without a mark", big, big},
+    };
+    parlevo::testing::TempDir dir;
+    FolderResources r(dir.path());
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "texts/t" + std::to_string(n++);
+        writeFile(dir.path() / (name + ".txt"), c.bytes);
+        const auto t = r.text(name);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->text, c.text);
+    }
+}
+
 }  // namespace

@@ -48,6 +48,9 @@ TEST(Text, Utf8ValidityFollowsTheWellFormedSequences) {
         {"\x80", false},                               // a continuation byte alone
         {"abcdefgh\xD0", false},                       // cut after a run of ASCII
         {"abcdefg\xD0\x9F", true},                     // the lead byte inside the eighth position
+        {"\xDF\xBF", true},                            // U+07FF, the last two-byte character
+        {"\xD0\x28", false},                           // a two-byte lead before ASCII
+        {"\xD0\xD0\x9F", false},                       // a two-byte lead before another lead
         {"\xE2\x82", false},                           // cut short
         {"\xE2\x28\xA1", false},                       // a bad continuation
         {std::string("a\0b", 3), true},
