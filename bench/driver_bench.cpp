@@ -155,7 +155,7 @@ Floor& floorData() {
 void BM_FloorAes256Cbc(benchmark::State& state) {
     const auto bytes = platform::crypto::bytesOf(floorData().json);
     for (auto _ : state) benchmark::DoNotOptimize(platform::crypto::aes256CbcEncrypt(bytes, floorData().key, floorData().iv));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_FloorAes256Cbc)->Unit(benchmark::kMillisecond);
 
@@ -163,14 +163,14 @@ void BM_FloorBase64(benchmark::State& state) {
     const auto bytes = platform::crypto::aes256CbcEncrypt(platform::crypto::bytesOf(floorData().json), floorData().key,
                                                           floorData().iv);
     for (auto _ : state) benchmark::DoNotOptimize(platform::crypto::base64Encode(bytes));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_FloorBase64)->Unit(benchmark::kMillisecond);
 
 void BM_FloorAtomicWrite(benchmark::State& state) {
     const std::string text = persistence::cryptor::encrypt(floorData().json);
     for (auto _ : state) platform::files::writeAtomic(rig().root / "floor.json", text);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_FloorAtomicWrite)->Unit(benchmark::kMillisecond);
 
