@@ -9,6 +9,7 @@
 // the file's data version) makes it forget everything and read the file again.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -179,6 +180,7 @@ public:
             execute(writer_, path_, "PRAGMA synchronous=FULL");
             migrate();
             prepareWriter();
+            startCheckpointer();
         } catch (...) {
             closeAll();
             throw;
@@ -544,7 +546,69 @@ private:
         readers_.push_back(db);
     }
 
+    // Checkpoints copy the log into the database file. Done by the writer they would hold up every
+    // upload queued behind it for the copying and its fsyncs; a thread with a connection of its own
+    // copies the bulk meanwhile, and the writer copies only the rest, which lets the log start over
+    // at the beginning of the file rather than grow. Should that thread fall far behind, the writer
+    // copies everything itself, as SQLite would.
+    void startCheckpointer() {
+        checkpointer_ = openConnection(path_, false);
+        execute(checkpointer_, path_, "PRAGMA synchronous=FULL");
+        sqlite3_wal_hook(writer_, &SqliteStore::afterCommit, this);
+        checkpointThread_ = std::thread([this] { checkpointLoop(); });
+    }
+
+    // On the writer, after each commit; frames: the pages now in the log.
+    static int afterCommit(void* self, sqlite3* db, const char*, int frames) {
+        auto& store = *static_cast<SqliteStore*>(self);
+        if (frames < CheckpointFrames) return SQLITE_OK;
+        const int copied = store.copiedFrames_.load();
+        if (frames - copied <= WriterCopiesFrames || frames >= MostFrames) {
+            // What is left is small (or the thread cannot keep up): the writer finishes it. Busy means
+            // the thread is copying right now; the next commit tries again.
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            store.copiedFrames_ = 0;
+            return SQLITE_OK;
+        }
+        {
+            std::lock_guard lock(store.checkpointMutex_);
+            store.checkpointWanted_ = true;
+        }
+        store.checkpointWake_.notify_one();
+        return SQLITE_OK;
+    }
+
+    void checkpointLoop() {
+        std::unique_lock lock(checkpointMutex_);
+        for (;;) {
+            checkpointWake_.wait(lock, [&] { return checkpointWanted_ || stopping_; });
+            if (stopping_) return;
+            checkpointWanted_ = false;
+            lock.unlock();
+            int frames = 0, copied = 0;
+            if (sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) ==
+                SQLITE_OK)
+                copiedFrames_ = copied;
+            lock.lock();
+        }
+    }
+
+    void stopCheckpointer() {
+        if (writer_) sqlite3_wal_hook(writer_, nullptr, nullptr);
+        if (checkpointThread_.joinable()) {
+            {
+                std::lock_guard lock(checkpointMutex_);
+                stopping_ = true;
+            }
+            checkpointWake_.notify_one();
+            checkpointThread_.join();
+        }
+        if (checkpointer_) sqlite3_close_v2(checkpointer_);
+        checkpointer_ = nullptr;
+    }
+
     void closeAll() {
+        stopCheckpointer();
         insertUpload_.reset();
         previous_.reset();
         latest_.reset();
@@ -580,6 +644,18 @@ private:
     std::mutex queueMutex_;
     std::deque<Job*> queue_;
     bool writing_ = false;
+
+    // Log pages the writer lets the checkpointing thread copy; the log's size at which it copies
+    // only the rest itself, and at which it copies everything itself.
+    static constexpr int CheckpointFrames = 4000;
+    static constexpr int WriterCopiesFrames = 1000;
+    static constexpr int MostFrames = 20000;
+    sqlite3* checkpointer_ = nullptr;
+    std::thread checkpointThread_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointWanted_ = false, stopping_ = false;
+    std::atomic<int> copiedFrames_{0};
 
     std::mutex readersMutex_;
     std::vector<sqlite3*> readers_;
