@@ -470,15 +470,16 @@ private:
             lock.lock();
             // Each caller waits on its own condition: no herd wakes for nothing. They return only
             // once this lock is given up, so their jobs are still there while they are told.
-            for (Job* j : group) {
-                j->state = Job::Done;
-                if (j != &job) j->wake.notify_one();
-            }
+            // The next group's leader first: its commit need not wait for these wake-ups.
             if (queue_.empty()) {
                 writing_ = false;
             } else {
                 queue_.front()->state = Job::Leading;
                 queue_.front()->wake.notify_one();
+            }
+            for (Job* j : group) {
+                j->state = Job::Done;
+                if (j != &job) j->wake.notify_one();
             }
         }
         lock.unlock();
