@@ -587,9 +587,11 @@ private:
             checkpointWanted_ = false;
             lock.unlock();
             int frames = 0, copied = 0;
+            // All of it copied: the log starts over with the writer's next transaction, and the
+            // frames counted from there on are new ones.
             if (sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) ==
                 SQLITE_OK)
-                copiedFrames_ = copied;
+                copiedFrames_ = copied >= frames ? 0 : copied;
             lock.lock();
         }
     }
@@ -634,7 +636,7 @@ private:
 
     // The writer's: the sessions' committed latest flags (a part of them; forgotten all at once when
     // it grows past its bound), those of the transaction under way, and its count differences.
-    static constexpr size_t MaxRememberedSessions = 1'000'000;
+    static constexpr size_t MaxRememberedSessions = 250'000;
     struct Delta {
         int64_t reached = 0, forked = 0;
     };
@@ -649,7 +651,7 @@ private:
     // Log pages the writer lets the checkpointing thread copy; the log's size at which it copies
     // only the rest itself, and at which it copies everything itself.
     static constexpr int CheckpointFrames = 4000;
-    static constexpr int WriterCopiesFrames = 1000;
+    static constexpr int WriterCopiesFrames = 300;
     static constexpr int MostFrames = 20000;
     sqlite3* checkpointer_ = nullptr;
     std::thread checkpointThread_;
