@@ -1,9 +1,17 @@
 // The SQLite store: one file in WAL mode. Writes go through one connection and are committed in
 // groups: whoever holds the writer commits every upload queued meanwhile in one transaction, so
 // many request threads share one fsync. Reads use connections of their own.
+//
+// The writer keeps every session's latest flags it has seen in memory, so an upload need not read
+// back the flags it replaces, and moves the achievement counts once per group: one write per
+// achievement whose figures changed, however many uploads of the group changed it. The memory is
+// exact while this connection is the file's only writer; a commit by any other connection (seen in
+// the file's data version) makes it forget everything and read the file again.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -12,6 +20,8 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 #include "Query.h"
 #include "Store.h"
@@ -56,6 +66,8 @@ constexpr const char* Migrations[] = {
     )sql",
 };
 constexpr int64_t SchemaVersion = static_cast<int64_t>(std::size(Migrations));
+// How long a statement waits for another connection's lock.
+constexpr int BusyTimeoutMs = 10000;
 
 class Failure : public std::runtime_error {
 public:
@@ -78,6 +90,12 @@ public:
     }
     Statement& bind(int i, const std::string& v) {
         if (sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail("cannot bind a value");
+        return *this;
+    }
+    // The text is read in place: it must outlive the statement's next run.
+    Statement& bindInPlace(int i, const std::string& v) {
+        if (sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC) != SQLITE_OK)
             fail("cannot bind a value");
         return *this;
     }
@@ -130,7 +148,7 @@ sqlite3* openConnection(const std::string& path, bool create) {
         throw Failure(message);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
     return db;
 }
 
@@ -157,14 +175,12 @@ public:
     explicit SqliteStore(std::string path) : path_(std::move(path)) {
         writer_ = openConnection(path_, true);
         try {
-            Statement mode(writer_, path_, "PRAGMA journal_mode=WAL");
-            if (!mode.step() || mode.text(0) != "wal")
-                throw Failure(path_ + ": the database cannot be kept in WAL mode");
-            mode.reset();
+            enterWal();
             // An acknowledged upload must survive a power cut: every commit reaches the disk.
             execute(writer_, path_, "PRAGMA synchronous=FULL");
             migrate();
             prepareWriter();
+            startCheckpointer();
         } catch (...) {
             closeAll();
             throw;
@@ -259,6 +275,25 @@ private:
         std::condition_variable wake;
     };
 
+    // Changing the journal mode does not wait for a lock as other statements do: while another
+    // connection opens the same new file, it is tried again until the usual time for a lock is over.
+    void enterWal() {
+        Statement mode(writer_, path_, "PRAGMA journal_mode=WAL");
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+        for (;;) {
+            try {
+                if (!mode.step() || mode.text(0) != "wal")
+                    throw Failure(path_ + ": the database cannot be kept in WAL mode");
+                mode.reset();
+                return;
+            } catch (const Failure&) {
+                if ((sqlite3_errcode(writer_) & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > giveUp)
+                    throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
     void migrate() {
         execute(writer_, path_,
                 "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL); "
@@ -309,53 +344,108 @@ private:
             writer_, path_, "INSERT INTO errors (session, received_at, text) VALUES (?1, ?2, ?3)");
         begin_ = std::make_unique<Statement>(writer_, path_, "BEGIN IMMEDIATE");
         commit_ = std::make_unique<Statement>(writer_, path_, "COMMIT");
+        dataVersion_ = std::make_unique<Statement>(writer_, path_, "PRAGMA data_version");
+        loadKnownKeys();
+    }
+
+    void loadKnownKeys() {
+        knownKeys_.clear();
         Statement keys(writer_, path_, "SELECT key FROM achievement_counts");
         while (keys.step()) knownKeys_.insert(static_cast<int32_t>(keys.integer(0)));
     }
 
-    // Runs inside the group's transaction.
+    // Inside the transaction: forgets what another connection's commit may have changed.
+    void checkDataVersion() {
+        Resetting keep{*dataVersion_};
+        if (!dataVersion_->step()) return;
+        const int64_t version = dataVersion_->integer(0);
+        if (version == seenDataVersion_) return;
+        seenDataVersion_ = version;
+        latestFlags_.clear();
+        loadKnownKeys();
+    }
+
+    // The session's latest flags before this upload: written earlier in this transaction, remembered
+    // from an earlier one, or read from the file.
+    const std::vector<AchievementFlags>& flagsBefore(const std::string& session) {
+        if (const auto s = stagedFlags_.find(session); s != stagedFlags_.end()) return s->second;
+        if (const auto c = latestFlags_.find(session); c != latestFlags_.end()) return c->second;
+        std::vector<AchievementFlags> before;
+        {
+            Resetting keep{*previous_};
+            previous_->bindInPlace(1, session);
+            if (previous_->step()) {
+                auto read = parseAchievementString(previous_->text(0));
+                if (!read) throw Failure(path_ + ": the stored achievement string of a session cannot be read");
+                before = std::move(*read);
+            }
+        }
+        // Read outside this transaction's own writes (the session has none yet): the committed state.
+        if (latestFlags_.size() >= MaxRememberedSessions) latestFlags_.clear();
+        return latestFlags_.emplace(session, std::move(before)).first->second;
+    }
+
+    // Runs inside the group's transaction; the counts move when the transaction is committed.
     void storeUpload(const Upload& u) {
-        insertUpload_->bind(1, u.session)
+        const std::string track = trackText(u.track);
+        insertUpload_->bindInPlace(1, u.session)
             .bind(2, u.receivedAt)
-            .bind(3, u.achiv)
-            .bind(4, trackText(u.track))
-            .bind(5, u.start)
-            .bind(6, u.end)
-            .bind(7, u.minimizations)
-            .bind(8, u.maximizations)
+            .bindInPlace(3, u.achiv)
+            .bindInPlace(4, track)
+            .bindInPlace(5, u.start)
+            .bindInPlace(6, u.end)
+            .bindInPlace(7, u.minimizations)
+            .bindInPlace(8, u.maximizations)
             .bind(9, u.platform)
             .bind(10, u.restart)
             .run();
         const int64_t id = sqlite3_last_insert_rowid(writer_);
 
         // The counts move by the difference between the session's previous latest flags and these.
-        struct Delta {
-            int64_t reached = 0, forked = 0;
-        };
-        std::map<int32_t, Delta> delta;
-        {
-            Resetting keep{*previous_};
-            previous_->bind(1, u.session);
-            if (previous_->step()) {
-                const auto before = parseAchievementString(previous_->text(0));
-                if (!before) throw Failure(path_ + ": the stored achievement string of a session cannot be read");
-                for (const auto& f : *before) {
-                    delta[f.key].reached -= f.reached ? 1 : 0;
-                    delta[f.key].forked -= (f.reached || f.reachedPrevious) ? 1 : 0;
-                }
-            }
+        for (const auto& f : flagsBefore(u.session)) {
+            Delta& d = delta_[f.key];
+            d.reached -= f.reached ? 1 : 0;
+            d.forked -= (f.reached || f.reachedPrevious) ? 1 : 0;
         }
         for (const auto& f : u.flags) {
-            delta[f.key].reached += f.reached ? 1 : 0;
-            delta[f.key].forked += (f.reached || f.reachedPrevious) ? 1 : 0;
+            Delta& d = delta_[f.key];
+            d.reached += f.reached ? 1 : 0;
+            d.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
         }
-        latest_->bind(1, u.session).bind(2, id).bind(3, trackText(u.track)).bind(4, u.achiv).bind(5, u.receivedAt).run();
-        for (const auto& [key, d] : delta) {
+        latest_->bindInPlace(1, u.session)
+            .bind(2, id)
+            .bindInPlace(3, track)
+            .bindInPlace(4, u.achiv)
+            .bind(5, u.receivedAt)
+            .run();
+        stagedFlags_[u.session] = u.flags;
+    }
+
+    // Before the commit: the counts of the whole transaction, one write per achievement.
+    void moveCounts() {
+        for (const auto& [key, d] : delta_) {
             // Unchanged counts of an achievement already listed need no write.
             if (d.reached == 0 && d.forked == 0 && (knownKeys_.contains(key) || addedKeys_.contains(key))) continue;
             bump_->bind(1, key).bind(2, d.reached).bind(3, d.forked).run();
             addedKeys_.insert(key);
         }
+        delta_.clear();
+    }
+
+    // After the commit the transaction's flags are the sessions' latest; after a rollback they are gone.
+    void committed() {
+        knownKeys_.merge(addedKeys_);
+        addedKeys_.clear();
+        for (auto& [session, flags] : stagedFlags_) {
+            if (latestFlags_.size() >= MaxRememberedSessions) latestFlags_.clear();
+            latestFlags_.insert_or_assign(session, std::move(flags));
+        }
+        stagedFlags_.clear();
+    }
+    void rolledBack() {
+        addedKeys_.clear();
+        stagedFlags_.clear();
+        delta_.clear();
     }
 
     // Queues the work and returns once the group holding it has been committed; throws when that
@@ -380,15 +470,16 @@ private:
             lock.lock();
             // Each caller waits on its own condition: no herd wakes for nothing. They return only
             // once this lock is given up, so their jobs are still there while they are told.
-            for (Job* j : group) {
-                j->state = Job::Done;
-                if (j != &job) j->wake.notify_one();
-            }
+            // The next group's leader first: its commit need not wait for these wake-ups.
             if (queue_.empty()) {
                 writing_ = false;
             } else {
                 queue_.front()->state = Job::Leading;
                 queue_.front()->wake.notify_one();
+            }
+            for (Job* j : group) {
+                j->state = Job::Done;
+                if (j != &job) j->wake.notify_one();
             }
         }
         lock.unlock();
@@ -403,18 +494,14 @@ private:
                 transaction([&] {
                     for (Job* j : group) (*j->work)();
                 });
-                knownKeys_.merge(addedKeys_);
                 return;
             } catch (...) {
-                addedKeys_.clear();
             }
         }
         for (Job* j : group) {
             try {
                 transaction([&] { (*j->work)(); });
-                knownKeys_.merge(addedKeys_);
             } catch (...) {
-                addedKeys_.clear();
                 j->error = std::current_exception();
             }
         }
@@ -423,12 +510,16 @@ private:
     void transaction(const std::function<void()>& body) {
         begin_->run();
         try {
+            checkDataVersion();
             body();
+            moveCounts();
             commit_->run();
         } catch (...) {
             if (!sqlite3_get_autocommit(writer_)) sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+            rolledBack();
             throw;
         }
+        committed();
     }
 
     std::vector<AchievementCount> counts(sqlite3* db) {
@@ -456,7 +547,71 @@ private:
         readers_.push_back(db);
     }
 
+    // Checkpoints copy the log into the database file. Done by the writer they would hold up every
+    // upload queued behind it for the copying and its fsyncs; a thread with a connection of its own
+    // copies the bulk meanwhile, and the writer copies only the rest, which lets the log start over
+    // at the beginning of the file rather than grow. Should that thread fall far behind, the writer
+    // copies everything itself, as SQLite would.
+    void startCheckpointer() {
+        checkpointer_ = openConnection(path_, false);
+        execute(checkpointer_, path_, "PRAGMA synchronous=FULL");
+        sqlite3_wal_hook(writer_, &SqliteStore::afterCommit, this);
+        checkpointThread_ = std::thread([this] { checkpointLoop(); });
+    }
+
+    // On the writer, after each commit; frames: the pages now in the log.
+    static int afterCommit(void* self, sqlite3* db, const char*, int frames) {
+        auto& store = *static_cast<SqliteStore*>(self);
+        if (frames < CheckpointFrames) return SQLITE_OK;
+        const int copied = store.copiedFrames_.load();
+        if (frames - copied <= WriterCopiesFrames || frames >= MostFrames) {
+            // What is left is small (or the thread cannot keep up): the writer finishes it. Busy means
+            // the thread is copying right now; the next commit tries again.
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            store.copiedFrames_ = 0;
+            return SQLITE_OK;
+        }
+        {
+            std::lock_guard lock(store.checkpointMutex_);
+            store.checkpointWanted_ = true;
+        }
+        store.checkpointWake_.notify_one();
+        return SQLITE_OK;
+    }
+
+    void checkpointLoop() {
+        std::unique_lock lock(checkpointMutex_);
+        for (;;) {
+            checkpointWake_.wait(lock, [&] { return checkpointWanted_ || stopping_; });
+            if (stopping_) return;
+            checkpointWanted_ = false;
+            lock.unlock();
+            int frames = 0, copied = 0;
+            // All of it copied: the log starts over with the writer's next transaction, and the
+            // frames counted from there on are new ones.
+            if (sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) ==
+                SQLITE_OK)
+                copiedFrames_ = copied >= frames ? 0 : copied;
+            lock.lock();
+        }
+    }
+
+    void stopCheckpointer() {
+        if (writer_) sqlite3_wal_hook(writer_, nullptr, nullptr);
+        if (checkpointThread_.joinable()) {
+            {
+                std::lock_guard lock(checkpointMutex_);
+                stopping_ = true;
+            }
+            checkpointWake_.notify_one();
+            checkpointThread_.join();
+        }
+        if (checkpointer_) sqlite3_close_v2(checkpointer_);
+        checkpointer_ = nullptr;
+    }
+
     void closeAll() {
+        stopCheckpointer();
         insertUpload_.reset();
         previous_.reset();
         latest_.reset();
@@ -465,6 +620,7 @@ private:
         insertError_.reset();
         begin_.reset();
         commit_.reset();
+        dataVersion_.reset();
         for (sqlite3* db : readers_) sqlite3_close_v2(db);
         readers_.clear();
         if (writer_) sqlite3_close_v2(writer_);
@@ -474,13 +630,35 @@ private:
     const std::string path_;
     sqlite3* writer_ = nullptr;
     std::unique_ptr<Statement> insertUpload_, previous_, latest_, bump_, known_, insertError_;
-    std::unique_ptr<Statement> begin_, commit_;
+    std::unique_ptr<Statement> begin_, commit_, dataVersion_;
     // Achievements listed in the file, and those the transaction under way adds (the writer's).
     std::set<int32_t> knownKeys_, addedKeys_;
+
+    // The writer's: the sessions' committed latest flags (a part of them; forgotten all at once when
+    // it grows past its bound), those of the transaction under way, and its count differences.
+    static constexpr size_t MaxRememberedSessions = 250'000;
+    struct Delta {
+        int64_t reached = 0, forked = 0;
+    };
+    std::unordered_map<std::string, std::vector<AchievementFlags>> latestFlags_, stagedFlags_;
+    std::map<int32_t, Delta> delta_;
+    int64_t seenDataVersion_ = -1;
 
     std::mutex queueMutex_;
     std::deque<Job*> queue_;
     bool writing_ = false;
+
+    // Log pages the writer lets the checkpointing thread copy; the log's size at which it copies
+    // only the rest itself, and at which it copies everything itself.
+    static constexpr int CheckpointFrames = 4000;
+    static constexpr int WriterCopiesFrames = 300;
+    static constexpr int MostFrames = 20000;
+    sqlite3* checkpointer_ = nullptr;
+    std::thread checkpointThread_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointWanted_ = false, stopping_ = false;
+    std::atomic<int> copiedFrames_{0};
 
     std::mutex readersMutex_;
     std::vector<sqlite3*> readers_;
