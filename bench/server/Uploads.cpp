@@ -39,15 +39,6 @@ std::string lowerCase(std::string s) {
 
 std::string timeText(int64_t unixSeconds) { return platform::DateTime::fromUnixSeconds(unixSeconds).toString(); }
 
-std::string joinTrack(const std::vector<int32_t>& track) {
-    std::string out;
-    for (size_t i = 0; i < track.size(); ++i) {
-        if (i > 0) out += ';';
-        out += std::to_string(track[i]);
-    }
-    return out;
-}
-
 }  // namespace
 
 UploadMaker::UploadMaker(std::string digest, int variants) : digest_(std::move(digest)), variants_(variants) {}
@@ -112,7 +103,7 @@ std::string UploadMaker::target(const server::Upload& u) const {
     t += "&achiv=" + WebTextFileChecker::percentEncode(u.achiv);
     t += "&hash=" + hash;
     t += "&start=" + WebTextFileChecker::percentEncode(u.start);
-    t += "&track=" + WebTextFileChecker::percentEncode(joinTrack(u.track));
+    t += "&track=" + WebTextFileChecker::percentEncode(server::trackText(u.track));
     t += "&minimizations=" + WebTextFileChecker::percentEncode(u.minimizations);
     t += "&maximizations=" + WebTextFileChecker::percentEncode(u.maximizations);
     t += "&end=" + WebTextFileChecker::percentEncode(u.end);
