@@ -16,6 +16,7 @@
 #include "Service.h"
 #include "Store.h"
 #include "StoryInfo.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -133,6 +134,9 @@ int main(int argc, char** argv) {
     }
     StoryInfo story;
     if (!options->assets.empty()) {
+        // Reading the story runs the game's own start-up, whose notes for a player's log have no place
+        // in the server's; its warnings and errors still show.
+        parlevo::platform::Log::setStderrLevel(parlevo::platform::LogLevel::Warning);
         try {
             story = StoryInfo::load(options->assets);
             std::vector<int32_t> keys;
