@@ -116,10 +116,18 @@ Rectangle {
         onDraggingChanged: if (!dragging) game.historyReleased()
         onCountChanged: Qt.callLater(follow)
         // Bubbles settle their heights after they are placed: the view stays at the newest one.
-        onContentHeightChanged: if (following && !moving) positionViewAtEnd()
+        onContentHeightChanged: if (following && !moving) follow()
+        // And when the answers below take their room, or give it back.
+        onHeightChanged: if (following && !moving) Qt.callLater(follow)
         property bool following: true
         onMovementEnded: following = atYEnd
-        function follow() { if (following) positionViewAtEnd() }
+        // positionViewAtEnd() stops at the newest bubble's edge: the bottom margin is scrolled in too.
+        function follow() {
+            if (!following) return
+            positionViewAtEnd()
+            var end = originY + contentHeight + bottomMargin - height
+            if (end > contentY) contentY = end
+        }
         Connections {
             target: game.bubbles
             function onAppended() { history.following = history.following || history.atYEnd; Qt.callLater(history.follow) }

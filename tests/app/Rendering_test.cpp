@@ -72,6 +72,25 @@ TEST(Rendering, BubblesButtonsAndBackgroundTakeTheColoursOfTheirMode) {
     }
 }
 
+// A conversation open while its answers arrive: the buttons take their room at the bottom and the
+// newest message stays in view above them.
+TEST(Rendering, AnswersArrivingInAnOpenConversationLeaveTheNewestMessageInView) {
+    Window w(0);
+    ASSERT_NE(w.window, nullptr);
+    for (int i = 0; i < 400 && CsGlobals::allDialogs.empty(); ++i) w.host->advance(1);
+    ASSERT_FALSE(CsGlobals::allDialogs.empty());
+    const int32_t dialog = CsGlobals::allDialogs.front();
+    w.host->openRow(dialog);
+    w.grab(QStringLiteral("before-answers"));
+    for (int i = 0; i < 2000 && firstOffered() < 0; ++i) w.host->advance(1);
+    ASSERT_EQ(firstOffered(), dialog);
+    w.grab(QStringLiteral("answers-arrived"));
+    QQuickItem* history = firstNamed(w.window, QStringLiteral("history"));
+    ASSERT_NE(history, nullptr);
+    ASSERT_FALSE(shown(w.window, QStringLiteral("answerButton")).empty());
+    EXPECT_TRUE(history->property("atYEnd").toBool()) << "the newest message is hidden behind the answers";
+}
+
 // The group chat as the story fills it: coloured names, round avatars, a picture and a voice
 // message of a participant, and the player's own answer as an ordinary sent bubble.
 TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
