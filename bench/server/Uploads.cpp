@@ -31,11 +31,6 @@ std::string blanksToUnderscores(std::string s) {
     return s;
 }
 
-std::string lowerCase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return s;
-}
 
 std::string timeText(int64_t unixSeconds) { return platform::DateTime::fromUnixSeconds(unixSeconds).toString(); }
 
@@ -97,7 +92,7 @@ server::Upload UploadMaker::upload(int64_t index, int variant, int64_t receivedA
 
 std::string UploadMaker::target(const server::Upload& u) const {
     using statistic::WebTextFileChecker;
-    const std::string hash = lowerCase(platform::crypto::md5HexUpper(u.session + digest_ + u.achiv));
+    const std::string hash = WebTextFileChecker::uploadHash(u.session, u.achiv, digest_);
     std::string t = "/statistic.php";
     t += "?session=" + WebTextFileChecker::percentEncode(u.session);
     t += "&achiv=" + WebTextFileChecker::percentEncode(u.achiv);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "platform/Crypto.h"
+#include "statistic/WebTextFileChecker.h"
 
 namespace parlevo::server {
 namespace {
@@ -190,22 +190,14 @@ std::variant<Upload, Refusal> readUpload(const Params& params, std::string_view 
     if (!flags) return bad("parameter \"achiv\" is not an achievement string");
     u.flags = std::move(*flags);
 
-    std::string expected = platform::crypto::md5HexUpper(u.session + std::string(digestText) + u.achiv);
-    std::transform(expected.begin(), expected.end(), expected.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c; });
+    const std::string expected = statistic::WebTextFileChecker::uploadHash(u.session, u.achiv, digestText);
     if (!sameText(*find(params, "hash"), expected)) return Refusal{403, "parameter \"hash\" does not match"};
 
     const std::string& track = *find(params, "track");
-    if (!track.empty()) {
-        size_t at = 0;
-        while (at <= track.size()) {
-            size_t end = track.find(';', at);
-            if (end == std::string::npos) end = track.size();
-            const auto id = int32Of(std::string_view(track).substr(at, end - at));
-            if (!id) return bad("parameter \"track\" is not a list of state identifiers");
-            u.track.push_back(*id);
-            at = end + 1;
-        }
+    try {
+        u.track = trackFromText(track);
+    } catch (const std::runtime_error&) {
+        return bad("parameter \"track\" is not a list of state identifiers");
     }
     const std::string& p = *find(params, "p");
     if (p != "0" && p != "1" && p != "2") return bad("parameter \"p\" is not 0, 1 or 2");

@@ -16,18 +16,21 @@ std::string trackText(const std::vector<int32_t>& track) {
 
 std::vector<int32_t> trackFromText(std::string_view text) {
     std::vector<int32_t> track;
-    while (!text.empty()) {
+    if (text.empty()) return track;
+    const std::string_view whole = text;
+    for (;;) {
         const size_t semicolon = text.find(';');
         const std::string_view item = text.substr(0, semicolon);
         int32_t value = 0;
         const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-        if (ec != std::errc() || end != item.data() + item.size())
-            throw std::runtime_error("unexpected track in the database: " + std::string(text.substr(0, 80)));
+        if (item.empty() || ec != std::errc() || end != item.data() + item.size())
+            throw std::runtime_error("not a track: " + std::string(whole.substr(0, 80)));
         track.push_back(value);
-        if (semicolon == std::string_view::npos) break;
+        if (semicolon == std::string_view::npos) return track;
         text.remove_prefix(semicolon + 1);
+        // "1;" ends in an empty identifier.
+        if (text.empty()) throw std::runtime_error("not a track: " + std::string(whole.substr(0, 80)));
     }
-    return track;
 }
 
 }  // namespace parlevo::server

@@ -56,11 +56,6 @@ std::string joinTrack(const std::vector<int32_t>& track) {
     return out;
 }
 
-std::string lowerCase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return s;
-}
 
 }  // namespace
 
@@ -89,6 +84,14 @@ std::string WebTextFileChecker::percentEncode(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string WebTextFileChecker::uploadHash(std::string_view session, std::string_view achiv,
+                                           std::string_view digestText) {
+    std::string s = statistic::CreateMD5(std::string(session) + std::string(digestText) + std::string(achiv));
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return s;
 }
 
 void WebTextFileChecker::start(managerAchievements& ma) {
@@ -133,7 +136,7 @@ void WebTextFileChecker::forget(const managerAchievements& ma) {
 void WebTextFileChecker::sendAchivToServer(managerAchievements& ma, statistic& st) {
     const std::string session = st.getSession();
     const std::string achiv = ma.buildAchivStr();
-    const std::string hash = lowerCase(statistic::CreateMD5(session + uploadDigest() + achiv));
+    const std::string hash = uploadHash(session, achiv);
     // Built now, so the upload carries the statistics of this moment.
     std::string url = baseURL_ + "statistic.php";
     url += "?session=" + percentEncode(session);

@@ -38,6 +38,10 @@ public:
     // A value as one part of a query: letters, digits and "-._~" stay, every other byte becomes
     // "%" and two upper-case hex digits (a blank is "%20", never "+").
     static std::string percentEncode(std::string_view text);
+    // The digest of an upload: MD5 of the session, the digest text and the achievement string, in
+    // lower-case hex. The server checks it by the same rule.
+    static std::string uploadHash(std::string_view session, std::string_view achiv,
+                                  std::string_view digestText = uploadDigest());
 
     const std::string& baseURL() const { return baseURL_; }
 

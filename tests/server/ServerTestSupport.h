@@ -23,9 +23,7 @@ inline std::string session(int n) {
 inline std::string encode(const std::string& text) { return statistic::WebTextFileChecker::percentEncode(text); }
 
 inline std::string digestOf(const std::string& session, const std::string& achiv, const std::string& digest) {
-    std::string h = platform::crypto::md5HexUpper(session + digest + achiv);
-    std::transform(h.begin(), h.end(), h.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
-    return h;
+    return statistic::WebTextFileChecker::uploadHash(session, achiv, digest);
 }
 
 // The decoded parameters of an upload.
