@@ -90,9 +90,8 @@ StoryInfo StoryInfo::load(const std::string& assetsDir) {
     scene::Canvas canvas(services);
     core::gameContext gc(canvas);
     gc.Load();
-    // The definitions as shipped; the loading above may have replaced its copy by a saved one.
-    statistic::managerAchievements definitions;
-    definitions.loadAchievFromFile("achievements");
+    // The scratch data folder holds no saved statistics, so these are the definitions as shipped.
+    const auto& definitions = gc.Stat().Ma();
 
     StoryInfo info;
     for (const auto& [key, a] : definitions.Achievements())
