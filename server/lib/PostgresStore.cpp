@@ -181,6 +181,13 @@ BEGIN
 END
 $fn$;
 )sql",
+    // How far each upload log has been stored.
+    R"sql(
+CREATE TABLE upload_logs (
+    log text COLLATE "C" PRIMARY KEY,
+    through bigint NOT NULL
+);
+)sql",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
@@ -196,6 +203,10 @@ const Statement kStatements[] = {
     {"add_upload",
      "SELECT parlevo_add_upload($1::text, $2::bigint, $3::text, $4::text, $5::text, $6::text, $7::text, "
      "$8::text, $9::integer, $10::integer, $11::integer[], $12::boolean[], $13::boolean[])"},
+    {"log_mark",
+     "INSERT INTO upload_logs (log, through) VALUES ($1::text, $2::bigint) "
+     "ON CONFLICT (log) DO UPDATE SET through = excluded.through"},
+    {"logged_through", "SELECT through FROM upload_logs WHERE log = $1::text"},
     {"add_error", "INSERT INTO errors (session, received_at, text) VALUES ($1::text, $2::bigint, $3::text)"},
     {"add_known",
      "INSERT INTO achievement_counts (key, reached, forked) "
@@ -402,7 +413,33 @@ public:
     }
 
     void addUpload(const Upload& upload) override {
-        std::vector<std::string> params = {
+        run(false, [&](PGconn* conn) { execute(conn, "add_upload", uploadParams(upload), "store an upload"); });
+    }
+
+    void addLogged(std::span<const Upload> uploads, const LogMark& mark) override {
+        run(false, [&](PGconn* conn) {
+            command(conn, "BEGIN", "store logged uploads");
+            try {
+                for (const Upload& upload : uploads)
+                    execute(conn, "add_upload", uploadParams(upload), "store logged uploads");
+                execute(conn, "log_mark", {mark.log, std::to_string(mark.through)}, "store logged uploads");
+                command(conn, "COMMIT", "store logged uploads");
+            } catch (...) {
+                Result(PQexec(conn, "ROLLBACK"));
+                throw;
+            }
+        });
+    }
+
+    int64_t loggedThrough(const std::string& log) override {
+        return run(true, [&](PGconn* conn) {
+            Result result = execute(conn, "logged_through", {log}, "read how far an upload log is stored");
+            return PQntuples(result.get()) ? toInt64(PQgetvalue(result.get(), 0, 0)) : int64_t{0};
+        });
+    }
+
+    static std::vector<std::string> uploadParams(const Upload& upload) {
+        return {
             upload.session,
             std::to_string(upload.receivedAt),
             upload.achiv,
@@ -417,7 +454,6 @@ public:
             boolArray(upload.flags, [](const AchievementFlags& f) { return f.reachedPrevious; }),
             boolArray(upload.flags, [](const AchievementFlags& f) { return f.reached; }),
         };
-        run(false, [&](PGconn* conn) { execute(conn, "add_upload", params, "store an upload"); });
     }
 
     void addError(const ErrorReport& report) override {

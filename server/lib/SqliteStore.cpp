@@ -64,6 +64,15 @@ constexpr const char* Migrations[] = {
         text TEXT NOT NULL
     );
     )sql",
+    // The latest state names its upload, whose track is in the history: the track is kept once.
+    // How far each upload log has been stored.
+    R"sql(
+    ALTER TABLE latest DROP COLUMN track;
+    CREATE TABLE upload_logs (
+        log TEXT PRIMARY KEY,
+        through INTEGER NOT NULL
+    ) WITHOUT ROWID;
+    )sql",
 };
 constexpr int64_t SchemaVersion = static_cast<int64_t>(std::size(Migrations));
 // How long a statement waits for another connection's lock.
@@ -191,6 +200,18 @@ public:
     void addUpload(const Upload& upload) override {
         write([&] { storeUpload(upload); });
     }
+    void addLogged(std::span<const Upload> uploads, const LogMark& mark) override {
+        write([&] {
+            for (const Upload& u : uploads) storeUpload(u);
+            logMark_->bindInPlace(1, mark.log).bind(2, mark.through).run();
+        });
+    }
+    int64_t loggedThrough(const std::string& log) override {
+        Reader r(*this);
+        Statement s(r.db, path_, "SELECT through FROM upload_logs WHERE log = ?1");
+        s.bindInPlace(1, log);
+        return s.step() ? s.integer(0) : 0;
+    }
     void addError(const ErrorReport& report) override {
         write([&] { insertError_->bind(1, report.session).bind(2, report.receivedAt).bind(3, report.text).run(); });
     }
@@ -244,7 +265,9 @@ public:
     }
     void forEachLatest(const std::function<void(const SessionState&)>& visit) override {
         Reader r(*this);
-        Statement s(r.db, path_, "SELECT session, track, achiv, received_at FROM latest ORDER BY session");
+        Statement s(r.db, path_,
+                    "SELECT l.session, u.track, l.achiv, l.received_at FROM latest AS l JOIN uploads AS u "
+                    "ON u.id = l.upload_id ORDER BY l.session");
         SessionState state;
         while (s.step()) {
             state.session = s.text(0);
@@ -296,12 +319,11 @@ private:
 
     void migrate() {
         execute(writer_, path_,
-                "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL); "
-                "INSERT INTO schema_version (version) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM schema_version); COMMIT");
+                "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
         for (;;) {
             execute(writer_, path_, "BEGIN IMMEDIATE");
             try {
-                Statement get(writer_, path_, "SELECT max(version) FROM schema_version");
+                Statement get(writer_, path_, "SELECT coalesce(max(version), 0) FROM schema_version");
                 get.step();
                 const int64_t version = get.integer(0);
                 get.reset();
@@ -313,7 +335,8 @@ private:
                     return;
                 }
                 execute(writer_, path_, Migrations[version]);
-                Statement set(writer_, path_, "UPDATE schema_version SET version = ?1");
+                // One row per migration applied (a file of the first version has its row 1 only).
+                Statement set(writer_, path_, "INSERT INTO schema_version (version) VALUES (?1)");
                 set.bind(1, version + 1).run();
                 execute(writer_, path_, "COMMIT");
             } catch (...) {
@@ -331,9 +354,12 @@ private:
         previous_ = std::make_unique<Statement>(writer_, path_, "SELECT achiv FROM latest WHERE session = ?1");
         latest_ = std::make_unique<Statement>(
             writer_, path_,
-            "INSERT INTO latest (session, upload_id, track, achiv, received_at) VALUES (?1, ?2, ?3, ?4, ?5) "
-            "ON CONFLICT (session) DO UPDATE SET upload_id = excluded.upload_id, track = excluded.track, "
-            "achiv = excluded.achiv, received_at = excluded.received_at");
+            "INSERT INTO latest (session, upload_id, achiv, received_at) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (session) DO UPDATE SET upload_id = excluded.upload_id, achiv = excluded.achiv, "
+            "received_at = excluded.received_at");
+        logMark_ = std::make_unique<Statement>(
+            writer_, path_,
+            "INSERT INTO upload_logs (log, through) VALUES (?1, ?2) ON CONFLICT (log) DO UPDATE SET through = excluded.through");
         bump_ = std::make_unique<Statement>(
             writer_, path_,
             "INSERT INTO achievement_counts (key, reached, forked) VALUES (?1, ?2, ?3) "
@@ -412,12 +438,7 @@ private:
             d.reached += f.reached ? 1 : 0;
             d.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
         }
-        latest_->bindInPlace(1, u.session)
-            .bind(2, id)
-            .bindInPlace(3, track)
-            .bindInPlace(4, u.achiv)
-            .bind(5, u.receivedAt)
-            .run();
+        latest_->bindInPlace(1, u.session).bind(2, id).bindInPlace(3, u.achiv).bind(4, u.receivedAt).run();
         stagedFlags_[u.session] = u.flags;
     }
 
@@ -615,6 +636,7 @@ private:
         insertUpload_.reset();
         previous_.reset();
         latest_.reset();
+        logMark_.reset();
         bump_.reset();
         known_.reset();
         insertError_.reset();
@@ -629,7 +651,7 @@ private:
 
     const std::string path_;
     sqlite3* writer_ = nullptr;
-    std::unique_ptr<Statement> insertUpload_, previous_, latest_, bump_, known_, insertError_;
+    std::unique_ptr<Statement> insertUpload_, previous_, latest_, logMark_, bump_, known_, insertError_;
     std::unique_ptr<Statement> begin_, commit_, dataVersion_;
     // Achievements listed in the file, and those the transaction under way adds (the writer's).
     std::set<int32_t> knownKeys_, addedKeys_;

@@ -44,6 +44,13 @@ struct Report {
     std::vector<std::pair<std::string, int64_t>> errorGroups;
 };
 
+// How far a run of uploads taken from an upload log reaches: the log's identity and the number of
+// the run's last upload in it. Log numbers start at 1 and grow by one per upload.
+struct LogMark {
+    std::string log;
+    int64_t through = 0;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -51,6 +58,11 @@ public:
     // Appends the upload to the history and makes it the session's latest state; the achievement
     // counts follow in the same transaction. When it returns, the upload survives a crash.
     virtual void addUpload(const Upload& upload) = 0;
+    // Stores the uploads in their order, as addUpload would one after another, and notes the mark, all
+    // in one transaction: either all of it is stored or none. The uploads may be none (the mark only).
+    virtual void addLogged(std::span<const Upload> uploads, const LogMark& mark) = 0;
+    // The number of the last upload of the log that is stored; 0 when none is.
+    virtual int64_t loggedThrough(const std::string& log) = 0;
     virtual void addError(const ErrorReport& report) = 0;
     // Achievements listed even before anybody's upload named them (from the story's files).
     virtual void addKnownAchievements(std::span<const int32_t> keys) = 0;

@@ -171,6 +171,8 @@ TEST(PercentageText, OneDecimalWithAPointAndZeroWithoutAFork) {
 class BrokenStore final : public Store {
 public:
     void addUpload(const Upload&) override { throw std::runtime_error("disk full"); }
+    void addLogged(std::span<const Upload>, const LogMark&) override { throw std::runtime_error("disk full"); }
+    int64_t loggedThrough(const std::string&) override { throw std::runtime_error("disk full"); }
     void addError(const ErrorReport&) override { throw std::runtime_error("disk full"); }
     void addKnownAchievements(std::span<const int32_t>) override {}
     std::vector<AchievementCount> achievementCounts() override { throw std::runtime_error("database gone"); }

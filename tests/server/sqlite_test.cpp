@@ -184,7 +184,37 @@ TEST_F(SqliteTest, AFailingWriteInAGroupCostsNoOther) {
 TEST_F(SqliteTest, TheFileIsInWalModeWithTheSchemaVersion) {
     { openSqliteStore(path)->addUpload(upload(1, {}, 5)); }
     EXPECT_EQ(sql(path, "PRAGMA journal_mode"), "wal\n");
-    EXPECT_EQ(sql(path, "SELECT version FROM schema_version"), "1\n");
+    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2\n");
+}
+
+// A file written by the first schema, where the latest state kept its own copy of the track, opens
+// with everything it held: the track now comes from the session's latest upload.
+TEST_F(SqliteTest, AFileOfTheFirstSchemaIsUpgradedWithEverythingItHeld) {
+    sql(path,
+        "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
+        "CREATE TABLE uploads (id INTEGER PRIMARY KEY, session TEXT NOT NULL, received_at INTEGER NOT NULL,"
+        " achiv TEXT NOT NULL, track TEXT NOT NULL, \"start\" TEXT NOT NULL, \"end\" TEXT NOT NULL,"
+        " minimizations TEXT NOT NULL, maximizations TEXT NOT NULL, platform INTEGER NOT NULL, restart INTEGER NOT NULL);"
+        "CREATE TABLE latest (session TEXT PRIMARY KEY, upload_id INTEGER NOT NULL, track TEXT NOT NULL,"
+        " achiv TEXT NOT NULL, received_at INTEGER NOT NULL) WITHOUT ROWID;"
+        "CREATE TABLE achievement_counts (key INTEGER PRIMARY KEY, reached INTEGER NOT NULL, forked INTEGER NOT NULL);"
+        "CREATE TABLE errors (id INTEGER PRIMARY KEY, session TEXT NOT NULL, received_at INTEGER NOT NULL, text TEXT NOT NULL);"
+        "INSERT INTO uploads VALUES (1, '" + session(1) + "', 100, '3:1:0', '4;5', 's', 'e', '', '', 0, 0);"
+        "INSERT INTO uploads VALUES (2, '" + session(1) + "', 200, '3:1:1', '4;5;9', 's', 'e', '', '', 0, 0);"
+        "INSERT INTO latest VALUES ('" + session(1) + "', 2, '4;5;9', '3:1:1', 200);"
+        "INSERT INTO achievement_counts VALUES (3, 1, 1);");
+    auto store = openSqliteStore(path);
+    std::vector<SessionState> states;
+    store->forEachLatest([&](const SessionState& s) { states.push_back(s); });
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].track, (std::vector<int32_t>{4, 5, 9}));
+    EXPECT_EQ(states[0].flags, (std::vector<AchievementFlags>{{3, true, true}}));
+    EXPECT_EQ(states[0].lastUpload, 200);
+    EXPECT_EQ(store->uploadCount(), 2);
+    // The next upload moves the counts from the flags the old file held.
+    store->addUpload(upload(1, {{3, true, false}}, 300));
+    EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{{3, 0, 1}}));
+    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2\n");
 }
 
 TEST_F(SqliteTest, RefusesWhatItCannotOpenNamingTheFile) {
@@ -192,7 +222,7 @@ TEST_F(SqliteTest, RefusesWhatItCannotOpenNamingTheFile) {
     std::ofstream(garbage) << std::string(4096, 'x');
     const std::string newer = (dir.path() / "newer.db").string();
     { openSqliteStore(newer); }
-    sql(newer, "UPDATE schema_version SET version = 99");
+    sql(newer, "INSERT INTO schema_version (version) VALUES (99)");
     const std::string missingFolder = (dir.path() / "no" / "such" / "folder.db").string();
     struct Case {
         std::string path;
@@ -209,7 +239,7 @@ TEST_F(SqliteTest, RefusesWhatItCannotOpenNamingTheFile) {
         }
     }
     // The newer file was left as it was.
-    EXPECT_EQ(sql(newer, "SELECT version FROM schema_version"), "99\n");
+    EXPECT_EQ(sql(newer, "SELECT group_concat(version) FROM schema_version"), "1,2,99\n");
 }
 
 }  // namespace

@@ -276,6 +276,40 @@ TEST_P(StoreContract, LaterUploadsReplaceTheLatestStateAndTheCountsFollow) {
     EXPECT_EQ(store->report().sessions, 2);
 }
 
+// A run of logged uploads is stored as the same uploads one after another would be, with its mark.
+TEST_P(StoreContract, ARunOfLoggedUploadsIsStoredWhollyWithItsMark) {
+    auto store = open();
+    EXPECT_EQ(store->loggedThrough("log-a"), 0);
+    // The same session twice in one run: the second is its latest, the counts move from the first.
+    const std::vector<Upload> run = {makeUpload(sessionId(1), "3:1:0", 1710500000, {1}),
+                                     makeUpload(sessionId(2), "3:0:1_7:1:0", 1710500001, {2}),
+                                     makeUpload(sessionId(1), "3:0:1", 1710500002, {1, 5})};
+    store->addLogged(run, {"log-a", 3});
+    EXPECT_EQ(store->loggedThrough("log-a"), 3);
+    EXPECT_EQ(store->loggedThrough("log-b"), 0);
+    EXPECT_EQ(store->uploadCount(), 3);
+    EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{{3, 2, 2}, {7, 0, 1}}));
+    EXPECT_EQ(recount(*store), store->achievementCounts());
+    const auto latest = latestOf(*store);
+    ASSERT_EQ(latest.size(), 2u);
+    const SessionState& first = latest[0].session == sessionId(1) ? latest[0] : latest[1];
+    EXPECT_EQ(first.session, sessionId(1));
+    EXPECT_EQ(first.track, (std::vector<int32_t>{1, 5}));
+    EXPECT_EQ(first.lastUpload, 1710500002);
+
+    // A mark alone moves the log on; marks of two logs are kept apart.
+    store->addLogged({}, {"log-a", 4});
+    store->addLogged(std::vector<Upload>{makeUpload(sessionId(3), "7:1:1", 1710500003)}, {"log-b", 1});
+    EXPECT_EQ(store->loggedThrough("log-a"), 4);
+    EXPECT_EQ(store->loggedThrough("log-b"), 1);
+
+    // What a reopened store tells of the logs.
+    store.reset();
+    store = open();
+    EXPECT_EQ(store->loggedThrough("log-a"), 4);
+    EXPECT_EQ(store->loggedThrough("log-b"), 1);
+}
+
 TEST_P(StoreContract, KnownAchievementsAreListedWithZeroInAscendingOrder) {
     auto store = open();
     const std::vector<int32_t> known = {40, 5, 22, 5};
