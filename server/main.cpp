@@ -16,6 +16,7 @@
 #include "Service.h"
 #include "Store.h"
 #include "StoryInfo.h"
+#include "UploadLog.h"
 #include "platform/Log.h"
 
 namespace {
@@ -24,13 +25,17 @@ using namespace parlevo::server;
 
 constexpr const char* Usage =
     "usage: parlevo-server [--listen HOST:PORT] [--db FILE|postgresql://...] [--digest TEXT] [--assets DIR]\n"
-    "                      [--admin-token TOKEN] [--base /PATH/]\n"
+    "                      [--admin-token TOKEN] [--base /PATH/] [--upload-log FILE|none]\n"
     "  --listen       address to serve on (default 127.0.0.1:8080; port 0 picks a free one)\n"
     "  --db           SQLite file (default parlevo-statistics.db here) or a PostgreSQL address\n"
     "  --digest       the digest text the game's build uses (default: this build's)\n"
     "  --assets       the story folder: its achievements are listed from the start, its states named\n"
     "  --admin-token  token of the makers' page at the base path (also PARLEVO_ADMIN_TOKEN); none: off\n"
-    "  --base         the path the game's server address ends in (default /)\n";
+    "  --base         the path the game's server address ends in (default /)\n"
+    "  --upload-log   uploads are answered once they are in this log (FILE.1, FILE.2) and stored in\n"
+    "                 the database behind it in large runs (default for SQLite: the database file's\n"
+    "                 name with .uploads; for PostgreSQL: none); none: each upload is committed to the\n"
+    "                 database before it is answered\n";
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -40,6 +45,7 @@ struct Options {
     std::string assets;
     std::string adminToken;
     std::string base = "/";
+    std::optional<std::string> uploadLog;  // unset: the default for the database
 };
 
 std::optional<int> portOf(const std::string& s) {
@@ -84,6 +90,12 @@ std::optional<Options> readOptions(int argc, char** argv) {
             o.assets = v;
         } else if (a == "--admin-token") {
             o.adminToken = v;
+        } else if (a == "--upload-log") {
+            if (v.empty()) {
+                std::cerr << "parlevo-server: --upload-log wants a file or none\n";
+                return std::nullopt;
+            }
+            o.uploadLog = v;
         } else if (a == "--base") {
             if (v.empty() || v.front() != '/' || v.back() != '/') {
                 std::cerr << "parlevo-server: --base wants a path that begins and ends with /, not \"" << v << "\"\n";
@@ -128,6 +140,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<Store> store;
     try {
         store = openStore(options->db);
+        const bool postgres = options->db.find("://") != std::string::npos;
+        const std::string log = options->uploadLog.value_or(postgres ? "none" : options->db + ".uploads");
+        if (log != "none") {
+            UploadLogOptions lo;
+            lo.path = log;
+            lo.warn = [](const std::string& message) { std::cerr << "parlevo-server: " + message + "\n" << std::flush; };
+            store = openUploadLog(std::move(store), std::move(lo));
+        }
     } catch (const std::exception& e) {
         std::cerr << "parlevo-server: " << e.what() << "\n";
         return 1;

@@ -53,9 +53,13 @@ struct LoadResult {
     std::string firstProblem;            // the first non-200 body or transport error, for the message
     std::vector<int64_t> latencyNs;      // of the 200 answers inside the window, sorted
     double windowSeconds = 0;
+    double drainSeconds = 0;  // after the window, until the store had stored every acknowledged upload
 
     int64_t failures() const;
-    double perSecond() const { return windowSeconds > 0 ? static_cast<double>(okInWindow) / windowSeconds : 0; }
+    // The uploads answered in the window over the window and the drain after it.
+    double perSecond() const {
+        return windowSeconds > 0 ? static_cast<double>(okInWindow) / (windowSeconds + drainSeconds) : 0;
+    }
     double percentileMs(double q) const;
 };
 

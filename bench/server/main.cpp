@@ -38,6 +38,7 @@
 #include "Postgres.h"
 #include "Service.h"
 #include "Store.h"
+#include "UploadLog.h"
 #include "Uploads.h"
 #include "statistic/WebTextFileChecker.h"
 
@@ -60,13 +61,14 @@ struct Options {
     std::string postgresUrl;
     std::string dir;
     bool smoke = false;  // no verdicts: the figures of a moment's load mean nothing
+    bool uploadLog = true;
 };
 
 [[noreturn]] void usage(int code) {
     std::fputs(
         "usage: parlevo-server-bench [--clients N] [--seconds S] [--warmup S] [--sessions N]\n"
         "                            [--fill N] [--fill-threads N] [--calls N] [--rows floor,sqlite,postgres]\n"
-        "                            [--postgres-url URL] [--dir DIR] [--smoke]\n"
+        "                            [--postgres-url URL] [--dir DIR] [--upload-log on|off] [--smoke]\n"
         "  --clients N       concurrent clients, each on one kept-alive connection (64)\n"
         "  --seconds S       measured time per row, after the warm-up (5)\n"
         "  --warmup S        load before the measured time (1)\n"
@@ -77,6 +79,8 @@ struct Options {
         "  --rows LIST       which rows to measure\n"
         "  --postgres-url U  an empty PostgreSQL database instead of a private server\n"
         "  --dir DIR         where the SQLite file goes (a fresh folder in the temporary folder)\n"
+        "  --upload-log X    on: uploads are answered once in an upload log, the server's default for\n"
+        "                    SQLite (--upload-log FILE for PostgreSQL); off: once committed (on)\n"
         "  --smoke           a few clients for a moment: shows the program works, measures nothing\n",
         code == 0 ? stdout : stderr);
     std::exit(code);
@@ -113,6 +117,11 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--calls") o.calls = static_cast<int>(number(1));
         else if (a == "--postgres-url") o.postgresUrl = value();
         else if (a == "--dir") o.dir = value();
+        else if (a == "--upload-log") {
+            const std::string v = value();
+            if (v != "on" && v != "off") usage(2);
+            o.uploadLog = v == "on";
+        }
         else if (a == "--rows") {
             const std::string rows = "," + value() + ",";
             o.floor = rows.find(",floor,") != std::string::npos;
@@ -444,6 +453,14 @@ ThroughputRow measureUploads(const std::string& name, const std::string& label, 
     load.warmupSeconds = options.warmup;
     load.seconds = options.seconds;
     LoadResult result = runLoad(load, requests);
+    // Uploads acknowledged from an upload log may still wait for the database: the time until all of
+    // them are stored counts as measured time, so a backlog left at the end adds nothing.
+    int64_t storedAfter = 0;
+    if (store) {
+        const auto drainStarted = Clock::now();
+        storedAfter = store->uploadCount();
+        result.drainSeconds = msSince(drainStarted) / 1000;
+    }
     server.stop();
     if (result.failures() > 0) {
         std::string statuses;
@@ -454,7 +471,7 @@ ThroughputRow measureUploads(const std::string& name, const std::string& label, 
     }
     if (store) {
         // Every acknowledged upload is stored; one whose answer was lost may or may not be.
-        const int64_t stored = store->uploadCount() - storedBefore;
+        const int64_t stored = storedAfter - storedBefore;
         const int64_t acknowledged = result.okTotal;
         if (stored < acknowledged || stored > acknowledged + result.transportErrors)
             fail(label + ": " + std::to_string(stored) + " uploads stored for " + std::to_string(acknowledged) +
@@ -464,9 +481,15 @@ ThroughputRow measureUploads(const std::string& name, const std::string& label, 
     return row;
 }
 
-std::unique_ptr<server::Store> openTimed(const std::string& label, const std::string& address, std::string& error) {
+std::unique_ptr<server::Store> openTimed(const std::string& label, const std::string& address,
+                                         const std::optional<fs::path>& uploadLog, std::string& error) {
     try {
-        return server::openStore(address);
+        auto store = server::openStore(address);
+        if (!uploadLog) return store;
+        server::UploadLogOptions o;
+        o.path = *uploadLog;
+        o.warn = [](const std::string& m) { std::fprintf(stderr, "upload log: %s\n", m.c_str()); };
+        return server::openUploadLog(std::move(store), std::move(o));
     } catch (const std::exception& e) {
         error = e.what();
         fail(label + ": cannot open the store: " + error);
@@ -508,7 +531,10 @@ int main(int argc, char** argv) {
             StoreUnderTest s{"sqlite", "SQLite", {}, {}, {}, {}, {}, {}};
             const fs::path file = temp.path() / "statistics.db";
             s.where = file.string() + " (" + filesystemOf(temp.path()) + ")";
-            s.store = openTimed(s.label, file.string(), s.skipped);
+            s.store = openTimed(s.label, file.string(),
+                                options.uploadLog ? std::optional<fs::path>(file.string() + ".uploads") : std::nullopt,
+                                s.skipped);
+            if (options.uploadLog) s.where += ", upload log beside it";
             stores.push_back(std::move(s));
         }
         std::unique_ptr<BenchPostgres> postgres;
@@ -522,7 +548,11 @@ int main(int argc, char** argv) {
             }
             if (postgres) {
                 s.where = postgres->describe();
-                s.store = openTimed(s.label, postgres->url(), s.skipped);
+                s.store = openTimed(s.label, postgres->url(),
+                                    options.uploadLog ? std::optional<fs::path>(temp.path() / "postgres.uploads")
+                                                      : std::nullopt,
+                                    s.skipped);
+                if (options.uploadLog) s.where += ", upload log in " + temp.path().string();
             } else {
                 std::printf("store postgres: skipped: %s\n", s.skipped.c_str());
             }
@@ -579,11 +609,12 @@ int main(int argc, char** argv) {
             std::string share = "nan";
             if (floorResult && floorResult->perSecond() > 0)
                 share = fixed(100.0 * l.perSecond() / floorResult->perSecond(), 1);
-            std::printf("row=%s uploads_per_s=%s p50_ms=%s p99_ms=%s share_pct=%s ok=%lld non200=%lld no_answer=%lld\n",
+            std::printf("row=%s uploads_per_s=%s p50_ms=%s p99_ms=%s share_pct=%s ok=%lld non200=%lld no_answer=%lld "
+                        "drain_ms=%s\n",
                         r.name.c_str(), fixed(l.perSecond(), 0).c_str(), fixed(l.percentileMs(0.5), 3).c_str(),
                         fixed(l.percentileMs(0.99), 3).c_str(), share.c_str(), static_cast<long long>(l.okInWindow),
                         static_cast<long long>(l.failures() - l.transportErrors),
-                        static_cast<long long>(l.transportErrors));
+                        static_cast<long long>(l.transportErrors), fixed(l.drainSeconds * 1000, 1).c_str());
         }
 
         // The table.

@@ -174,6 +174,43 @@ TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEv
     EXPECT_EQ(openSqliteStore(db.string())->uploadCount(), acknowledged + 1);
 }
 
+// Killed outright in the middle of uploads, the server stores at its next start every upload it had
+// acknowledged: they were in its upload log.
+TEST_F(EndToEnd, AKilledServerStoresEveryAcknowledgedUploadAtItsNextStart) {
+    std::atomic<int> acknowledged{0}, sent{0};
+    {
+        ServerProcess server(db, dir.path() / "log1", Digest);
+        std::atomic<bool> go{true};
+        std::vector<std::thread> clients;
+        for (int t = 0; t < 8; ++t)
+            clients.emplace_back([&, t] {
+                httplib::Client c("127.0.0.1", server.port);
+                c.set_keep_alive(true);
+                for (int i = 0; go; ++i) {
+                    ++sent;
+                    const auto r = c.Get("/statistic.php?" + uploadQuery(session(t * 10000 + i % 40),
+                                                                         i % 3 ? "3:1:0_5:0:0" : "3:0:1_5:1:1", Digest));
+                    if (r && r->status == 200 && r->body == "OK") ++acknowledged;
+                    if (!r) break;
+                }
+            });
+        while (acknowledged < 300) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        server.child.signal(SIGKILL);
+        server.child.wait();
+        go = false;
+        for (auto& c : clients) c.join();
+    }
+    ServerProcess again(db, dir.path() / "log2", Digest);
+    httplib::Client c("127.0.0.1", again.port);
+    ASSERT_TRUE(c.Get("/achievments.txt"));
+    again.child.signal(SIGTERM);
+    EXPECT_EQ(again.child.wait(), 0) << readAll(again.log);
+    // An upload whose answer the kill cut off may or may not have been stored.
+    const int64_t stored = openSqliteStore(db.string())->uploadCount();
+    EXPECT_GE(stored, acknowledged);
+    EXPECT_LE(stored, sent);
+}
+
 TEST_F(EndToEnd, TheStorysAchievementsAreListedAndThePageTakesTheTokenFromTheEnvironment) {
     const fs::path assets = parlevo::testing::fixture("story");
     setenv("PARLEVO_ADMIN_TOKEN", "from-the-environment", 1);

@@ -1,0 +1,580 @@
+#include "UploadLog.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Query.h"
+
+namespace parlevo::server {
+namespace {
+
+// A file begins with its header: the magic text, then the log's identity in 32 hexadecimal digits.
+constexpr char Magic[] = "PARLEVO UPLOADS1";
+constexpr size_t MagicBytes = sizeof Magic - 1;  // 16
+constexpr size_t IdBytes = 32;
+constexpr int64_t HeaderBytes = 64;
+
+// A record: its marker, the payload's length, the upload's number, the payload, and a CRC-32 of the
+// length, number and payload. Integers are little-endian.
+constexpr uint32_t RecordMarker = 0x55504C56;  // "VLPU" as bytes
+constexpr size_t RecordHead = 4 + 4 + 8;
+constexpr size_t RecordTail = 4;
+constexpr uint32_t MostPayload = 16u << 20;
+
+std::runtime_error failure(const std::filesystem::path& file, const std::string& what) {
+    return std::runtime_error(file.string() + ": " + what);
+}
+std::runtime_error systemFailure(const std::filesystem::path& file, const std::string& what) {
+    return failure(file, what + ": " + std::strerror(errno));
+}
+
+const std::array<uint32_t, 256>& crcTable() {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+uint32_t crc32(const char* data, size_t size) {
+    const auto& table = crcTable();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) c = table[(c ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void putU64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+uint64_t getLe(const char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
+    return v;
+}
+void putText(std::string& out, const std::string& text) {
+    putU32(out, static_cast<uint32_t>(text.size()));
+    out += text;
+}
+
+// Appends the record of one upload.
+void appendRecord(std::string& out, int64_t number, const Upload& u) {
+    const size_t head = out.size();
+    out.append(RecordHead, '\0');
+    putText(out, u.session);
+    putText(out, u.achiv);
+    putText(out, u.start);
+    putText(out, u.end);
+    putText(out, trackText(u.track));
+    putText(out, u.minimizations);
+    putText(out, u.maximizations);
+    putU32(out, static_cast<uint32_t>(u.platform));
+    putU32(out, static_cast<uint32_t>(u.restart));
+    putU64(out, static_cast<uint64_t>(u.receivedAt));
+    const size_t payload = out.size() - head - RecordHead;
+    std::string fields;
+    putU32(fields, RecordMarker);
+    putU32(fields, static_cast<uint32_t>(payload));
+    putU64(fields, static_cast<uint64_t>(number));
+    out.replace(head, RecordHead, fields);
+    putU32(out, crc32(out.data() + head + 4, RecordHead - 4 + payload));
+}
+
+// Reads a payload; nothing when it does not hold an upload the server would have taken.
+std::optional<Upload> readPayload(const char* p, size_t size) {
+    size_t at = 0;
+    const auto text = [&](std::string& into) {
+        if (size - at < 4) return false;
+        const auto n = static_cast<size_t>(getLe(p + at, 4));
+        at += 4;
+        if (size - at < n) return false;
+        into.assign(p + at, n);
+        at += n;
+        return true;
+    };
+    Upload u;
+    std::string track;
+    if (!text(u.session) || !text(u.achiv) || !text(u.start) || !text(u.end) || !text(track) ||
+        !text(u.minimizations) || !text(u.maximizations) || size - at != 16)
+        return std::nullopt;
+    u.platform = static_cast<int>(static_cast<int32_t>(getLe(p + at, 4)));
+    u.restart = static_cast<int>(static_cast<int32_t>(getLe(p + at + 4, 4)));
+    u.receivedAt = static_cast<int64_t>(getLe(p + at + 8, 8));
+    auto flags = parseAchievementString(u.achiv);
+    if (!flags) return std::nullopt;
+    u.flags = std::move(*flags);
+    try {
+        u.track = trackFromText(track);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+    return u;
+}
+
+struct Logged {
+    int64_t number;
+    Upload upload;
+};
+
+std::string newIdentity() {
+    std::random_device device;
+    static const char digits[] = "0123456789abcdef";
+    std::string id;
+    for (size_t i = 0; i < IdBytes; i += 8) {
+        uint32_t v = device();
+        for (int k = 0; k < 8; ++k, v >>= 4) id += digits[v & 15];
+    }
+    return id;
+}
+
+void writeAll(int fd, const std::filesystem::path& file, const char* data, size_t size, int64_t at) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw systemFailure(file, "cannot write the upload log");
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+}
+
+class LogFile {
+public:
+    LogFile(std::filesystem::path path) : path_(std::move(path)) {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) throw systemFailure(path_, "cannot open the upload log");
+    }
+    ~LogFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    int fd() const { return fd_; }
+
+    std::string readAll() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) throw failure(path_, "cannot read the upload log");
+        return bytes;
+    }
+    // The identity in the header; empty for a file with nothing in it yet.
+    static std::string identity(const std::filesystem::path& path, const std::string& bytes) {
+        if (bytes.empty()) return {};
+        if (bytes.size() < static_cast<size_t>(HeaderBytes) || bytes.compare(0, MagicBytes, Magic) != 0)
+            throw failure(path, "not an upload log of this server");
+        return bytes.substr(MagicBytes, IdBytes);
+    }
+    void writeHeader(const std::string& id) {
+        std::string header(Magic, MagicBytes);
+        header += id;
+        header.resize(static_cast<size_t>(HeaderBytes), '\0');
+        writeAll(fd_, path_, header.data(), header.size(), 0);
+        sync();
+    }
+    void sync() {
+        if (::fdatasync(fd_) != 0) throw systemFailure(path_, "cannot bring the upload log to the disk");
+    }
+    // Bytes of the file written so far, records or zeros. A record written over bytes the file already
+    // has costs one flush of the data alone; one that makes the file longer also commits its new size.
+    int64_t allocated = 0;
+    // Makes the file hold at least `end` bytes, in steps of `step`: zeros, which no reading takes
+    // for a record. Brought to the disk with the record written next.
+    void allocate(int64_t end, int64_t step) {
+        if (end <= allocated) return;
+        const int64_t target = std::max(end, allocated + step);
+        static const std::string zeros(1 << 20, '\0');
+        for (int64_t at = allocated; at < target;) {
+            const auto n = static_cast<size_t>(std::min<int64_t>(target - at, static_cast<int64_t>(zeros.size())));
+            writeAll(fd_, path_, zeros.data(), n, at);
+            at += static_cast<int64_t>(n);
+        }
+        allocated = target;
+    }
+
+    // The records at the start of the file that follow on from each other, up to the first one that
+    // is torn, fails its checksum or does not continue the numbering.
+    std::vector<Logged> records(const std::string& bytes) const {
+        std::vector<Logged> out;
+        size_t at = static_cast<size_t>(HeaderBytes);
+        while (bytes.size() - at >= RecordHead + RecordTail) {
+            const char* p = bytes.data() + at;
+            if (getLe(p, 4) != RecordMarker) break;
+            const auto payload = static_cast<uint32_t>(getLe(p + 4, 4));
+            if (payload > MostPayload || bytes.size() - at - RecordHead - RecordTail < payload) break;
+            const auto number = static_cast<int64_t>(getLe(p + 8, 8));
+            if (!out.empty() && number != out.back().number + 1) break;
+            if (getLe(p + RecordHead + payload, 4) != crc32(p + 4, RecordHead - 4 + payload)) break;
+            auto upload = readPayload(p + RecordHead, payload);
+            if (!upload)
+                throw failure(path_, "the upload log holds a record that cannot be read, at byte " +
+                                         std::to_string(at));
+            out.push_back({number, std::move(*upload)});
+            at += RecordHead + payload + RecordTail;
+        }
+        return out;
+    }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+class LoggedStore final : public Store {
+public:
+    LoggedStore(std::unique_ptr<Store> store, UploadLogOptions options)
+        : store_(std::move(store)), options_(std::move(options)) {
+        const std::filesystem::path base = options_.path;
+        files_[0] = std::make_unique<LogFile>(base.string() + ".1");
+        files_[1] = std::make_unique<LogFile>(base.string() + ".2");
+        refusedPath_ = base.string() + ".refused";
+        // One server per log: a second one would write over the first's records.
+        if (::flock(files_[0]->fd(), LOCK_EX | LOCK_NB) != 0)
+            throw failure(files_[0]->path(), "the upload log is used by another running server");
+        recover();
+        applier_ = std::thread([this] { applyLoop(); });
+    }
+
+    ~LoggedStore() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        applierWake_.notify_all();
+        if (applier_.joinable()) applier_.join();
+        const int64_t left = logged_ - stored_;
+        if (left > 0)
+            warn(std::to_string(left) + " uploads stay in the upload log " + options_.path.string() +
+                 " and are stored at the next start");
+    }
+
+    void addUpload(const Upload& upload) override {
+        Job job{&upload};
+        std::unique_lock lock(mutex_);
+        queue_.push_back(&job);
+        if (writing_) {
+            job.wake.wait(lock, [&] { return job.state != Job::Waiting; });
+        } else {
+            writing_ = true;
+            job.state = Job::Leading;
+        }
+        if (job.state == Job::Leading) {
+            // Room among the uploads waiting for the database; meanwhile later callers queue up.
+            progress_.wait(lock, [&] { return waiting_.size() < options_.mostWaiting || broken_; });
+            std::vector<Job*> group(queue_.begin(), queue_.end());
+            queue_.clear();
+            logGroup(group, lock);
+            if (queue_.empty()) {
+                writing_ = false;
+            } else {
+                queue_.front()->state = Job::Leading;
+                queue_.front()->wake.notify_one();
+            }
+            for (Job* j : group) {
+                j->state = Job::Done;
+                if (j != &job) j->wake.notify_one();
+            }
+        }
+        lock.unlock();
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+    void addLogged(std::span<const Upload> uploads, const LogMark& mark) override { store_->addLogged(uploads, mark); }
+    int64_t loggedThrough(const std::string& log) override { return store_->loggedThrough(log); }
+    void addError(const ErrorReport& report) override { store_->addError(report); }
+    void addKnownAchievements(std::span<const int32_t> keys) override { store_->addKnownAchievements(keys); }
+
+    std::vector<AchievementCount> achievementCounts() override {
+        waitForStored();
+        return store_->achievementCounts();
+    }
+    int64_t uploadCount() override {
+        waitForStored();
+        return store_->uploadCount();
+    }
+    Report report() override {
+        waitForStored();
+        return store_->report();
+    }
+    void forEachLatest(const std::function<void(const SessionState&)>& visit) override {
+        waitForStored();
+        store_->forEachLatest(visit);
+    }
+
+private:
+    struct Job {
+        const Upload* upload;
+        enum State { Waiting, Leading, Done } state = Waiting;
+        std::exception_ptr error;
+        std::condition_variable wake;
+    };
+
+    void warn(const std::string& message) const {
+        if (options_.warn) options_.warn(message);
+    }
+
+    // Stores what the log holds beyond the database's mark, then starts the log over in its first file.
+    void recover() {
+        std::string bytes[2] = {files_[0]->readAll(), files_[1]->readAll()};
+        for (int i = 0; i < 2; ++i) files_[i]->allocated = std::max<int64_t>(HeaderBytes, static_cast<int64_t>(bytes[i].size()));
+        std::string ids[2] = {LogFile::identity(files_[0]->path(), bytes[0]),
+                              LogFile::identity(files_[1]->path(), bytes[1])};
+        if (!ids[0].empty() && !ids[1].empty() && ids[0] != ids[1])
+            throw failure(files_[1]->path(), "belongs to another upload log than " + files_[0]->path().string());
+        id_ = !ids[0].empty() ? ids[0] : !ids[1].empty() ? ids[1] : newIdentity();
+        const bool created = ids[0].empty() && ids[1].empty();
+        for (int i = 0; i < 2; ++i)
+            if (ids[i].empty()) files_[i]->writeHeader(id_);
+        if (created) syncFolder();
+
+        const int64_t through = store_->loggedThrough(id_);
+        std::vector<Logged> beyond;
+        int64_t highest = through;
+        for (int i = 0; i < 2; ++i) {
+            std::vector<Logged> records = files_[i]->records(bytes[i]);
+            if (!records.empty()) highest = std::max(highest, records.back().number);
+            lastInFile_[i] = records.empty() ? 0 : records.back().number;
+            for (Logged& r : records)
+                if (r.number > through) beyond.push_back(std::move(r));
+        }
+        std::sort(beyond.begin(), beyond.end(), [](const Logged& a, const Logged& b) { return a.number < b.number; });
+        for (size_t i = 0; i < beyond.size(); ++i)
+            if (beyond[i].number != through + 1 + static_cast<int64_t>(i))
+                throw failure(options_.path,
+                              "the upload log misses upload " + std::to_string(through + 1 + static_cast<int64_t>(i)) +
+                                  " of its uploads beyond what the database stored (" + std::to_string(through) +
+                                  "); it may belong to another database");
+        if (!beyond.empty())
+            warn("storing " + std::to_string(beyond.size()) + " uploads left in the upload log " +
+                 options_.path.string());
+        for (size_t at = 0; at < beyond.size(); at += options_.mostPerRun) {
+            std::vector<Logged> run(std::make_move_iterator(beyond.begin() + static_cast<ptrdiff_t>(at)),
+                                    std::make_move_iterator(
+                                        beyond.begin() +
+                                        static_cast<ptrdiff_t>(std::min(beyond.size(), at + options_.mostPerRun))));
+            if (!storeRun(run, true))
+                throw failure(options_.path, "the uploads left in the upload log cannot be stored");
+        }
+        next_ = highest + 1;
+        logged_ = stored_ = highest;
+        current_ = 0;
+        offset_ = HeaderBytes;
+        lastInFile_[0] = 0;  // written over from its start
+    }
+
+    void syncFolder() {
+        std::filesystem::path folder = options_.path.parent_path();
+        if (folder.empty()) folder = ".";
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) throw systemFailure(folder, "cannot open the folder of the upload log");
+        const int rc = ::fsync(fd);
+        ::close(fd);
+        if (rc != 0) throw systemFailure(folder, "cannot bring the folder of the upload log to the disk");
+    }
+
+    // With the lock held on entry and on return; the file is written without it. The group's uploads
+    // are numbered, written in one piece and brought to the disk; then they wait for the database.
+    void logGroup(const std::vector<Job*>& group, std::unique_lock<std::mutex>& lock) {
+        if (broken_) {
+            for (Job* j : group) j->error = std::make_exception_ptr(std::runtime_error(brokenWhy_));
+            return;
+        }
+        const int64_t first = next_;
+        std::string bytes;
+        for (size_t i = 0; i < group.size(); ++i) appendRecord(bytes, first + static_cast<int64_t>(i), *group[i]->upload);
+        const auto size = static_cast<int64_t>(bytes.size());
+        const int other = 1 - current_;
+        if (offset_ > HeaderBytes && offset_ + size > options_.fileBytes && lastInFile_[other] <= stored_) {
+            current_ = other;
+            offset_ = HeaderBytes;
+            lastInFile_[current_] = 0;
+        }
+        LogFile& file = *files_[current_];
+        const int64_t at = offset_;
+        lock.unlock();
+        std::vector<Logged> copies;
+        copies.reserve(group.size());
+        for (size_t i = 0; i < group.size(); ++i) copies.push_back({first + static_cast<int64_t>(i), *group[i]->upload});
+        std::exception_ptr error;
+        try {
+            file.allocate(at + size, allocationStep());
+            writeAll(file.fd(), file.path(), bytes.data(), bytes.size(), at);
+            file.sync();
+        } catch (const std::exception& e) {
+            error = std::current_exception();
+            lock.lock();
+            // What the disk holds of a failed write is not known: no upload is taken any more.
+            broken_ = true;
+            brokenWhy_ = std::string(e.what()) + "; uploads are refused until the server is restarted";
+            warn(brokenWhy_);
+            for (Job* j : group) j->error = error;
+            progress_.notify_all();
+            return;
+        }
+        lock.lock();
+        next_ = first + static_cast<int64_t>(group.size());
+        offset_ = at + size;
+        lastInFile_[current_] = next_ - 1;
+        logged_ = next_ - 1;
+        for (Logged& c : copies) waiting_.push_back(std::move(c));
+        applierWake_.notify_one();
+    }
+
+    int64_t allocationStep() const { return std::clamp<int64_t>(options_.fileBytes / 8, 64 << 10, 8 << 20); }
+
+    // Runs are gathered for a moment: one large run costs the database far less than many small
+    // ones. A read waiting for the uploads before it, or closing, ends the moment at once.
+    void applyLoop() {
+        std::unique_lock lock(mutex_);
+        const size_t enough = std::max<size_t>(1, options_.mostPerRun / 2);
+        for (;;) {
+            applierWake_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
+            applierWake_.wait_for(lock, std::chrono::milliseconds(options_.gatherMilliseconds),
+                                  [&] { return waiting_.size() >= enough || stopping_ || readers_ > 0; });
+            if (waiting_.empty()) return;
+            const size_t n = std::min(waiting_.size(), options_.mostPerRun);
+            std::vector<Logged> run(std::make_move_iterator(waiting_.begin()),
+                                    std::make_move_iterator(waiting_.begin() + static_cast<ptrdiff_t>(n)));
+            lock.unlock();
+            const bool stored = storeRun(run, false);
+            lock.lock();
+            if (!stored) return;  // stopping with the database failing: the rest waits in the log
+            waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<ptrdiff_t>(n));
+            stored_ = run.back().number;
+            progress_.notify_all();
+        }
+    }
+
+    bool stopping() {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    // Stores the run with its mark. Should the database refuse it, its uploads are stored one at a
+    // time; one the database keeps refusing while it takes the mark is set aside in the refused file,
+    // so that one bad upload holds up no other. While the database itself fails, the run is tried
+    // again and again; false when it still fails and the log is closing (or opening, with atOpening).
+    bool storeRun(const std::vector<Logged>& run, bool atOpening) {
+        std::vector<Upload> uploads;
+        uploads.reserve(run.size());
+        for (const Logged& r : run) uploads.push_back(r.upload);
+        try {
+            store_->addLogged(uploads, {id_, run.back().number});
+            return true;
+        } catch (const std::exception& e) {
+            if (run.size() > 1)
+                warn("cannot store " + std::to_string(run.size()) + " logged uploads at once (" + e.what() +
+                     "); storing them one at a time");
+        }
+        for (size_t i = 0; i < run.size(); ++i) {
+            for (int attempt = 1;; ++attempt) {
+                std::string why;
+                try {
+                    store_->addLogged(std::span(&uploads[i], 1), {id_, run[i].number});
+                    break;
+                } catch (const std::exception& e) {
+                    why = e.what();
+                }
+                if (attempt >= 3) {
+                    try {
+                        store_->addLogged({}, {id_, run[i].number});
+                        setAside(run[i], why);
+                        break;
+                    } catch (const std::exception&) {
+                        // The database takes nothing at all: it is the database that fails.
+                    }
+                    if (atOpening || stopping()) return false;
+                    if (attempt == 3) warn("the database stores nothing (" + why + "); trying again");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(2000, 50 * attempt)));
+            }
+        }
+        return true;
+    }
+
+    // One line per upload the database refused, with the reason, for the server's operator.
+    void setAside(const Logged& r, const std::string& why) {
+        const Upload& u = r.upload;
+        std::ofstream out(refusedPath_, std::ios::app);
+        out << r.number << '\t' << u.session << '\t' << u.receivedAt << '\t' << u.achiv << '\t' << u.start << '\t'
+            << u.end << '\t' << trackText(u.track) << '\t' << u.minimizations << '\t' << u.maximizations << '\t'
+            << u.platform << '\t' << u.restart << '\t' << why << '\n';
+        out.flush();
+        warn("the database refused upload " + std::to_string(r.number) + " of session " + u.session + " (" + why +
+             "); it is set aside in " + refusedPath_.string());
+    }
+
+    void waitForStored() {
+        std::unique_lock lock(mutex_);
+        const int64_t target = logged_;
+        if (stored_ >= target) return;
+        ++readers_;
+        applierWake_.notify_one();
+        const bool stored = progress_.wait_for(lock, std::chrono::seconds(options_.readWaitSeconds),
+                                               [&] { return stored_ >= target; });
+        --readers_;
+        if (!stored)
+            throw failure(options_.path, "the database is behind: " + std::to_string(target - stored_) +
+                                             " acknowledged uploads wait to be stored");
+    }
+
+    std::unique_ptr<Store> store_;
+    UploadLogOptions options_;
+    std::unique_ptr<LogFile> files_[2];
+    std::filesystem::path refusedPath_;
+    std::string id_;
+
+    std::mutex mutex_;
+    std::deque<Job*> queue_;
+    bool writing_ = false;
+    int current_ = 0;
+    int64_t offset_ = HeaderBytes;
+    int64_t lastInFile_[2] = {0, 0};  // the number of the last record of each file's current round
+    int64_t next_ = 1;                // the number the next upload gets
+    int64_t logged_ = 0;              // every upload up to this number is on disk
+    int64_t stored_ = 0;              // and up to this one in the database
+    std::deque<Logged> waiting_;      // logged, not yet stored, in order
+    bool broken_ = false;
+    std::string brokenWhy_;
+    bool stopping_ = false;
+    int readers_ = 0;  // reads waiting for the database
+    std::condition_variable applierWake_, progress_;
+    std::thread applier_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openUploadLog(std::unique_ptr<Store> store, UploadLogOptions options) {
+    return std::make_unique<LoggedStore>(std::move(store), std::move(options));
+}
+
+}  // namespace parlevo::server
