@@ -171,10 +171,19 @@ public:
     LogFile(std::filesystem::path path) : path_(std::move(path)) {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ < 0) throw systemFailure(path_, "cannot open the upload log");
+        // Each of the flushes that may run at once has a descriptor of its own: a failure of the
+        // disk is then told to each of them, not only to the first that asks.
+        for (int& fd : syncFds_) {
+            fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                const int saved = errno;
+                closeAll();
+                errno = saved;
+                throw systemFailure(path_, "cannot open the upload log");
+            }
+        }
     }
-    ~LogFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~LogFile() { closeAll(); }
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
@@ -201,9 +210,8 @@ public:
         writeAll(fd_, path_, header.data(), header.size(), 0);
         sync();
     }
-    void sync() {
-        if (::fdatasync(fd_) != 0) throw systemFailure(path_, "cannot bring the upload log to the disk");
-    }
+    void sync() { syncDescriptor(fd_); }
+    void sync(int slot) { syncDescriptor(syncFds_[slot]); }
     // Bytes of the file written so far, records or zeros. A record written over bytes the file already
     // has costs one flush of the data alone; one that makes the file longer also commits its new size.
     int64_t allocated = 0;
@@ -245,8 +253,18 @@ public:
     }
 
 private:
+    void syncDescriptor(int fd) {
+        if (::fdatasync(fd) != 0) throw systemFailure(path_, "cannot bring the upload log to the disk");
+    }
+    void closeAll() {
+        for (int fd : {fd_, syncFds_[0], syncFds_[1]})
+            if (fd >= 0) ::close(fd);
+        fd_ = syncFds_[0] = syncFds_[1] = -1;
+    }
+
     std::filesystem::path path_;
     int fd_ = -1;
+    int syncFds_[2] = {-1, -1};
 };
 
 class LoggedStore final : public Store {
@@ -277,33 +295,22 @@ public:
                  " and are stored at the next start");
     }
 
+    // The caller that finds nobody forming a group forms one of every upload queued, writes it and
+    // brings it to the disk. Once it is written the next caller queued may form the next group, so
+    // one group is written while the one before is still being brought to the disk. A group is
+    // answered once it and every group before it are on the disk.
     void addUpload(const Upload& upload) override {
         Job job{&upload};
         std::unique_lock lock(mutex_);
         queue_.push_back(&job);
-        if (writing_) {
-            job.wake.wait(lock, [&] { return job.state != Job::Waiting; });
-        } else {
-            writing_ = true;
+        if (!leading_ && syncing_ < MostSyncing) {
+            leading_ = true;
             job.state = Job::Leading;
+        } else {
+            job.wake.wait(lock, [&] { return job.state != Job::Waiting; });
         }
-        if (job.state == Job::Leading) {
-            // Room among the uploads waiting for the database; meanwhile later callers queue up.
-            progress_.wait(lock, [&] { return waiting_.size() < options_.mostWaiting || broken_; });
-            std::vector<Job*> group(queue_.begin(), queue_.end());
-            queue_.clear();
-            logGroup(group, lock);
-            if (queue_.empty()) {
-                writing_ = false;
-            } else {
-                queue_.front()->state = Job::Leading;
-                queue_.front()->wake.notify_one();
-            }
-            for (Job* j : group) {
-                j->state = Job::Done;
-                if (j != &job) j->wake.notify_one();
-            }
-        }
+        if (job.state == Job::Leading) logGroup(lock);
+        job.wake.wait(lock, [&] { return job.state == Job::Done; });
         lock.unlock();
         if (job.error) std::rethrow_exception(job.error);
     }
@@ -353,7 +360,12 @@ private:
         id_ = !ids[0].empty() ? ids[0] : !ids[1].empty() ? ids[1] : newIdentity();
         const bool created = ids[0].empty() && ids[1].empty();
         for (int i = 0; i < 2; ++i)
-            if (ids[i].empty()) files_[i]->writeHeader(id_);
+            if (ids[i].empty()) {
+                files_[i]->writeHeader(id_);
+                // Written out in full once, so that records are written over bytes the file has.
+                files_[i]->allocate(options_.fileBytes, 0);
+                files_[i]->sync();
+            }
         if (created) syncFolder();
 
         const int64_t through = store_->loggedThrough(id_);
@@ -401,52 +413,137 @@ private:
         if (rc != 0) throw systemFailure(folder, "cannot bring the folder of the upload log to the disk");
     }
 
-    // With the lock held on entry and on return; the file is written without it. The group's uploads
-    // are numbered, written in one piece and brought to the disk; then they wait for the database.
-    void logGroup(const std::vector<Job*>& group, std::unique_lock<std::mutex>& lock) {
+    struct Group {
+        std::vector<Job*> jobs;
+        std::vector<Logged> copies;
+        int64_t first = 0, last = 0;
+    };
+
+    // With the lock held on entry and on return, by the caller that forms the group; the file is
+    // written without it.
+    void logGroup(std::unique_lock<std::mutex>& lock) {
+        // Room among the uploads waiting for the database; meanwhile later callers queue up.
+        progress_.wait(lock, [&] { return waiting_.size() < options_.mostWaiting || broken_; });
+        Group group;
+        group.jobs.assign(queue_.begin(), queue_.end());
+        queue_.clear();
         if (broken_) {
-            for (Job* j : group) j->error = std::make_exception_ptr(std::runtime_error(brokenWhy_));
+            fail(group, std::make_exception_ptr(std::runtime_error(brokenWhy_)));
+            leading_ = false;
+            passTheLead();
             return;
         }
-        const int64_t first = next_;
+        group.first = next_;
+        group.last = next_ + static_cast<int64_t>(group.jobs.size()) - 1;
+        next_ = group.last + 1;
+        lock.unlock();
         std::string bytes;
-        for (size_t i = 0; i < group.size(); ++i) appendRecord(bytes, first + static_cast<int64_t>(i), *group[i]->upload);
+        group.copies.reserve(group.jobs.size());
+        for (size_t i = 0; i < group.jobs.size(); ++i) {
+            const int64_t number = group.first + static_cast<int64_t>(i);
+            appendRecord(bytes, number, *group.jobs[i]->upload);
+            group.copies.push_back({number, *group.jobs[i]->upload});
+        }
         const auto size = static_cast<int64_t>(bytes.size());
+        lock.lock();
         const int other = 1 - current_;
         if (offset_ > HeaderBytes && offset_ + size > options_.fileBytes && lastInFile_[other] <= stored_) {
+            // Bringing this file to the disk would not bring the other's records: those in flight first.
+            idle_.wait(lock, [&] { return syncing_ == 0; });
             current_ = other;
             offset_ = HeaderBytes;
-            lastInFile_[current_] = 0;
         }
         LogFile& file = *files_[current_];
         const int64_t at = offset_;
+        offset_ += size;
+        lastInFile_[current_] = group.last;
+        const int slot = slotBusy_[0] ? 1 : 0;
         lock.unlock();
-        std::vector<Logged> copies;
-        copies.reserve(group.size());
-        for (size_t i = 0; i < group.size(); ++i) copies.push_back({first + static_cast<int64_t>(i), *group[i]->upload});
+
         std::exception_ptr error;
         try {
             file.allocate(at + size, allocationStep());
             writeAll(file.fd(), file.path(), bytes.data(), bytes.size(), at);
-            file.sync();
-        } catch (const std::exception& e) {
+        } catch (const std::exception&) {
             error = std::current_exception();
-            lock.lock();
-            // What the disk holds of a failed write is not known: no upload is taken any more.
-            broken_ = true;
-            brokenWhy_ = std::string(e.what()) + "; uploads are refused until the server is restarted";
-            warn(brokenWhy_);
-            for (Job* j : group) j->error = error;
-            progress_.notify_all();
-            return;
         }
         lock.lock();
-        next_ = first + static_cast<int64_t>(group.size());
-        offset_ = at + size;
-        lastInFile_[current_] = next_ - 1;
-        logged_ = next_ - 1;
-        for (Logged& c : copies) waiting_.push_back(std::move(c));
+        if (error) {
+            breakOff(error);
+            fail(group, error);
+            leading_ = false;
+            passTheLead();
+            return;
+        }
+        ++syncing_;
+        slotBusy_[slot] = true;
+        unanswered_.push_back(&group);
+        leading_ = false;
+        passTheLead();
+        lock.unlock();
+
+        try {
+            file.sync(slot);
+        } catch (const std::exception&) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        --syncing_;
+        slotBusy_[slot] = false;
+        if (error) {
+            // This group and those written after it are not known to be on the disk.
+            breakOff(error);
+            while (!unanswered_.empty() && unanswered_.back()->first >= group.first) {
+                fail(*unanswered_.back(), error);
+                unanswered_.pop_back();
+            }
+        } else {
+            // Every group written before this one was brought to the disk with it.
+            while (!unanswered_.empty() && unanswered_.front()->last <= group.last) {
+                answer(*unanswered_.front());
+                unanswered_.pop_front();
+            }
+        }
+        passTheLead();
+        idle_.notify_all();
+    }
+
+    void passTheLead() {
+        if (leading_ || queue_.empty() || syncing_ >= MostSyncing) return;
+        leading_ = true;
+        queue_.front()->state = Job::Leading;
+        queue_.front()->wake.notify_one();
+    }
+
+    void answer(Group& g) {
+        logged_ = std::max(logged_, g.last);
+        for (Logged& c : g.copies) waiting_.push_back(std::move(c));
+        for (Job* j : g.jobs) {
+            j->state = Job::Done;
+            j->wake.notify_one();
+        }
         applierWake_.notify_one();
+    }
+
+    void fail(Group& g, const std::exception_ptr& error) {
+        for (Job* j : g.jobs) {
+            j->error = error;
+            j->state = Job::Done;
+            j->wake.notify_one();
+        }
+    }
+
+    // What the disk holds of a failed write is not known: no upload is taken any more.
+    void breakOff(const std::exception_ptr& error) {
+        if (broken_) return;
+        broken_ = true;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            brokenWhy_ = std::string(e.what()) + "; uploads are refused until the server is restarted";
+        }
+        warn(brokenWhy_);
+        progress_.notify_all();
     }
 
     int64_t allocationStep() const { return std::clamp<int64_t>(options_.fileBytes / 8, 64 << 10, 8 << 20); }
@@ -554,8 +651,14 @@ private:
     std::string id_;
 
     std::mutex mutex_;
+    // Groups written at most while others are brought to the disk, and the groups written and not yet
+    // answered, in order.
+    static constexpr int MostSyncing = 2;
     std::deque<Job*> queue_;
-    bool writing_ = false;
+    bool leading_ = false;
+    int syncing_ = 0;
+    bool slotBusy_[2] = {false, false};
+    std::deque<Group*> unanswered_;
     int current_ = 0;
     int64_t offset_ = HeaderBytes;
     int64_t lastInFile_[2] = {0, 0};  // the number of the last record of each file's current round
@@ -567,7 +670,7 @@ private:
     std::string brokenWhy_;
     bool stopping_ = false;
     int readers_ = 0;  // reads waiting for the database
-    std::condition_variable applierWake_, progress_;
+    std::condition_variable applierWake_, progress_, idle_;
     std::thread applier_;
 };
 

@@ -26,8 +26,9 @@ namespace parlevo::server {
 struct UploadLogOptions {
     // The log's files are this path with ".1" and ".2" appended.
     std::filesystem::path path;
-    // A file is written over from its start once it holds this much and the other is stored.
-    int64_t fileBytes = int64_t{64} << 20;
+    // A file is written over from its start once it holds this much and the other is stored. Both
+    // files are written out to this size when the log is made.
+    int64_t fileBytes = int64_t{16} << 20;
     // Uploads logged and not yet stored, at most: past it, new uploads wait for the database.
     size_t mostWaiting = 16384;
     // Uploads stored in one transaction, at most.

@@ -92,7 +92,7 @@ protected:
     std::vector<std::string> warnings;
     std::mutex warningsMutex;
 
-    UploadLogOptions options(int64_t fileBytes = int64_t{64} << 20) {
+    UploadLogOptions options(int64_t fileBytes = int64_t{1} << 20) {
         UploadLogOptions o;
         o.path = logPath;
         o.fileBytes = fileBytes;
@@ -105,7 +105,7 @@ protected:
         return o;
     }
     // The log over a switched SQLite store; `switched` points at the switches.
-    std::unique_ptr<Store> open(Switched** switched = nullptr, int64_t fileBytes = int64_t{64} << 20) {
+    std::unique_ptr<Store> open(Switched** switched = nullptr, int64_t fileBytes = int64_t{1} << 20) {
         auto inner = std::make_unique<Switched>(openSqliteStore(db));
         if (switched) *switched = inner.get();
         return openUploadLog(std::move(inner), options(fileBytes));
