@@ -2,7 +2,9 @@
 # Measures the statistics server against its goals and prints one table, the medians of --runs runs
 # of bench/server/parlevo-server-bench (each run measures everything, the rows back to back):
 #   uploads per second and p50/p99 latency with 64 clients on loopback, for a bare cpp-httplib
-#   handler (the floor), the server on SQLite and on PostgreSQL, each as a share of the floor;
+#   handler (the floor), the server on SQLite and on PostgreSQL, each behind an upload log as the
+#   server runs (pass --upload-log off for none), each as a share of the floor, the time the log's
+#   backlog takes to be stored after the load counted as measured time;
 #   achievments.txt with 100 000 sessions stored: straight from the service, right after an upload,
 #   and over HTTP.
 # Builds the program first when it is missing or out of date (Release, in BUILD). Raw lines and the
@@ -22,7 +24,7 @@ while [[ $# -gt 0 ]]; do
     --build) mkdir -p "$2"; build=$(cd "$2" && pwd); shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --quick) runs=1; pass+=(--seconds 2 --fill 20000); shift ;;
-    -h|--help) sed -n '2,13p' "$0"; "$build/bench/server/parlevo-server-bench" --help 2>/dev/null || true; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; "$build/bench/server/parlevo-server-bench" --help 2>/dev/null || true; exit 0 ;;
     *) pass+=("$1"); shift ;;
   esac
 done
