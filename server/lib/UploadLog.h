@@ -29,12 +29,15 @@ struct UploadLogOptions {
     // A file is written over from its start once it holds this much and the other is stored. Both
     // files are written out to this size when the log is made.
     int64_t fileBytes = int64_t{16} << 20;
-    // Uploads logged and not yet stored, at most: past it, new uploads wait for the database.
-    size_t mostWaiting = 16384;
+    // Uploads logged and not yet stored, at most: past it, new uploads wait for the database. They
+    // are held in memory too, a few KiB each.
+    size_t mostWaiting = 65536;
     // Uploads stored in one transaction, at most.
-    size_t mostPerRun = 4096;
-    // How long the uploads of a run are gathered before it is stored, unless it is full sooner.
-    int gatherMilliseconds = 20;
+    size_t mostPerRun = 16384;
+    // How long the uploads of a run are gathered before it is stored, unless it is half full sooner
+    // or a read waits. A larger run writes each page of the sessions' latest states once for more
+    // uploads, and so writes far less to the disk in all.
+    int gatherMilliseconds = 250;
     // How long a read waits for the database to store what was acknowledged before it.
     int readWaitSeconds = 30;
     // Told of failures the log works around: runs stored again one upload at a time, uploads the
