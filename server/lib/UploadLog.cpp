@@ -358,15 +358,16 @@ private:
         if (!ids[0].empty() && !ids[1].empty() && ids[0] != ids[1])
             throw failure(files_[1]->path(), "belongs to another upload log than " + files_[0]->path().string());
         id_ = !ids[0].empty() ? ids[0] : !ids[1].empty() ? ids[1] : newIdentity();
-        const bool created = ids[0].empty() && ids[1].empty();
+        bool made = false;
         for (int i = 0; i < 2; ++i)
             if (ids[i].empty()) {
                 files_[i]->writeHeader(id_);
                 // Written out in full once, so that records are written over bytes the file has.
                 files_[i]->allocate(options_.fileBytes, 0);
                 files_[i]->sync();
+                made = true;
             }
-        if (created) syncFolder();
+        if (made) syncFolder();
 
         const int64_t through = store_->loggedThrough(id_);
         std::vector<Logged> beyond;
