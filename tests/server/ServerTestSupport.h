@@ -4,7 +4,9 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "Store.h"
 #include "platform/Crypto.h"
 #include "statistic/WebTextFileChecker.h"
 
@@ -53,6 +55,24 @@ inline std::string uploadQuery(const std::string& session, const std::string& ac
         q += std::string(name) + "=" + encode(v.at(name));
     }
     return q;
+}
+
+// The counts as the definition gives them, from every session's latest state; `known` are listed even
+// where no session names them.
+inline std::vector<server::AchievementCount> recount(server::Store& store, const std::vector<int32_t>& known) {
+    std::map<int32_t, server::AchievementCount> byKey;
+    for (const int32_t k : known) byKey[k] = {k, 0, 0};
+    store.forEachLatest([&](const server::SessionState& s) {
+        for (const auto& f : s.flags) {
+            auto& c = byKey[f.key];
+            c.key = f.key;
+            c.reached += f.reached ? 1 : 0;
+            c.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
+        }
+    });
+    std::vector<server::AchievementCount> out;
+    for (const auto& [k, c] : byKey) out.push_back(c);
+    return out;
 }
 
 }  // namespace parlevo::servertest

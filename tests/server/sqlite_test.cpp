@@ -14,6 +14,7 @@
 namespace {
 
 using namespace parlevo::server;
+using parlevo::servertest::recount;
 using parlevo::servertest::session;
 
 Upload upload(int sessionNumber, std::vector<AchievementFlags> flags, int64_t at, int restart = 0) {
@@ -34,23 +35,6 @@ Upload upload(int sessionNumber, std::vector<AchievementFlags> flags, int64_t at
     u.restart = restart;
     u.receivedAt = at;
     return u;
-}
-
-// The counts as the definition gives them, from every session's latest state.
-std::vector<AchievementCount> recount(Store& store, std::vector<int32_t> known) {
-    std::map<int32_t, AchievementCount> byKey;
-    for (const int32_t k : known) byKey[k] = {k, 0, 0};
-    store.forEachLatest([&](const SessionState& s) {
-        for (const auto& f : s.flags) {
-            auto& c = byKey[f.key];
-            c.key = f.key;
-            c.reached += f.reached ? 1 : 0;
-            c.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
-        }
-    });
-    std::vector<AchievementCount> out;
-    for (const auto& [k, c] : byKey) out.push_back(c);
-    return out;
 }
 
 std::string sql(const std::string& path, const std::string& query) {

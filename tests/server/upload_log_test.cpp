@@ -40,21 +40,8 @@ Upload upload(int sessionNumber, int variant, int64_t at) {
     return u;
 }
 
-std::vector<AchievementCount> recount(Store& store) {
-    std::map<int32_t, AchievementCount> byKey;
-    for (const auto& c : store.achievementCounts()) byKey[c.key] = {c.key, 0, 0};
-    store.forEachLatest([&](const SessionState& s) {
-        for (const auto& f : s.flags) {
-            auto& c = byKey[f.key];
-            c.key = f.key;
-            c.reached += f.reached ? 1 : 0;
-            c.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
-        }
-    });
-    std::vector<AchievementCount> out;
-    for (const auto& [k, c] : byKey) out.push_back(c);
-    return out;
-}
+// Every key these uploads name stays in some session's latest state.
+std::vector<AchievementCount> recount(Store& store) { return parlevo::servertest::recount(store, {}); }
 
 // The SQLite store, with switches that make it refuse what it is given as a failing database would.
 class Switched final : public Store {
