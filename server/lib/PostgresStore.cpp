@@ -312,16 +312,16 @@ BEGIN
             FROM (SELECT unnest(p_latest) AS o, unnest(p_latest_session) AS s, unnest(p_latest_at) AS r,
                          unnest(p_latest_achiv) AS a, generate_series(1, cardinality(p_latest)) AS j) AS l
     ), before AS (
-        SELECT la.ctid AS row, n.*, la.counted AS old FROM latest AS la JOIN n ON la.session = n.s
+        SELECT la.ctid AS row, la.session, la.counted FROM latest AS la WHERE la.session = ANY (p_latest_session)
     ), replaced AS (
-        UPDATE latest AS la SET upload_id = b.id, received_at = b.r, achiv = b.a, counted = b.c
-            FROM before AS b WHERE la.ctid = b.row
+        UPDATE latest AS la SET upload_id = n.id, received_at = n.r, achiv = n.a, counted = n.c
+            FROM before AS b JOIN n ON n.s = b.session WHERE la.ctid = b.row
     ), added AS (
         INSERT INTO latest (session, upload_id, received_at, achiv, counted)
-            SELECT n.s, n.id, n.r, n.a, n.c FROM n WHERE NOT EXISTS (SELECT 1 FROM before AS b WHERE b.s = n.s)
+            SELECT n.s, n.id, n.r, n.a, n.c FROM n WHERE NOT EXISTS (SELECT 1 FROM before AS b WHERE b.session = n.s)
     ), old AS (
         SELECT (o.v >> 1)::integer AS k, count(*) FILTER (WHERE o.v & 1 = 1) AS r, count(*) AS f
-            FROM (SELECT unnest(b.old) AS v FROM before AS b) AS o
+            FROM (SELECT unnest(b.counted) AS v FROM before AS b) AS o
             GROUP BY 1
     )
     INSERT INTO achievement_counts AS c (key, reached, forked)
