@@ -195,11 +195,11 @@ CREATE TABLE upload_logs (
     through bigint NOT NULL
 );
 )sql",
-    // The latest state names its upload, whose track is in the history, and keeps the achievement
-    // string, which holds its flags: each is kept once. Beside it, the keys the session counts in, so
-    // that a run of logged uploads, stored by one call of parlevo_add_logged, reads no flags.
+    // The latest state names its upload, whose history row holds its time, achievement string and
+    // track: each is kept once. Beside it, the keys the session counts in, so that a run of logged
+    // uploads, stored by one call of parlevo_add_logged, reads no flags.
     R"sql(
-ALTER TABLE latest DROP COLUMN track;
+ALTER TABLE latest DROP COLUMN track, DROP COLUMN achiv, DROP COLUMN received_at;
 -- The keys the session counts in, each once, ascending: key * 2 + 1 where it reached the achievement,
 -- key * 2 where it reached only the previous state. Keys it names without either are not there.
 ALTER TABLE latest ADD COLUMN counted bigint[];
@@ -240,11 +240,8 @@ BEGIN
                 p_platform, p_restart)
         RETURNING id INTO v_id;
 
-    INSERT INTO latest AS l (session, upload_id, received_at, achiv, counted)
-        VALUES (p_session, v_id, p_received_at, p_achiv, v_counted)
-        ON CONFLICT (session) DO UPDATE SET
-            upload_id = excluded.upload_id, received_at = excluded.received_at, achiv = excluded.achiv,
-            counted = excluded.counted;
+    INSERT INTO latest AS l (session, upload_id, counted) VALUES (p_session, v_id, v_counted)
+        ON CONFLICT (session) DO UPDATE SET upload_id = excluded.upload_id, counted = excluded.counted;
 
     -- Every key the upload names has a row, even where nobody counts in it yet.
     INSERT INTO achievement_counts AS c (key, reached, forked)
@@ -269,20 +266,21 @@ $fn$;
 -- log's mark, in one transaction. Upload i of the run is element i of the p_ arrays of
 -- the history. The caller works out the rest from the run:
 --   p_latest: the number of each session's last upload in the run, once per session, with that
---     upload's session, time and achievement string in p_latest_session, p_latest_at, p_latest_achiv,
---     and its counted keys one after another in p_counted, those of p_latest[j] ending at
---     p_counted_end[j];
+--     upload's session in p_latest_session, and its counted keys one after another in p_counted,
+--     those of p_latest[j] ending at p_counted_end[j];
 --   p_count_key, p_count_reached, p_count_forked: per key those uploads name, ascending, how many of
 --     them reached it and how many its fork.
 CREATE FUNCTION parlevo_add_logged(
     p_session text[], p_received_at bigint[], p_achiv text[], p_track text[], p_start text[], p_end text[],
     p_minimizations text[], p_maximizations text[], p_platform integer[], p_restart integer[],
-    p_latest integer[], p_latest_session text[], p_latest_at bigint[], p_latest_achiv text[],
-    p_counted bigint[], p_counted_end integer[], p_count_key integer[], p_count_reached bigint[],
+    p_latest integer[], p_latest_session text[], p_counted bigint[], p_counted_end integer[], p_count_key integer[], p_count_reached bigint[],
     p_count_forked bigint[], p_log text, p_through bigint) RETURNS void
 LANGUAGE plpgsql
 -- The plans follow the size of the run: a plan made for a guessed size could read a run once per row.
 SET plan_cache_mode = force_custom_plan
+-- The run's sessions are looked up in the index: its pages are read often enough to stay in memory,
+-- while the planner's default prices each as read from disk and would read the whole table instead.
+SET random_page_cost = 1.1
 AS $fn$
 DECLARE
     v_ids bigint[];
@@ -307,18 +305,17 @@ BEGIN
     -- writer adds or replaces these sessions meanwhile: they are locked, so the row each was found
     -- at is the row to replace.
     WITH n AS (
-        SELECT l.s, v_ids[l.o] AS id, l.r, l.a,
-               p_counted[coalesce(p_counted_end[l.j - 1], 0) + 1 : p_counted_end[l.j]] AS c
-            FROM (SELECT unnest(p_latest) AS o, unnest(p_latest_session) AS s, unnest(p_latest_at) AS r,
-                         unnest(p_latest_achiv) AS a, generate_series(1, cardinality(p_latest)) AS j) AS l
+        SELECT l.s, v_ids[l.o] AS id, p_counted[coalesce(p_counted_end[l.j - 1], 0) + 1 : p_counted_end[l.j]] AS c
+            FROM (SELECT unnest(p_latest) AS o, unnest(p_latest_session) AS s,
+                         generate_series(1, cardinality(p_latest)) AS j) AS l
     ), before AS (
         SELECT la.ctid AS row, la.session, la.counted FROM latest AS la WHERE la.session = ANY (p_latest_session)
     ), replaced AS (
-        UPDATE latest AS la SET upload_id = n.id, received_at = n.r, achiv = n.a, counted = n.c
+        UPDATE latest AS la SET upload_id = n.id, counted = n.c
             FROM before AS b JOIN n ON n.s = b.session WHERE la.ctid = b.row
     ), added AS (
-        INSERT INTO latest (session, upload_id, received_at, achiv, counted)
-            SELECT n.s, n.id, n.r, n.a, n.c FROM n WHERE NOT EXISTS (SELECT 1 FROM before AS b WHERE b.session = n.s)
+        INSERT INTO latest (session, upload_id, counted)
+            SELECT n.s, n.id, n.c FROM n WHERE NOT EXISTS (SELECT 1 FROM before AS b WHERE b.session = n.s)
     ), old AS (
         SELECT (o.v >> 1)::integer AS k, count(*) FILTER (WHERE o.v & 1 = 1) AS r, count(*) AS f
             FROM (SELECT unnest(b.counted) AS v FROM before AS b) AS o
@@ -359,8 +356,7 @@ const Statement kStatements[] = {
     {"add_logged",
      "SELECT parlevo_add_logged($1::text[], $2::bigint[], $3::text[], $4::text[], $5::text[], $6::text[], "
      "$7::text[], $8::text[], $9::integer[], $10::integer[], $11::integer[], $12::text[], $13::bigint[], "
-     "$14::text[], $15::bigint[], $16::integer[], $17::integer[], $18::bigint[], $19::bigint[], $20::text, "
-     "$21::bigint)"},
+     "$14::integer[], $15::integer[], $16::bigint[], $17::bigint[], $18::text, $19::bigint)"},
     {"log_mark",
      "INSERT INTO upload_logs (log, through) VALUES ($1::text, $2::bigint) "
      "ON CONFLICT (log) DO UPDATE SET through = excluded.through"},
@@ -377,10 +373,10 @@ const Statement kStatements[] = {
      "FROM uploads GROUP BY day ORDER BY day"},
     {"error_groups", "SELECT text, count(*) AS n FROM errors GROUP BY text ORDER BY n DESC, text COLLATE \"C\""},
     {"latest_first",
-     "SELECT l.session, u.track, l.achiv, l.received_at "
+     "SELECT l.session, u.track, u.achiv, u.received_at "
      "FROM latest AS l JOIN uploads AS u ON u.id = l.upload_id ORDER BY l.session LIMIT $1::integer"},
     {"latest_after",
-     "SELECT l.session, u.track, l.achiv, l.received_at "
+     "SELECT l.session, u.track, u.achiv, u.received_at "
      "FROM latest AS l JOIN uploads AS u ON u.id = l.upload_id WHERE l.session > $2::text "
      "ORDER BY l.session LIMIT $1::integer"},
 };
@@ -717,8 +713,7 @@ public:
             restart.add(static_cast<int32_t>(upload.restart));
         }
 
-        A latestIndex(A::Int4), latestSession(A::Text), latestAt(A::Int8), latestAchiv(A::Text), counted(A::Int8),
-            countedEnd(A::Int4);
+        A latestIndex(A::Int4), latestSession(A::Text), counted(A::Int8), countedEnd(A::Int4);
         // Per key the uploads name: how many reached it, how many its fork.
         std::unordered_map<int32_t, std::pair<int64_t, int64_t>> sums;
         int32_t countedCount = 0;
@@ -727,8 +722,6 @@ public:
             const Upload& upload = uploads[index];
             latestIndex.add(static_cast<int32_t>(index + 1));
             latestSession.add(upload.session);
-            latestAt.add(upload.receivedAt);
-            latestAchiv.add(upload.achiv);
             mine.clear();
             for (const AchievementFlags& f : upload.flags)
                 mine.push_back(int64_t{f.key} * 4 + (f.reachedPrevious ? 2 : 0) + (f.reached ? 1 : 0));
@@ -760,9 +753,9 @@ public:
         }
 
         std::vector<std::string> params;
-        params.reserve(21);
+        params.reserve(19);
         for (A* array : {&session, &receivedAt, &achiv, &track, &start, &end, &minimizations, &maximizations,
-                         &platform, &restart, &latestIndex, &latestSession, &latestAt, &latestAchiv, &counted,
+                         &platform, &restart, &latestIndex, &latestSession, &counted,
                          &countedEnd, &countKey, &countReached, &countForked})
             params.push_back(array->take());
         params.push_back(mark.log);
