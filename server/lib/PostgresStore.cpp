@@ -684,14 +684,25 @@ public:
         using A = BinaryArray;
         A session(A::Text), receivedAt(A::Int8), achiv(A::Text), track(A::Text), start(A::Text), end(A::Text),
             minimizations(A::Text), maximizations(A::Text), platform(A::Int4), restart(A::Int4);
-        size_t textBytes = 0, trackStates = 0;
-        for (const Upload& upload : uploads) {
-            textBytes += upload.achiv.size() + upload.start.size() + upload.end.size() + upload.minimizations.size() +
-                         upload.maximizations.size() + 24;
-            trackStates += upload.track.size();
-        }
-        track.reserve(trackStates * 5 + uploads.size() * 4);
-        achiv.reserve(textBytes);
+        // Each array's size known up front: no copying while they grow.
+        const auto reserveText = [&](A& array, std::string Upload::*member) {
+            size_t bytes = 0;
+            for (const Upload& upload : uploads) bytes += (upload.*member).size() + 4;
+            array.reserve(bytes);
+        };
+        reserveText(session, &Upload::session);
+        reserveText(achiv, &Upload::achiv);
+        reserveText(start, &Upload::start);
+        reserveText(end, &Upload::end);
+        reserveText(minimizations, &Upload::minimizations);
+        reserveText(maximizations, &Upload::maximizations);
+        size_t trackStates = 0;
+        for (const Upload& upload : uploads) trackStates += upload.track.size();
+        // At most eleven digits and a separator per state.
+        track.reserve(trackStates * 12 + uploads.size() * 4);
+        receivedAt.reserve(uploads.size() * 12);
+        platform.reserve(uploads.size() * 8);
+        restart.reserve(uploads.size() * 8);
         for (const Upload& upload : uploads) {
             for (const std::string* text :
                  {&upload.session, &upload.achiv, &upload.start, &upload.end, &upload.minimizations,
