@@ -273,8 +273,9 @@ $fn$;
 CREATE FUNCTION parlevo_add_logged(
     p_session text[], p_received_at bigint[], p_achiv text[], p_track text[], p_start text[], p_end text[],
     p_minimizations text[], p_maximizations text[], p_platform integer[], p_restart integer[],
-    p_latest integer[], p_latest_session text[], p_counted bigint[], p_counted_end integer[], p_count_key integer[], p_count_reached bigint[],
-    p_count_forked bigint[], p_log text, p_through bigint) RETURNS void
+    p_latest integer[], p_latest_session text[], p_counted bigint[], p_counted_end integer[],
+    p_count_key integer[], p_count_reached bigint[], p_count_forked bigint[], p_log text, p_through bigint)
+    RETURNS void
 LANGUAGE plpgsql
 -- The plans follow the size of the run: a plan made for a guessed size could read a run once per row.
 SET plan_cache_mode = force_custom_plan
@@ -857,8 +858,9 @@ private:
                 state.track = trackFromText(PQgetvalue(chunk.get(), row, 1));
                 // The flags are the achievement string's, read as the upload was; one that does not read
                 // (no upload the server accepted) shows none, as in the SQLite store.
-                auto flags = parseAchievementString(
-                    std::string_view(PQgetvalue(chunk.get(), row, 2), static_cast<size_t>(PQgetlength(chunk.get(), row, 2))));
+                const std::string_view achiv(PQgetvalue(chunk.get(), row, 2),
+                                             static_cast<size_t>(PQgetlength(chunk.get(), row, 2)));
+                auto flags = parseAchievementString(achiv);
                 if (flags) state.flags = std::move(*flags);
                 state.lastUpload = toInt64(PQgetvalue(chunk.get(), row, 3));
                 visited = true;

@@ -793,7 +793,8 @@ INSERT INTO achievement_counts VALUES (3, 2, 2), (7, 0, 1), (9, 0, 0), (40, 0, 0
 INSERT INTO upload_logs VALUES ('log-a', 3);
 )sql";
     for (const auto& [token, session] : {std::pair{std::string("'S1'"), sessionId(1)}, {"'S2'", sessionId(2)}})
-        for (size_t at; (at = sql.find(token)) != std::string::npos;) sql.replace(at, token.size(), "'" + session + "'");
+        for (size_t at; (at = sql.find(token)) != std::string::npos;)
+            sql.replace(at, token.size(), "'" + session + "'");
     postgres_->query(name_, sql);
 
     auto store = open();
