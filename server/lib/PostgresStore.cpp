@@ -2,14 +2,19 @@
 // migrations applied at open under an advisory lock, and prepared statements for everything that
 // carries a value.
 //
-// An upload is one call of the function parlevo_add_upload (created by the first migration), so it is
-// one round trip and one transaction: it locks the session (an advisory lock on a hash of its
-// identifier), reads its previous flags, appends the upload, replaces the latest row and moves the
-// achievement counts by the difference. Counts rows are written in ascending key order, and only
-// where a figure changes, so two uploads never wait on each other in a cycle and uploads that change
-// nothing for a popular achievement do not queue on its row.
+// An upload is one call of the function parlevo_add_upload, so it is one round trip and one
+// transaction: it locks the session (an advisory lock on a hash of its identifier), reads the keys it
+// counted in, appends the upload, replaces the latest row and moves the achievement counts by the
+// difference. A run of logged uploads is one call of parlevo_add_logged, which does the same for the
+// whole run set-wise: the run's sessions locked in ascending lock order, the history in one insert,
+// each session's latest row read and replaced once, the counts moved once per key. The arrays it
+// takes are sent in binary form, and what follows from the run alone (each session's last upload,
+// its counted keys, the new side of the counts) is worked out here. Counts rows are written in
+// ascending key order, and only where a figure changes, so no two writers wait on each other in a
+// cycle and uploads that change nothing for a popular achievement do not queue on its row.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <iterator>
@@ -19,8 +24,10 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
+#include "Query.h"
 #include "Store.h"
 
 namespace parlevo::server {
@@ -188,6 +195,150 @@ CREATE TABLE upload_logs (
     through bigint NOT NULL
 );
 )sql",
+    // The latest state names its upload, whose history row holds its time, achievement string and
+    // track: each is kept once. Beside it, the keys the session counts in, so that a run of logged
+    // uploads, stored by one call of parlevo_add_logged, reads no flags.
+    R"sql(
+ALTER TABLE latest DROP COLUMN track, DROP COLUMN achiv, DROP COLUMN received_at;
+-- The keys the session counts in, each once, ascending: key * 2 + 1 where it reached the achievement,
+-- key * 2 where it reached only the previous state. Keys it names without either are not there.
+ALTER TABLE latest ADD COLUMN counted bigint[];
+UPDATE latest SET counted = ARRAY(
+    SELECT o.k::bigint * 2 + bool_or(o.r)::integer FROM unnest(flag_keys, flag_previous, flag_reached) AS o(k, p, r)
+        GROUP BY o.k HAVING bool_or(o.p OR o.r) ORDER BY o.k);
+ALTER TABLE latest ALTER COLUMN counted SET NOT NULL,
+    DROP COLUMN flag_keys, DROP COLUMN flag_previous, DROP COLUMN flag_reached;
+-- Room on each page for a session's next state: replacing it then needs no new index entry.
+ALTER TABLE latest SET (fillfactor = 80);
+-- Nothing looks the history up by session; the index only cost every upload a write.
+DROP INDEX uploads_session;
+
+CREATE OR REPLACE FUNCTION parlevo_add_upload(
+    p_session text, p_received_at bigint, p_achiv text, p_track text, p_start text, p_end text,
+    p_minimizations text, p_maximizations text, p_platform integer, p_restart integer,
+    p_keys integer[], p_previous boolean[], p_reached boolean[]) RETURNS bigint
+LANGUAGE plpgsql AS $fn$
+DECLARE
+    v_id bigint;
+    v_old bigint[];
+    v_counted bigint[];
+BEGIN
+    -- One upload of a session at a time: the difference below needs the keys it replaces.
+    PERFORM pg_advisory_xact_lock(hashtextextended(p_session, 0));
+    SELECT l.counted INTO v_old FROM latest AS l WHERE l.session = p_session;
+    IF NOT FOUND THEN
+        v_old := '{}';
+    END IF;
+    -- A key named twice counts once, reached if any of its entries is.
+    v_counted := ARRAY(
+        SELECT n.k::bigint * 2 + bool_or(n.r)::integer FROM unnest(p_keys, p_previous, p_reached) AS n(k, p, r)
+            GROUP BY n.k HAVING bool_or(n.p OR n.r) ORDER BY n.k);
+
+    INSERT INTO uploads (session, received_at, achiv, track, start, "end", minimizations, maximizations,
+                         platform, restart)
+        VALUES (p_session, p_received_at, p_achiv, p_track, p_start, p_end, p_minimizations, p_maximizations,
+                p_platform, p_restart)
+        RETURNING id INTO v_id;
+
+    INSERT INTO latest AS l (session, upload_id, counted) VALUES (p_session, v_id, v_counted)
+        ON CONFLICT (session) DO UPDATE SET upload_id = excluded.upload_id, counted = excluded.counted;
+
+    -- Every key the upload names has a row, even where nobody counts in it yet.
+    INSERT INTO achievement_counts AS c (key, reached, forked)
+        SELECT d.k, d.dr, d.df FROM (
+            SELECT u.k, sum(u.r)::bigint AS dr, sum(u.f)::bigint AS df FROM (
+                SELECT n.k, 0 AS r, 0 AS f FROM unnest(p_keys) AS n(k)
+                UNION ALL
+                SELECT (n.v >> 1)::integer, (n.v & 1)::integer, 1 FROM unnest(v_counted) AS n(v)
+                UNION ALL
+                SELECT (o.v >> 1)::integer, -(o.v & 1)::integer, -1 FROM unnest(v_old) AS o(v)
+            ) AS u GROUP BY u.k
+        ) AS d
+        WHERE d.dr <> 0 OR d.df <> 0 OR NOT EXISTS (SELECT 1 FROM achievement_counts AS e WHERE e.key = d.k)
+        ORDER BY d.k
+        ON CONFLICT (key) DO UPDATE SET reached = c.reached + excluded.reached, forked = c.forked + excluded.forked;
+
+    RETURN v_id;
+END
+$fn$;
+
+-- A run of uploads in their order, as parlevo_add_upload one after another would store them, and the
+-- log's mark, in one transaction. Upload i of the run is element i of the p_ arrays of
+-- the history. The caller works out the rest from the run:
+--   p_latest: the number of each session's last upload in the run, once per session, with that
+--     upload's session in p_latest_session, and its counted keys one after another in p_counted,
+--     those of p_latest[j] ending at p_counted_end[j];
+--   p_count_key, p_count_reached, p_count_forked: per key those uploads name, ascending, how many of
+--     them reached it and how many its fork.
+CREATE FUNCTION parlevo_add_logged(
+    p_session text[], p_received_at bigint[], p_achiv text[], p_track text[], p_start text[], p_end text[],
+    p_minimizations text[], p_maximizations text[], p_platform integer[], p_restart integer[],
+    p_latest integer[], p_latest_session text[], p_counted bigint[], p_counted_end integer[],
+    p_count_key integer[], p_count_reached bigint[], p_count_forked bigint[], p_log text, p_through bigint)
+    RETURNS void
+LANGUAGE plpgsql
+-- The plans follow the size of the run: a plan made for a guessed size could read a run once per row.
+SET plan_cache_mode = force_custom_plan
+-- The run's sessions are looked up in the index: its pages are read often enough to stay in memory,
+-- while the planner's default prices each as read from disk and would read the whole table instead.
+SET random_page_cost = 1.1
+AS $fn$
+DECLARE
+    v_ids bigint[];
+BEGIN
+    -- The run's sessions, locked in one order by every writer, so that none waits for another in a
+    -- cycle; parlevo_add_upload takes the same lock of its one session.
+    PERFORM pg_advisory_xact_lock(t.k) FROM (
+        SELECT DISTINCT hashtextextended(unnest(p_latest_session), 0) AS k ORDER BY 1
+    ) AS t;
+
+    -- The history in the run's order. The arrays are read side by side, element by element, in the
+    -- select list: unnest in FROM would first copy the whole run.
+    v_ids := ARRAY(SELECT nextval('uploads_id_seq') FROM generate_series(1, cardinality(p_session)));
+    INSERT INTO uploads (id, session, received_at, achiv, track, start, "end", minimizations, maximizations,
+                         platform, restart)
+        SELECT unnest(v_ids), unnest(p_session), unnest(p_received_at), unnest(p_achiv), unnest(p_track),
+               unnest(p_start), unnest(p_end), unnest(p_minimizations), unnest(p_maximizations),
+               unnest(p_platform), unnest(p_restart);
+
+    -- One snapshot, taken once the sessions are locked: the keys each session counted in before the
+    -- run, the latest states that replace them, and the counts moved by the difference. No other
+    -- writer adds or replaces these sessions meanwhile: they are locked, so the row each was found
+    -- at is the row to replace.
+    WITH n AS (
+        SELECT l.s, v_ids[l.o] AS id, p_counted[coalesce(p_counted_end[l.j - 1], 0) + 1 : p_counted_end[l.j]] AS c
+            FROM (SELECT unnest(p_latest) AS o, unnest(p_latest_session) AS s,
+                         generate_series(1, cardinality(p_latest)) AS j) AS l
+    ), before AS (
+        SELECT la.ctid AS row, la.session, la.counted FROM latest AS la WHERE la.session = ANY (p_latest_session)
+    ), replaced AS (
+        UPDATE latest AS la SET upload_id = n.id, counted = n.c
+            FROM before AS b JOIN n ON n.s = b.session WHERE la.ctid = b.row
+    ), added AS (
+        INSERT INTO latest (session, upload_id, counted)
+            SELECT n.s, n.id, n.c FROM n WHERE NOT EXISTS (SELECT 1 FROM before AS b WHERE b.session = n.s)
+    ), old AS (
+        SELECT (o.v >> 1)::integer AS k, count(*) FILTER (WHERE o.v & 1 = 1) AS r, count(*) AS f
+            FROM (SELECT unnest(b.counted) AS v FROM before AS b) AS o
+            GROUP BY 1
+    )
+    INSERT INTO achievement_counts AS c (key, reached, forked)
+        SELECT d.k, d.dr, d.df FROM (
+            SELECT u.k, sum(u.r)::bigint AS dr, sum(u.f)::bigint AS df FROM (
+                SELECT n.k, n.r, n.f FROM unnest(p_count_key, p_count_reached, p_count_forked) AS n(k, r, f)
+                UNION ALL
+                SELECT o.k, -o.r, -o.f FROM old AS o
+            ) AS u GROUP BY u.k
+        ) AS d
+        WHERE d.dr <> 0 OR d.df <> 0 OR NOT EXISTS (SELECT 1 FROM achievement_counts AS e WHERE e.key = d.k)
+        ORDER BY d.k
+        ON CONFLICT (key) DO UPDATE SET reached = c.reached + excluded.reached, forked = c.forked + excluded.forked;
+
+    INSERT INTO upload_logs (log, through) VALUES (p_log, p_through)
+        ON CONFLICT (log) DO UPDATE SET through = excluded.through;
+END
+$fn$;
+)sql",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
@@ -203,6 +354,10 @@ const Statement kStatements[] = {
     {"add_upload",
      "SELECT parlevo_add_upload($1::text, $2::bigint, $3::text, $4::text, $5::text, $6::text, $7::text, "
      "$8::text, $9::integer, $10::integer, $11::integer[], $12::boolean[], $13::boolean[])"},
+    {"add_logged",
+     "SELECT parlevo_add_logged($1::text[], $2::bigint[], $3::text[], $4::text[], $5::text[], $6::text[], "
+     "$7::text[], $8::text[], $9::integer[], $10::integer[], $11::integer[], $12::text[], $13::bigint[], "
+     "$14::integer[], $15::integer[], $16::bigint[], $17::bigint[], $18::text, $19::bigint)"},
     {"log_mark",
      "INSERT INTO upload_logs (log, through) VALUES ($1::text, $2::bigint) "
      "ON CONFLICT (log) DO UPDATE SET through = excluded.through"},
@@ -219,11 +374,12 @@ const Statement kStatements[] = {
      "FROM uploads GROUP BY day ORDER BY day"},
     {"error_groups", "SELECT text, count(*) AS n FROM errors GROUP BY text ORDER BY n DESC, text COLLATE \"C\""},
     {"latest_first",
-     "SELECT session, track, flag_keys, flag_previous, flag_reached, received_at FROM latest "
-     "ORDER BY session LIMIT $1::integer"},
+     "SELECT l.session, u.track, u.achiv, u.received_at "
+     "FROM latest AS l JOIN uploads AS u ON u.id = l.upload_id ORDER BY l.session LIMIT $1::integer"},
     {"latest_after",
-     "SELECT session, track, flag_keys, flag_previous, flag_reached, received_at FROM latest "
-     "WHERE session > $2::text ORDER BY session LIMIT $1::integer"},
+     "SELECT l.session, u.track, u.achiv, u.received_at "
+     "FROM latest AS l JOIN uploads AS u ON u.id = l.upload_id WHERE l.session > $2::text "
+     "ORDER BY l.session LIMIT $1::integer"},
 };
 
 // Sessions read per round trip by forEachLatest.
@@ -236,21 +392,6 @@ int64_t toInt64(std::string_view view) {
     if (ec != std::errc() || end != view.data() + view.size())
         throw std::runtime_error("unexpected number from the database: " + std::string(view));
     return value;
-}
-
-// "{1,2,3}" and "{t,f}": the text form of the integer and boolean arrays the schema keeps.
-std::vector<std::string_view> arrayItems(std::string_view text) {
-    std::vector<std::string_view> items;
-    if (text.size() < 2 || text.front() != '{' || text.back() != '}')
-        throw std::runtime_error("unexpected array from the database: " + std::string(text));
-    text = text.substr(1, text.size() - 2);
-    while (!text.empty()) {
-        size_t comma = text.find(',');
-        items.push_back(text.substr(0, comma));
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    return items;
 }
 
 std::string intArray(const std::vector<AchievementFlags>& flags) {
@@ -271,6 +412,78 @@ std::string boolArray(const std::vector<AchievementFlags>& flags, Pick pick) {
     }
     return out + "}";
 }
+
+// A one-dimensional array in PostgreSQL's binary form: no quoting, and read by the server without
+// parsing text. The element types are the built-in ones, whose identifiers never change.
+class BinaryArray {
+public:
+    static constexpr uint32_t Int8 = 20, Int4 = 23, Text = 25;
+
+    // Room for the header is kept at the front and filled in by take().
+    explicit BinaryArray(uint32_t elementType) : type_(elementType), bytes_(HeaderSize, '\0') {}
+
+    void add(std::string_view text) {
+        put32(static_cast<uint32_t>(text.size()));
+        bytes_.append(text);
+        ++count_;
+    }
+    void add(int32_t value) {
+        put32(4);
+        put32(static_cast<uint32_t>(value));
+        ++count_;
+    }
+    void add(int64_t value) {
+        put32(8);
+        put32(static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
+        put32(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+        ++count_;
+    }
+    // A track as a text element, written as trackText writes it.
+    void addTrack(const std::vector<int32_t>& track) {
+        const size_t lengthAt = bytes_.size();
+        put32(0);
+        char digits[16];
+        for (size_t i = 0; i < track.size(); ++i) {
+            if (i > 0) bytes_ += ';';
+            const auto written = std::to_chars(digits, digits + sizeof digits, track[i]);
+            bytes_.append(digits, written.ptr);
+        }
+        setAt(lengthAt, static_cast<uint32_t>(bytes_.size() - lengthAt - 4));
+        ++count_;
+    }
+    void reserve(size_t elementBytes) { bytes_.reserve(HeaderSize + elementBytes); }
+
+    // Header (dimensions, no NULLs, element type, length, lower bound 1) and elements. An empty
+    // array has no dimensions, so neither length nor lower bound.
+    std::string take() {
+        setAt(0, count_ ? 1 : 0);
+        setAt(4, 0);
+        setAt(8, type_);
+        if (count_ == 0) return bytes_.substr(0, 12);
+        setAt(12, count_);
+        setAt(16, 1);
+        return std::move(bytes_);
+    }
+
+private:
+    static constexpr size_t HeaderSize = 20;
+
+    void put32(uint32_t v) {
+        const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                               static_cast<char>(v)};
+        bytes_.append(bytes, 4);
+    }
+    void setAt(size_t at, uint32_t v) {
+        bytes_[at] = static_cast<char>(v >> 24);
+        bytes_[at + 1] = static_cast<char>(v >> 16);
+        bytes_[at + 2] = static_cast<char>(v >> 8);
+        bytes_[at + 3] = static_cast<char>(v);
+    }
+
+    uint32_t type_;
+    uint32_t count_ = 0;
+    std::string bytes_;
+};
 
 void ignoreNotice(void*, const char*) {}
 
@@ -416,19 +629,19 @@ public:
         run(false, [&](PGconn* conn) { execute(conn, "add_upload", uploadParams(upload), "store an upload"); });
     }
 
+    // One statement, so one transaction and one round trip, however long the run.
     void addLogged(std::span<const Upload> uploads, const LogMark& mark) override {
-        run(false, [&](PGconn* conn) {
-            command(conn, "BEGIN", "store logged uploads");
-            try {
-                for (const Upload& upload : uploads)
-                    execute(conn, "add_upload", uploadParams(upload), "store logged uploads");
+        if (uploads.empty()) {
+            run(false, [&](PGconn* conn) {
                 execute(conn, "log_mark", {mark.log, std::to_string(mark.through)}, "store logged uploads");
-                command(conn, "COMMIT", "store logged uploads");
-            } catch (...) {
-                Result(PQexec(conn, "ROLLBACK"));
-                throw;
-            }
-        });
+            });
+            return;
+        }
+        const std::vector<std::string> params = loggedParams(uploads, mark);
+        // The arrays travel in binary form, the log's name and number as text.
+        std::vector<int> formats(params.size(), 1);
+        formats[formats.size() - 2] = formats[formats.size() - 1] = 0;
+        run(false, [&](PGconn* conn) { execute(conn, "add_logged", params, "store logged uploads", formats); });
     }
 
     int64_t loggedThrough(const std::string& log) override {
@@ -454,6 +667,112 @@ public:
             boolArray(upload.flags, [](const AchievementFlags& f) { return f.reachedPrevious; }),
             boolArray(upload.flags, [](const AchievementFlags& f) { return f.reached; }),
         };
+    }
+
+    // The parameters of parlevo_add_logged: the history as it is, and what follows from each session's
+    // last upload in the run (the others are replaced within the run and move no count).
+    std::vector<std::string> loggedParams(std::span<const Upload> uploads, const LogMark& mark) const {
+        std::unordered_map<std::string_view, size_t> lastOf;
+        lastOf.reserve(uploads.size());
+        for (size_t i = 0; i < uploads.size(); ++i) lastOf[uploads[i].session] = i;
+        // In session order, as the latest table keeps them.
+        std::vector<size_t> latest;
+        latest.reserve(lastOf.size());
+        for (const auto& entry : lastOf) latest.push_back(entry.second);
+        std::sort(latest.begin(), latest.end(),
+                  [&](size_t a, size_t b) { return uploads[a].session < uploads[b].session; });
+
+        using A = BinaryArray;
+        A session(A::Text), receivedAt(A::Int8), achiv(A::Text), track(A::Text), start(A::Text), end(A::Text),
+            minimizations(A::Text), maximizations(A::Text), platform(A::Int4), restart(A::Int4);
+        // Each array's size known up front: no copying while they grow.
+        const auto reserveText = [&](A& array, std::string Upload::*member) {
+            size_t bytes = 0;
+            for (const Upload& upload : uploads) bytes += (upload.*member).size() + 4;
+            array.reserve(bytes);
+        };
+        reserveText(session, &Upload::session);
+        reserveText(achiv, &Upload::achiv);
+        reserveText(start, &Upload::start);
+        reserveText(end, &Upload::end);
+        reserveText(minimizations, &Upload::minimizations);
+        reserveText(maximizations, &Upload::maximizations);
+        size_t trackStates = 0;
+        for (const Upload& upload : uploads) trackStates += upload.track.size();
+        // At most eleven digits and a separator per state.
+        track.reserve(trackStates * 12 + uploads.size() * 4);
+        receivedAt.reserve(uploads.size() * 12);
+        platform.reserve(uploads.size() * 8);
+        restart.reserve(uploads.size() * 8);
+        for (const Upload& upload : uploads) {
+            for (const std::string* text :
+                 {&upload.session, &upload.achiv, &upload.start, &upload.end, &upload.minimizations,
+                  &upload.maximizations}) {
+                // The server's text type cannot hold NUL: refuse it rather than store a cut value.
+                if (text->find('\0') != std::string::npos)
+                    throw std::runtime_error("PostgreSQL database " + pool_.name() +
+                                             ": cannot store logged uploads: a text holds a NUL character");
+            }
+            session.add(upload.session);
+            receivedAt.add(upload.receivedAt);
+            achiv.add(upload.achiv);
+            track.addTrack(upload.track);
+            start.add(upload.start);
+            end.add(upload.end);
+            minimizations.add(upload.minimizations);
+            maximizations.add(upload.maximizations);
+            platform.add(static_cast<int32_t>(upload.platform));
+            restart.add(static_cast<int32_t>(upload.restart));
+        }
+
+        A latestIndex(A::Int4), latestSession(A::Text), counted(A::Int8), countedEnd(A::Int4);
+        // Per key the uploads name: how many reached it, how many its fork.
+        std::unordered_map<int32_t, std::pair<int64_t, int64_t>> sums;
+        int32_t countedCount = 0;
+        std::vector<int64_t> mine;  // one upload's keys, key * 4 + reachedPrevious * 2 + reached
+        for (size_t index : latest) {
+            const Upload& upload = uploads[index];
+            latestIndex.add(static_cast<int32_t>(index + 1));
+            latestSession.add(upload.session);
+            mine.clear();
+            for (const AchievementFlags& f : upload.flags)
+                mine.push_back(int64_t{f.key} * 4 + (f.reachedPrevious ? 2 : 0) + (f.reached ? 1 : 0));
+            std::sort(mine.begin(), mine.end());
+            for (size_t i = 0; i < mine.size();) {
+                // A key named twice counts once, reached if any of its entries is.
+                const int64_t key = mine[i] >> 2;
+                bool reached = false, forked = false;
+                for (; i < mine.size() && mine[i] >> 2 == key; ++i) {
+                    reached = reached || (mine[i] & 1) != 0;
+                    forked = forked || (mine[i] & 3) != 0;
+                }
+                auto& sum = sums[static_cast<int32_t>(key)];
+                sum.first += reached;
+                sum.second += forked;
+                if (!forked) continue;
+                counted.add(key * 2 + (reached ? 1 : 0));
+                ++countedCount;
+            }
+            countedEnd.add(countedCount);
+        }
+        std::vector<std::pair<int32_t, std::pair<int64_t, int64_t>>> sorted(sums.begin(), sums.end());
+        std::sort(sorted.begin(), sorted.end());
+        A countKey(A::Int4), countReached(A::Int8), countForked(A::Int8);
+        for (const auto& [key, sum] : sorted) {
+            countKey.add(key);
+            countReached.add(sum.first);
+            countForked.add(sum.second);
+        }
+
+        std::vector<std::string> params;
+        params.reserve(19);
+        for (A* array : {&session, &receivedAt, &achiv, &track, &start, &end, &minimizations, &maximizations,
+                         &platform, &restart, &latestIndex, &latestSession, &counted,
+                         &countedEnd, &countKey, &countReached, &countForked})
+            params.push_back(array->take());
+        params.push_back(mark.log);
+        params.push_back(std::to_string(mark.through));
+        return params;
     }
 
     void addError(const ErrorReport& report) override {
@@ -537,21 +856,13 @@ private:
                 SessionState state;
                 state.session = PQgetvalue(chunk.get(), row, 0);
                 state.track = trackFromText(PQgetvalue(chunk.get(), row, 1));
-                auto keys = arrayItems(PQgetvalue(chunk.get(), row, 2));
-                auto previous = arrayItems(PQgetvalue(chunk.get(), row, 3));
-                auto reached = arrayItems(PQgetvalue(chunk.get(), row, 4));
-                if (previous.size() != keys.size() || reached.size() != keys.size())
-                    throw std::runtime_error("PostgreSQL database " + pool_.name() + ": session " + state.session +
-                                             " has flags of different lengths");
-                state.flags.reserve(keys.size());
-                for (size_t i = 0; i < keys.size(); ++i) {
-                    AchievementFlags flags;
-                    flags.key = static_cast<int32_t>(toInt64(keys[i]));
-                    flags.reachedPrevious = previous[i] == "t";
-                    flags.reached = reached[i] == "t";
-                    state.flags.push_back(flags);
-                }
-                state.lastUpload = toInt64(PQgetvalue(chunk.get(), row, 5));
+                // The flags are the achievement string's, read as the upload was; one that does not read
+                // (no upload the server accepted) shows none, as in the SQLite store.
+                const std::string_view achiv(PQgetvalue(chunk.get(), row, 2),
+                                             static_cast<size_t>(PQgetlength(chunk.get(), row, 2)));
+                auto flags = parseAchievementString(achiv);
+                if (flags) state.flags = std::move(*flags);
+                state.lastUpload = toInt64(PQgetvalue(chunk.get(), row, 3));
                 visited = true;
                 visit(state);
                 if (row == rows - 1) last = state.session;
@@ -569,20 +880,26 @@ private:
                             state ? state : "", PQstatus(conn) != CONNECTION_OK);
     }
 
+    // formats: empty when every parameter is text; otherwise 1 for each parameter in binary form.
     Result execute(PGconn* conn, const char* statement, const std::vector<std::string>& params,
-                   const std::string& what) {
+                   const std::string& what, const std::vector<int>& formats = {}) {
         std::vector<const char*> values;
+        std::vector<int> lengths;
         values.reserve(params.size());
-        for (const std::string& param : params) {
+        lengths.reserve(params.size());
+        for (size_t i = 0; i < params.size(); ++i) {
+            const std::string& param = params[i];
             // Text travels NUL-terminated and the server's text type cannot hold NUL: refuse it
             // rather than store a cut value.
-            if (param.find('\0') != std::string::npos)
+            if ((formats.empty() || formats[i] == 0) && param.find('\0') != std::string::npos)
                 throw std::runtime_error("PostgreSQL database " + pool_.name() + ": cannot " + what +
                                          ": a text holds a NUL character");
             values.push_back(param.c_str());
+            lengths.push_back(static_cast<int>(param.size()));
         }
-        Result result(
-            PQexecPrepared(conn, statement, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+        Result result(PQexecPrepared(conn, statement, static_cast<int>(values.size()), values.data(),
+                                     formats.empty() ? nullptr : lengths.data(),
+                                     formats.empty() ? nullptr : formats.data(), 0));
         ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) failOn(conn, result.get(), what);
         return result;

@@ -624,6 +624,209 @@ TEST(PrivatePostgresTest, WhatAKilledRunLeftIsClearedByTheNext) {
     EXPECT_EQ(next.query("postgres", "SELECT 1")[0][0], "1");
 }
 
+// A second, empty database beside the test's own, gone when the test ends.
+class SecondDatabase {
+public:
+    SecondDatabase(Database database, const std::optional<parlevo::testing::TempDir>& folder, PrivatePostgres* postgres,
+                   const std::string& name)
+        : postgres_(postgres), name_(name + "_second") {
+        address_ = database == Database::Sqlite ? (folder->path() / "second.db").string()
+                                                : postgres_->createDatabase(name_);
+    }
+    ~SecondDatabase() {
+        if (postgres_) postgres_->dropDatabase(name_);
+    }
+    SecondDatabase(const SecondDatabase&) = delete;
+    SecondDatabase& operator=(const SecondDatabase&) = delete;
+    const std::string& address() const { return address_; }
+
+private:
+    PrivatePostgres* postgres_;
+    std::string name_;
+    std::string address_;
+};
+
+// Made-up uploads over a few sessions and keys: each names a random part of the keys, so keys drop
+// out of a session's latest state and come back, and some reset the progress.
+Upload randomUpload(std::mt19937& random, uint32_t sessions, int64_t at) {
+    std::vector<AchievementFlags> flags;
+    for (int32_t key = 1; key <= 6; ++key) {
+        if (random() % 3 == 0) continue;
+        flags.push_back({key * 10, random() % 2 == 1, random() % 3 == 0});
+    }
+    std::vector<int32_t> track;
+    for (auto i = random() % 5; i > 0; --i) track.push_back(static_cast<int32_t>(random() % 3000) - 5);
+    return makeUpload(sessionId(static_cast<uint32_t>(random() % sessions)), achivOf(flags), at, track,
+                      random() % 5 == 0 ? 1 : 0);
+}
+
+TEST_P(StoreContract, ALoggedRunStoresWhatTheSameUploadsOneByOneWould) {
+    SecondDatabase second(GetParam(), folder_, postgres_, name_);
+    auto logged = open();
+    auto oneByOne = openStore(second.address());
+    std::mt19937 random(7);
+    int64_t at = 1710500000;
+    int64_t through = 0;
+    // Runs of every size up to many uploads per session, and an empty one.
+    for (size_t length : {1u, 12u, 0u, 40u, 3u, 25u}) {
+        SCOPED_TRACE("a run of " + std::to_string(length));
+        std::vector<Upload> run;
+        for (size_t i = 0; i < length; ++i) run.push_back(randomUpload(random, 5, at++));
+        through += static_cast<int64_t>(length);
+        logged->addLogged(run, {"log", through});
+        for (const Upload& upload : run) oneByOne->addUpload(upload);
+        EXPECT_EQ(logged->achievementCounts(), oneByOne->achievementCounts());
+        EXPECT_EQ(logged->achievementCounts(), recount(*logged));
+        EXPECT_EQ(logged->loggedThrough("log"), through);
+    }
+
+    const auto latest = latestOf(*logged), expected = latestOf(*oneByOne);
+    ASSERT_EQ(latest.size(), expected.size());
+    for (size_t i = 0; i < latest.size(); ++i) {
+        EXPECT_EQ(latest[i].session, expected[i].session);
+        EXPECT_EQ(latest[i].track, expected[i].track);
+        EXPECT_EQ(latest[i].flags, expected[i].flags);
+        EXPECT_EQ(latest[i].lastUpload, expected[i].lastUpload);
+    }
+    // The history in the order of the run, every value as the one-by-one store wrote it.
+    const std::string history =
+        "SELECT session, received_at, achiv, track, start, \"end\", minimizations, maximizations, platform, restart "
+        "FROM uploads ORDER BY id";
+    const auto rowsLogged = rows(history);
+    std::vector<std::vector<std::string>> rowsOneByOne;
+    if (postgres_) {
+        rowsOneByOne = postgres_->query(name_ + "_second", history);
+    } else {
+        const std::string mine = address_;
+        address_ = second.address();
+        rowsOneByOne = rows(history);
+        address_ = mine;
+    }
+    EXPECT_EQ(rowsLogged.size(), static_cast<size_t>(through));
+    EXPECT_EQ(rowsLogged, rowsOneByOne);
+    EXPECT_EQ(logged->report().playersPerDay, oneByOne->report().playersPerDay);
+}
+
+// Two upload logs applied at once and uploads stored directly, all on the same few sessions.
+TEST_P(StoreContract, RunsAndUploadsOfTheSameSessionsAtOnceLoseNoCount) {
+    auto store = open();
+    constexpr int appliers = 2, uploaders = 2;
+    constexpr int runs = 12, runLength = 30, uploads = 60;
+    constexpr uint32_t sessions = 6;
+    std::latch start(appliers + uploaders);
+    std::vector<std::string> failures(appliers + uploaders);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < appliers + uploaders; ++t) {
+        workers.emplace_back([&, t] {
+            std::mt19937 random(static_cast<uint32_t>(100 + t));
+            start.arrive_and_wait();
+            try {
+                if (t < appliers) {
+                    for (int r = 0; r < runs; ++r) {
+                        std::vector<Upload> run;
+                        for (int i = 0; i < runLength; ++i) {
+                            run.push_back(randomUpload(random, sessions, 1710500000));
+                            run.back().track = {t, r * runLength + i};
+                        }
+                        store->addLogged(run, {"log-" + std::to_string(t), (r + 1) * runLength});
+                    }
+                } else {
+                    for (int i = 0; i < uploads; ++i) {
+                        Upload upload = randomUpload(random, sessions, 1710500000);
+                        upload.track = {t, i};
+                        store->addUpload(upload);
+                    }
+                }
+            } catch (const std::exception& error) {
+                failures[static_cast<size_t>(t)] = error.what();
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    for (int t = 0; t < appliers + uploaders; ++t) EXPECT_EQ(failures[static_cast<size_t>(t)], "") << "thread " << t;
+
+    EXPECT_EQ(store->uploadCount(), appliers * runs * runLength + uploaders * uploads);
+    for (int t = 0; t < appliers; ++t) EXPECT_EQ(store->loggedThrough("log-" + std::to_string(t)), runs * runLength);
+    EXPECT_EQ(store->achievementCounts(), recount(*store));
+    // Each session's latest state is one of the uploads, with the flags that upload had.
+    for (const SessionState& state : latestOf(*store)) {
+        ASSERT_EQ(state.track.size(), 2u);
+        const auto found = rows("SELECT achiv FROM uploads WHERE session = '" + state.session + "' AND track = '" +
+                                std::to_string(state.track[0]) + ";" + std::to_string(state.track[1]) + "'");
+        ASSERT_EQ(found.size(), 1u) << state.session;
+        EXPECT_EQ(state.flags, flagsOf(found[0][0])) << state.session;
+    }
+}
+
+// A database the earlier program made: the latest state kept its own copy of the track and its flags
+// as arrays. Opening it moves it on and keeps what it held; the next uploads count from it.
+TEST_P(PostgresStoreTest, ADatabaseOfTheSecondSchemaIsUpgradedWithEverythingItHeld) {
+    std::string sql = R"sql(
+CREATE TABLE schema_version (version integer PRIMARY KEY,
+    applied_at bigint NOT NULL DEFAULT extract(epoch FROM now())::bigint);
+INSERT INTO schema_version (version) VALUES (1), (2);
+CREATE TABLE uploads (id bigserial PRIMARY KEY, session text COLLATE "C" NOT NULL, received_at bigint NOT NULL,
+    achiv text NOT NULL, track text NOT NULL, start text NOT NULL, "end" text NOT NULL, minimizations text NOT NULL,
+    maximizations text NOT NULL, platform integer NOT NULL, restart integer NOT NULL);
+CREATE INDEX uploads_session ON uploads (session);
+CREATE TABLE latest (session text COLLATE "C" PRIMARY KEY, upload_id bigint NOT NULL, received_at bigint NOT NULL,
+    track text NOT NULL, achiv text NOT NULL, flag_keys integer[] NOT NULL, flag_previous boolean[] NOT NULL,
+    flag_reached boolean[] NOT NULL);
+CREATE TABLE achievement_counts (key integer PRIMARY KEY, reached bigint NOT NULL DEFAULT 0,
+    forked bigint NOT NULL DEFAULT 0);
+CREATE TABLE errors (id bigserial PRIMARY KEY, session text COLLATE "C" NOT NULL, received_at bigint NOT NULL,
+    text text NOT NULL);
+CREATE TABLE upload_logs (log text COLLATE "C" PRIMARY KEY, through bigint NOT NULL);
+CREATE FUNCTION parlevo_add_upload(
+    p_session text, p_received_at bigint, p_achiv text, p_track text, p_start text, p_end text,
+    p_minimizations text, p_maximizations text, p_platform integer, p_restart integer,
+    p_keys integer[], p_previous boolean[], p_reached boolean[]) RETURNS bigint
+LANGUAGE sql AS 'SELECT 0::bigint';
+INSERT INTO uploads (session, received_at, achiv, track, start, "end", minimizations, maximizations, platform, restart)
+    VALUES ('S1', 1710500000, '3:1:0', '1', '_', '_', '', '', 0, 0),
+           ('S1', 1710500100, '3:0:1_7:1:0_9:0:0', '1;2;3', '_', '_', '', '', 0, 0),
+           ('S2', 1710500200, '3:1:1_7:0:0', '4;5', '_', '_', '', '', 1, 0);
+INSERT INTO latest VALUES
+    ('S1', 2, 1710500100, '1;2;3', '3:0:1_7:1:0_9:0:0', '{3,7,9}', '{f,t,f}', '{t,f,f}'),
+    ('S2', 3, 1710500200, '4;5', '3:1:1_7:0:0', '{3,7}', '{t,f}', '{t,f}');
+INSERT INTO achievement_counts VALUES (3, 2, 2), (7, 0, 1), (9, 0, 0), (40, 0, 0);
+INSERT INTO upload_logs VALUES ('log-a', 3);
+)sql";
+    for (const auto& [token, session] : {std::pair{std::string("'S1'"), sessionId(1)}, {"'S2'", sessionId(2)}})
+        for (size_t at; (at = sql.find(token)) != std::string::npos;)
+            sql.replace(at, token.size(), "'" + session + "'");
+    postgres_->query(name_, sql);
+
+    auto store = open();
+    EXPECT_EQ(rows("SELECT max(version) FROM schema_version")[0][0], std::to_string(3));
+    EXPECT_EQ(store->uploadCount(), 3);
+    EXPECT_EQ(store->loggedThrough("log-a"), 3);
+    const std::vector<AchievementCount> before = {{3, 2, 2}, {7, 0, 1}, {9, 0, 0}, {40, 0, 0}};
+    EXPECT_EQ(store->achievementCounts(), before);
+    EXPECT_EQ(recount(*store), before);
+    auto latest = latestOf(*store);
+    ASSERT_EQ(latest.size(), 2u);
+    const SessionState& first = latest[0].session == sessionId(1) ? latest[0] : latest[1];
+    const SessionState& other = latest[0].session == sessionId(1) ? latest[1] : latest[0];
+    EXPECT_EQ(first.session, sessionId(1));
+    EXPECT_EQ(first.track, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(first.flags, flagsOf("3:0:1_7:1:0_9:0:0"));
+    EXPECT_EQ(first.lastUpload, 1710500100);
+    EXPECT_EQ(other.session, sessionId(2));
+    EXPECT_EQ(other.track, (std::vector<int32_t>{4, 5}));
+
+    // Both ways of storing count from what the sessions had before the upgrade.
+    store->addUpload(makeUpload(sessionId(2), "3:0:0_7:1:1", 1710500300, {4, 5, 6}));
+    store->addLogged(std::vector<Upload>{makeUpload(sessionId(1), "9:1:1", 1710500400, {1, 2, 3, 4}),
+                                         makeUpload(sessionId(3), "3:1:0", 1710500500, {8})},
+                     {"log-a", 5});
+    const std::vector<AchievementCount> after = {{3, 0, 1}, {7, 1, 1}, {9, 1, 1}, {40, 0, 0}};
+    EXPECT_EQ(store->achievementCounts(), after);
+    EXPECT_EQ(recount(*store), after);
+    EXPECT_EQ(store->uploadCount(), 6);
+    EXPECT_EQ(store->loggedThrough("log-a"), 5);
+}
+
 }  // namespace
 }  // namespace parlevo::server
 
