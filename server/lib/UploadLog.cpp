@@ -581,6 +581,8 @@ private:
     // time; one the database keeps refusing while it takes the mark is set aside in the refused file,
     // so that one bad upload holds up no other. While the database itself fails, the run is tried
     // again and again; false when it still fails and the log is closing (or opening, with atOpening).
+    // A failed attempt may have been stored all the same (a connection lost while its commit was
+    // answered): the database's mark tells, and nothing is stored twice.
     bool storeRun(const std::vector<Logged>& run, bool atOpening) {
         std::vector<Upload> uploads;
         uploads.reserve(run.size());
@@ -589,6 +591,7 @@ private:
             store_->addLogged(uploads, {id_, run.back().number});
             return true;
         } catch (const std::exception& e) {
+            if (storedThrough() >= run.back().number) return true;
             if (run.size() > 1)
                 warn("cannot store " + std::to_string(run.size()) + " logged uploads at once (" + e.what() +
                      "); storing them one at a time");
@@ -602,13 +605,28 @@ private:
                 } catch (const std::exception& e) {
                     why = e.what();
                 }
+                if (storedThrough() >= run[i].number) break;
                 if (attempt >= 3) {
+                    // Does the database take anything? The mark it has already, written again, tells.
+                    bool databaseWorks = false;
                     try {
-                        store_->addLogged({}, {id_, run[i].number});
-                        setAside(run[i], why);
-                        break;
+                        store_->addLogged({}, {id_, run[i].number - 1});
+                        databaseWorks = true;
                     } catch (const std::exception&) {
-                        // The database takes nothing at all: it is the database that fails.
+                        // It is the database that fails, not this upload.
+                    }
+                    if (databaseWorks) {
+                        try {
+                            // Set aside first: should the server stop in between, it is set aside
+                            // twice rather than lost.
+                            setAside(run[i], why);
+                            store_->addLogged({}, {id_, run[i].number});
+                            warn("the database refused upload " + std::to_string(run[i].number) + " of session " +
+                                 run[i].upload.session + " (" + why + "); it is set aside in " +
+                                 refusedPath_.string());
+                            break;
+                        } catch (const std::exception&) {
+                        }
                     }
                     if (atOpening || stopping()) return false;
                     if (attempt == 3) warn("the database stores nothing (" + why + "); trying again");
@@ -619,6 +637,15 @@ private:
         return true;
     }
 
+    // How far the database has stored this log; -1 when it cannot tell.
+    int64_t storedThrough() {
+        try {
+            return store_->loggedThrough(id_);
+        } catch (const std::exception&) {
+            return -1;
+        }
+    }
+
     // One line per upload the database refused, with the reason, for the server's operator.
     void setAside(const Logged& r, const std::string& why) {
         const Upload& u = r.upload;
@@ -627,8 +654,7 @@ private:
             << u.end << '\t' << trackText(u.track) << '\t' << u.minimizations << '\t' << u.maximizations << '\t'
             << u.platform << '\t' << u.restart << '\t' << why << '\n';
         out.flush();
-        warn("the database refused upload " + std::to_string(r.number) + " of session " + u.session + " (" + why +
-             "); it is set aside in " + refusedPath_.string());
+        if (!out) throw failure(refusedPath_, "cannot set an upload aside");
     }
 
     void waitForStored() {

@@ -52,12 +52,20 @@ public:
     std::atomic<int> runs{0};
 
     void addUpload(const Upload& u) override { inner_->addUpload(u); }
+    // Runs the database stores and then reports as failed, as when the connection is lost while the
+    // commit is answered.
+    std::atomic<int> lostAnswers{0};
+
     void addLogged(std::span<const Upload> uploads, const LogMark& mark) override {
         if (refuseAll) throw std::runtime_error("disk I/O error");
         for (const Upload& u : uploads)
             if (u.session == refusedSession) throw std::runtime_error("constraint failed");
         inner_->addLogged(uploads, mark);
         ++runs;
+        if (!uploads.empty() && lostAnswers > 0) {
+            --lostAnswers;
+            throw std::runtime_error("server closed the connection unexpectedly");
+        }
     }
     int64_t loggedThrough(const std::string& log) override { return inner_->loggedThrough(log); }
     void addError(const ErrorReport& r) override { inner_->addError(r); }
@@ -176,7 +184,7 @@ TEST_F(UploadLogTest, ATornRecordAtTheEndIsLeftAndWhatPrecedesItIsStored) {
     for (int i = 0; i < 5; ++i) {
         ASSERT_LE(end + 16, file.size());
         uint32_t payload = 0;
-        for (int b = 0; b < 4; ++b) payload |= static_cast<uint32_t>(static_cast<uint8_t>(file[end + 4 + b])) << (8 * b);
+        for (int b = 0; b < 4; ++b) payload |= static_cast<uint32_t>(static_cast<uint8_t>(file[end + 4 + static_cast<size_t>(b)])) << (8 * b);
         end += 16 + payload + 4;
     }
     ASSERT_LE(end, file.size());
@@ -229,6 +237,19 @@ TEST_F(UploadLogTest, AnUploadTheDatabaseKeepsRefusingIsSetAsideAndTheOthersAreS
     EXPECT_NE(warned().find("set aside"), std::string::npos) << warned();
     store.reset();
     EXPECT_EQ(open()->uploadCount(), 11);
+}
+
+// A run reported as failed although the database stored it is not stored again.
+TEST_F(UploadLogTest, ARunStoredButReportedAsFailedIsNotStoredTwice) {
+    Switched* switches = nullptr;
+    auto store = open(&switches);
+    switches->lostAnswers = 3;
+    for (int i = 0; i < 200; ++i) store->addUpload(upload(i % 13, i, 1710500000 + i));
+    EXPECT_EQ(store->uploadCount(), 200);
+    EXPECT_EQ(switches->lostAnswers, 0);
+    EXPECT_EQ(store->achievementCounts(), recount(*store));
+    store.reset();
+    EXPECT_EQ(open()->uploadCount(), 200);
 }
 
 TEST_F(UploadLogTest, RefusesFilesItCannotUseNamingThem) {
