@@ -442,12 +442,7 @@ public:
     void addTrack(const std::vector<int32_t>& track) {
         const size_t lengthAt = bytes_.size();
         put32(0);
-        char digits[16];
-        for (size_t i = 0; i < track.size(); ++i) {
-            if (i > 0) bytes_ += ';';
-            const auto written = std::to_chars(digits, digits + sizeof digits, track[i]);
-            bytes_.append(digits, written.ptr);
-        }
+        appendTrackText(bytes_, track);
         setAt(lengthAt, static_cast<uint32_t>(bytes_.size() - lengthAt - 4));
         ++count_;
     }

@@ -5,12 +5,19 @@
 
 namespace parlevo::server {
 
-std::string trackText(const std::vector<int32_t>& track) {
-    std::string out;
+void appendTrackText(std::string& out, const std::vector<int32_t>& track) {
+    char digits[16];
     for (size_t i = 0; i < track.size(); ++i) {
         if (i > 0) out += ';';
-        out += std::to_string(track[i]);
+        const auto written = std::to_chars(digits, digits + sizeof digits, track[i]);
+        out.append(digits, written.ptr);
     }
+}
+
+std::string trackText(const std::vector<int32_t>& track) {
+    std::string out;
+    out.reserve(track.size() * 5);
+    appendTrackText(out, track);
     return out;
 }
 

@@ -39,6 +39,8 @@ struct ErrorReport {
 
 // A track as the stores keep it, and as the game sends it: identifiers joined by ";".
 std::string trackText(const std::vector<int32_t>& track);
+// The same, appended to `out`.
+void appendTrackText(std::string& out, const std::vector<int32_t>& track);
 // Reads a track: decimal 32-bit identifiers joined by ";", nothing else; throws std::runtime_error
 // on any other text.
 std::vector<int32_t> trackFromText(std::string_view text);
