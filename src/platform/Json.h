@@ -310,11 +310,8 @@ struct Codec<std::vector<T>> {
         std::vector<T> out;
         out.reserve(n.value().Size());
         size_t i = 0;
-        for (const auto& e : n.value().GetArray()) {
-            T t{};
-            json::read(n.element(e, i++), t);
-            out.push_back(std::move(t));
-        }
+        // Each element is read where it stays.
+        for (const auto& e : n.value().GetArray()) json::read(n.element(e, i++), out.emplace_back());
         list = std::move(out);
     }
 };
