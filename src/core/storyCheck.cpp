@@ -62,6 +62,10 @@ public:
         return it != entries_.end() && it->key == key ? static_cast<size_t>(it - entries_.begin()) : None;
     }
     bool contains(OptionalId key) const { return position(key) != None; }
+    // The same, looking first at the position after `from`: a successor is most often the next state.
+    size_t positionAfter(size_t from, OptionalId key) const {
+        return from + 1 < entries_.size() && entries_[from + 1].key == key ? from + 1 : position(key);
+    }
 
 private:
     std::vector<Entry> entries_;
@@ -89,7 +93,7 @@ std::optional<std::string> findLoop(const StateIndex& index) {
             const AState* s = index[at].state;
             if (!s || s->isEndThread() || offersAnswers(*s)) break;
             path.push_back(at);
-            at = index.position(s->getNextStates().front());
+            at = index.positionAfter(at, s->getNextStates().front());
         }
         for (const size_t p : path) safe[p] = true;
     }
@@ -115,7 +119,8 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         add({}, "thread identifier " + idText(th.MID()) + " is not its position " + std::to_string(position) +
                     " in the story list (files are taken in name order)");
     if (th.StartState().empty()) add({}, "member StartState is empty");
-    for (const auto& [key, istate, state] : index) {
+    for (size_t at = 0; at < index.size(); ++at) {
+        const auto& [key, istate, state] = index[at];
         if (!istate) {
             add(key, "is null");
             continue;
@@ -145,7 +150,7 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         const auto& next = state->getNextStates();
         if (next.empty() || !next.front())
             add(key, "neither offers answers nor ends its thread, and has no successor");
-        else if (!index.contains(next.front()))
+        else if (index.positionAfter(at, next.front()) == StateIndex::None)
             add(key, "successor " + idText(next.front()) + " is not a state of this thread");
     }
     if (!index.contains(th.MCurrentState()))
