@@ -60,10 +60,12 @@ void BM_StoryBareParse(benchmark::State& state) {
     World& w = world();
     std::vector<std::string> texts;
     for (const auto& name : w.resources.list("story")) texts.push_back(w.resources.text(name)->text);
+    // RapidJSON itself, as the game would call it with no checks of its own around the parse.
     for (auto _ : state)
         for (const auto& t : texts) {
-            platform::json::Document doc(t, "bench");
-            benchmark::DoNotOptimize(doc.root().isObject());
+            rapidjson::Document doc;
+            doc.Parse(t.data(), t.size());
+            benchmark::DoNotOptimize(doc.IsObject());
         }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(w.storyBytes));
 }

@@ -107,6 +107,9 @@ void gameContext::Load() {
     threadFiles.clear();
     const auto names = platform::current().resources->list("story");
     if (names.empty()) throw StoryError("no thread files under story/");
+    // The checks of the story lint, with the same verdict; each thread is checked as it is read, and
+    // the first finding is reported once every file has been read.
+    StoryChecker checker(nPCs);
     for (const auto& name : names) {
         const auto res = requireText(name);
         thread parsed;
@@ -120,14 +123,13 @@ void gameContext::Load() {
         th.MID(parsed.MID());
         th.MIDToIState() = std::move(parsed.MIDToIState());
         th.StartState(parsed.StartState());
+        checker.add(res.file, th);
         threads.push_back(std::move(th));
         threadFiles.push_back(res.file);
     }
-    // The checks of the story lint, with the same verdict.
-    std::vector<ThreadFile> files;
-    for (size_t i = 0; i < threads.size(); ++i) files.push_back({threadFiles[i], &threads[i]});
-    for (const auto& finding : checkStory(nPCs, files))
-        if (!finding.warning) throw StoryError(finding.text());
+    if (!checker.empty())
+        for (const auto& finding : checker.findings())
+            if (!finding.warning) throw StoryError(finding.text());
     stat.init();
 }
 

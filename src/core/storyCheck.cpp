@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
-#include <set>
 #include <stdexcept>
 #include <initializer_list>
-#include <unordered_map>
 
 #include "core/annotation.h"
 #include "platform/Text.h"
@@ -65,10 +62,21 @@ public:
         return it != entries_.end() && it->key == key ? static_cast<size_t>(it - entries_.begin()) : None;
     }
     bool contains(OptionalId key) const { return position(key) != None; }
+    // The same, looking first at the position after `from`: a successor is most often the next state.
+    size_t positionAfter(size_t from, OptionalId key) const {
+        return from + 1 < entries_.size() && entries_[from + 1].key == key ? from + 1 : position(key);
+    }
 
 private:
     std::vector<Entry> entries_;
 };
+
+// Whether the state's answers are not empty, without building them: the loop check runs only on a
+// thread without findings, where every answer has its successor.
+bool offersAnswers(const AState& s) {
+    if (const auto* choice = as<stateChoice>(&s)) return !choice->mChoices.empty();
+    return !s.buildChoices().empty();
+}
 
 // A run of states without answers that comes back to itself would never let the pass stop.
 std::optional<std::string> findLoop(const StateIndex& index) {
@@ -83,9 +91,9 @@ std::optional<std::string> findLoop(const StateIndex& index) {
                 return "states " + loop + idText(index[at].key) + " form a loop that offers no answer";
             }
             const AState* s = index[at].state;
-            if (!s || s->isEndThread() || !s->buildChoices().empty()) break;
+            if (!s || s->isEndThread() || offersAnswers(*s)) break;
             path.push_back(at);
-            at = index.position(s->getNextStates().front());
+            at = index.positionAfter(at, s->getNextStates().front());
         }
         for (const size_t p : path) safe[p] = true;
     }
@@ -111,7 +119,8 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         add({}, "thread identifier " + idText(th.MID()) + " is not its position " + std::to_string(position) +
                     " in the story list (files are taken in name order)");
     if (th.StartState().empty()) add({}, "member StartState is empty");
-    for (const auto& [key, istate, state] : index) {
+    for (size_t at = 0; at < index.size(); ++at) {
+        const auto& [key, istate, state] = index[at];
         if (!istate) {
             add(key, "is null");
             continue;
@@ -141,7 +150,7 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         const auto& next = state->getNextStates();
         if (next.empty() || !next.front())
             add(key, "neither offers answers nor ends its thread, and has no successor");
-        else if (!index.contains(next.front()))
+        else if (index.positionAfter(at, next.front()) == StateIndex::None)
             add(key, "successor " + idText(next.front()) + " is not a state of this thread");
     }
     if (!index.contains(th.MCurrentState()))
@@ -158,66 +167,120 @@ std::vector<StoryFinding> checkThread(const thread& th, size_t position, const s
     return checkThread(th, StateIndex(th), position, file);
 }
 
-std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const std::vector<ThreadFile>& threads) {
-    std::vector<StoryFinding> out;
-    std::set<int32_t> dialogs;
-    for (const auto& c : characters) dialogs.insert(c.mId);
-    std::unordered_map<StateId, size_t> owner;  // state identifier to the first thread that has it
-    size_t states = 0;
-    for (const auto& t : threads) states += t.th->MIDToIState().size();
-    owner.reserve(states);
-    std::vector<StateIndex> indexes;
-    indexes.reserve(threads.size());
-    for (size_t position = 0; position < threads.size(); ++position) {
-        const thread& th = *threads[position].th;
-        const std::string& file = threads[position].file;
-        const StateIndex& index = indexes.emplace_back(th);
-        for (auto& f : checkThread(th, index, position, file)) out.push_back(std::move(f));
-        for (const auto& [key, istate, state] : index)
-            if (istate && !owner.try_emplace(istate->getID(), position).second)
-                out.push_back({file, th.MID(), key,
-                               "state " + std::to_string(istate->getID()) +
-                                   " is also a state of an earlier thread; state identifiers are unique in the story",
-                               false});
+// The thread that first has each state identifier, in a table of open addressing: one array
+// instead of a node per state.
+class StoryChecker::Owners {
+public:
+    // Records `position` as the owner of `id`; false when `id` had an owner already.
+    bool claim(StateId id, uint32_t position) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        Slot& slot = slots_[slotOf(id)];
+        if (slot.owner != 0) return false;
+        slot = {id, position + 1};
+        ++count_;
+        return true;
     }
-    for (size_t position = 0; position < threads.size(); ++position) {
-        const auto& [file, th] = threads[position];
-        const auto add = [&, &file = file, th = th](std::optional<OptionalId> state, std::string what) {
-            out.push_back({file, th->MID(), state, std::move(what), false});
-        };
-        for (const int32_t start : th->StartState())
-            if (start != 0 && (start < 0 || !owner.contains(static_cast<StateId>(start))))
-                add({}, "start state " + std::to_string(start) + " is not a state of the story");
-        for (const auto& [key, istate, s] : indexes[position]) {
-            if (!s) continue;
-            const bool fullscreen = as<stateFullScreen>(s) != nullptr;
-            if (!fullscreen && !as<stateEnterWord>(s) && !dialogs.contains(s->origin()))
-                add(key, "dialog " + std::to_string(s->origin()) + " is not a character");
-            if (const auto* d = as<stateDialogue>(s)) {
-                if (d->mPhrases.empty()) add(key, "a dialogue state without lines");
-                for (size_t i = 0; i < d->mPhrases.size(); ++i) {
-                    const std::string& line = d->mPhrases[i].mPhrase;
-                    const auto at = [i] { return "line " + std::to_string(i); };
-                    if (isHistoryState(s->getID())) {
-                        try {
-                            (void)splitAnnotation(line);
-                        } catch (const std::invalid_argument& e) {
-                            add(key, at() + " of a history state lacks its date annotation: " + e.what());
-                        }
+    bool contains(StateId id) const { return !slots_.empty() && slots_[slotOf(id)].owner != 0; }
+
+private:
+    struct Slot {
+        StateId id = 0;
+        uint32_t owner = 0;  // the position plus one; 0 when the slot is free
+    };
+    // The slot of `id`, or the free one where it would go.
+    size_t slotOf(StateId id) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = (id * 0x9E3779B1u) & mask;
+        while (slots_[i].owner != 0 && slots_[i].id != id) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<Slot> old(std::max<size_t>(slots_.size() * 2, 1024));
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.owner != 0) slots_[slotOf(s.id)] = s;
+    }
+    std::vector<Slot> slots_;  // a power of two long, at most half full
+    size_t count_ = 0;
+};
+
+StoryChecker::StoryChecker(const std::vector<NPC>& characters) : owners_(std::make_unique<Owners>()) {
+    for (const auto& c : characters) dialogs_.push_back(c.mId);
+    std::sort(dialogs_.begin(), dialogs_.end());
+}
+
+StoryChecker::~StoryChecker() = default;
+
+void StoryChecker::add(const std::string& file, const thread& th) {
+    const size_t position = threads_.size();
+    const StateIndex index(th);
+    for (auto& f : checkThread(th, index, position, file)) own_.push_back(std::move(f));
+    for (const auto& [key, istate, state] : index)
+        if (istate && !owners_->claim(istate->getID(), static_cast<uint32_t>(position)))
+            own_.push_back({file, th.MID(), key,
+                            "state " + std::to_string(istate->getID()) +
+                                " is also a state of an earlier thread; state identifiers are unique in the story",
+                            false});
+    Thread& t = threads_.emplace_back(Thread{file, th.MID(), th.StartState(), {}});
+    const auto add = [&](std::optional<OptionalId> state, std::string what) {
+        t.stateFindings.push_back({file, th.MID(), state, std::move(what), false});
+    };
+    for (const auto& [key, istate, s] : index) {
+        if (!s) continue;
+        const bool fullscreen = as<stateFullScreen>(s) != nullptr;
+        if (!fullscreen && !as<stateEnterWord>(s) && !std::binary_search(dialogs_.begin(), dialogs_.end(), s->origin()))
+            add(key, "dialog " + std::to_string(s->origin()) + " is not a character");
+        if (const auto* d = as<stateDialogue>(s)) {
+            if (d->mPhrases.empty()) add(key, "a dialogue state without lines");
+            for (size_t i = 0; i < d->mPhrases.size(); ++i) {
+                const std::string& line = d->mPhrases[i].mPhrase;
+                const auto at = [i] { return "line " + std::to_string(i); };
+                if (isHistoryState(s->getID())) {
+                    try {
+                        (void)splitAnnotation(line);
+                    } catch (const std::invalid_argument& e) {
+                        add(key, at() + " of a history state lacks its date annotation: " + e.what());
                     }
-                    if (s->origin() == GroupChat && !line.starts_with("@") &&
-                        std::none_of(std::begin(Participants), std::end(Participants),
-                                     [&](const char* p) { return line.starts_with(p); }))
-                        add(key, at() + " of the group chat names no participant: \"" + line + "\"");
-                    if (platform::text::endsWith(line, "Читать далее...") && platform::text::split(line, '|').size() != 4)
-                        add(key, at() + " is a news card without its four \"|\" fields");
                 }
+                if (s->origin() == GroupChat && !line.starts_with("@") &&
+                    std::none_of(std::begin(Participants), std::end(Participants),
+                                 [&](const char* p) { return line.starts_with(p); }))
+                    add(key, at() + " of the group chat names no participant: \"" + line + "\"");
+                if (platform::text::endsWith(line, "Читать далее...") && platform::text::split(line, '|').size() != 4)
+                    add(key, at() + " is a news card without its four \"|\" fields");
             }
-            if (const auto* f = as<stateFullScreen>(s); f && !f->mPath.starts_with("fullscreens"))
-                add(key, "a full-screen picture outside the folder fullscreens");
         }
+        if (const auto* f = as<stateFullScreen>(s); f && !f->mPath.starts_with("fullscreens"))
+            add(key, "a full-screen picture outside the folder fullscreens");
+    }
+}
+
+std::vector<StoryFinding> StoryChecker::findings() const {
+    std::vector<StoryFinding> out = own_;
+    for (const Thread& t : threads_) {
+        // Start states may name a state of any thread, so they are looked up once every thread is in.
+        for (const int32_t start : t.startState)
+            if (start != 0 && (start < 0 || !owners_->contains(static_cast<StateId>(start))))
+                out.push_back({t.file, t.id, {}, "start state " + std::to_string(start) + " is not a state of the story", false});
+        out.insert(out.end(), t.stateFindings.begin(), t.stateFindings.end());
     }
     return out;
+}
+
+bool StoryChecker::empty() const {
+    if (!own_.empty()) return false;
+    for (const Thread& t : threads_) {
+        if (!t.stateFindings.empty()) return false;
+        for (const int32_t start : t.startState)
+            if (start != 0 && (start < 0 || !owners_->contains(static_cast<StateId>(start)))) return false;
+    }
+    return true;
+}
+
+std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const std::vector<ThreadFile>& threads) {
+    StoryChecker checker(characters);
+    for (const auto& t : threads) checker.add(t.file, *t.th);
+    return checker.findings();
 }
 
 }  // namespace parlevo::core

@@ -3,6 +3,7 @@
 // The loader stops at the first finding; the story lint reports them all, with its checks of the
 // pictures and sounds the story names on top.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,5 +37,34 @@ struct ThreadFile {
 // states, news cards and full-screen pictures). The loader refuses a story with any finding that is
 // not a warning; the story lint reports the same findings as errors.
 std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const std::vector<ThreadFile>& threads);
+
+// The same checks, with the same findings in the same order, taken a thread at a time as each is
+// read, while its states are still at hand.
+class StoryChecker {
+public:
+    explicit StoryChecker(const std::vector<NPC>& characters);
+    ~StoryChecker();
+    StoryChecker(const StoryChecker&) = delete;
+    StoryChecker& operator=(const StoryChecker&) = delete;
+    // The next thread of the story list.
+    void add(const std::string& file, const thread& th);
+    // What checkStory finds over the threads added.
+    std::vector<StoryFinding> findings() const;
+    // Whether findings() is empty, without making it.
+    bool empty() const;
+
+private:
+    class Owners;
+    struct Thread {
+        std::string file;
+        OptionalId id;
+        std::vector<int32_t> startState;
+        std::vector<StoryFinding> stateFindings;  // what the per-state checks across the story found in it
+    };
+    std::vector<int32_t> dialogs_;  // sorted
+    std::unique_ptr<Owners> owners_;
+    std::vector<StoryFinding> own_;  // each thread's own checks and its repeated identifiers, in thread order
+    std::vector<Thread> threads_;
+};
 
 }  // namespace parlevo::core

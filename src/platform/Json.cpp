@@ -1,6 +1,9 @@
 #include "platform/Json.h"
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <cstring>
 
@@ -103,17 +106,73 @@ size_t tooDeep(std::string_view body, size_t limit) {
     return std::string_view::npos;
 }
 
+// The document's own handler, refusing a level deeper than MaxDepth before the parser goes down
+// into it, so the recursive parser never runs deeper than that.
+class DepthGuard {
+public:
+    explicit DepthGuard(rapidjson::Document& d) : d_(d) {}
+    using Ch = char;
+    bool Null() { return d_.Null(); }
+    bool Bool(bool b) { return d_.Bool(b); }
+    bool Int(int i) { return d_.Int(i); }
+    bool Uint(unsigned u) { return d_.Uint(u); }
+    bool Int64(int64_t i) { return d_.Int64(i); }
+    bool Uint64(uint64_t u) { return d_.Uint64(u); }
+    bool Double(double d) { return d_.Double(d); }
+    bool RawNumber(const Ch* s, rapidjson::SizeType n, bool copy) { return d_.RawNumber(s, n, copy); }
+    bool String(const Ch* s, rapidjson::SizeType n, bool copy) { return d_.String(s, n, copy); }
+    bool Key(const Ch* s, rapidjson::SizeType n, bool copy) { return d_.Key(s, n, copy); }
+    bool StartObject() { return ++depth_ <= MaxDepth && d_.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) {
+        --depth_;
+        return d_.EndObject(n);
+    }
+    bool StartArray() { return ++depth_ <= MaxDepth && d_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        --depth_;
+        return d_.EndArray(n);
+    }
+
+private:
+    rapidjson::Document& d_;
+    size_t depth_ = 0;
+};
+
+// Parses a stream into `doc` with the depth guard; the outcome is the parser's.
+template <unsigned Flags, class Stream>
+rapidjson::ParseResult parseGuarded(rapidjson::Document& doc, Stream& is) {
+    rapidjson::ParseResult result;
+    const auto generate = [&](rapidjson::Document& d) {
+        rapidjson::Reader reader;
+        DepthGuard guard(d);
+        result = reader.Parse<Flags>(is, guard);
+        return !result.IsError();
+    };
+    doc.Populate(generate);
+    return result;
+}
+
 }  // namespace
 
-Document::Document(std::string_view input, std::string sourceName) : src_{std::move(sourceName)} {
-    const std::string_view body = text::stripBom(input);
+// A text that fails to parse is then looked at as a whole, as it always was: nesting deeper than
+// MaxDepth anywhere in it is reported first, at its first bracket too deep, and only then the
+// parser's fault. A text that parses was never deeper than the guard lets through, so it needs no
+// such look.
+void Document::fail(std::string_view body, const rapidjson::ParseResult& result) const {
     if (const size_t deep = tooDeep(body, MaxDepth); deep != std::string_view::npos)
         throw Error(src_.name + ": invalid JSON at " + position(body, deep) + ": nested deeper than " +
                     std::to_string(MaxDepth) + " levels");
-    doc_.Parse(body.data(), body.size());
-    if (doc_.HasParseError())
-        throw Error(src_.name + ": invalid JSON at " + position(body, doc_.GetErrorOffset()) + ": " +
-                    rapidjson::GetParseError_En(doc_.GetParseError()));
+    throw Error(src_.name + ": invalid JSON at " + position(body, result.Offset()) + ": " +
+                rapidjson::GetParseError_En(result.Code()));
+}
+
+Document::Document(std::string_view input, std::string sourceName) : src_{std::move(sourceName)} {
+    const std::string_view body = text::stripBom(input);
+    // As rapidjson::Document::Parse(text, length) reads: zero bytes included, and a byte-order
+    // mark's bytes at the start passed over.
+    rapidjson::MemoryStream ms(body.data(), body.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> is(ms);
+    if (const auto result = parseGuarded<rapidjson::kParseDefaultFlags>(doc_, is); result.IsError()) fail(body, result);
 }
 
 Document::Document(std::string_view input, std::string sourceName, InPlace) : src_{std::move(sourceName)} {
@@ -125,17 +184,12 @@ Document::Document(std::string_view input, std::string sourceName, InPlace) : sr
         *this = Document(input, std::move(src_.name));
         return;
     }
-    if (const size_t deep = tooDeep(body, MaxDepth); deep != std::string_view::npos)
-        throw Error(src_.name + ": invalid JSON at " + position(body, deep) + ": nested deeper than " +
-                    std::to_string(MaxDepth) + " levels");
     buffer_ = std::make_unique_for_overwrite<char[]>(body.size() + 1);
     std::memcpy(buffer_.get(), body.data(), body.size());
     buffer_[body.size()] = '\0';
-    doc_.ParseInsitu(buffer_.get());
+    rapidjson::InsituStringStream is(buffer_.get());
     // The position is counted in the text as it was, before the parse wrote into the copy.
-    if (doc_.HasParseError())
-        throw Error(src_.name + ": invalid JSON at " + position(body, doc_.GetErrorOffset()) + ": " +
-                    rapidjson::GetParseError_En(doc_.GetParseError()));
+    if (const auto result = parseGuarded<rapidjson::kParseInsituFlag>(doc_, is); result.IsError()) fail(body, result);
 }
 
 bool FieldReader::equalsIgnoreCase(std::string_view a, std::string_view b) { return text::equalsIgnoreCase(a, b); }

@@ -154,8 +154,8 @@ private:
     size_t index_ = 0;  // 1-based element index; 0 when a member or the root
 };
 
-// Deeper nesting than this is refused before parsing: the game writes a few levels, and the parser
-// would otherwise recurse once per level.
+// Deeper nesting than this is refused: the game writes a few levels, and the parser recurses once
+// per level. The parse stops at the first level too deep, so it never recurses further.
 inline constexpr size_t MaxDepth = 256;
 
 // A parsed document; throws Error naming the source, line and column when the text is not JSON or
@@ -171,6 +171,7 @@ public:
     const Source& source() const { return src_; }
 
 private:
+    [[noreturn]] void fail(std::string_view body, const rapidjson::ParseResult& result) const;
     Source src_;
     std::unique_ptr<char[]> buffer_;  // the copy a document parsed in place reads from
     rapidjson::Document doc_;
@@ -309,11 +310,8 @@ struct Codec<std::vector<T>> {
         std::vector<T> out;
         out.reserve(n.value().Size());
         size_t i = 0;
-        for (const auto& e : n.value().GetArray()) {
-            T t{};
-            json::read(n.element(e, i++), t);
-            out.push_back(std::move(t));
-        }
+        // Each element is read where it stays.
+        for (const auto& e : n.value().GetArray()) json::read(n.element(e, i++), out.emplace_back());
         list = std::move(out);
     }
 };

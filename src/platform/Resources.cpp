@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/Media.h"
 #include "platform/Text.h"
@@ -87,11 +88,19 @@ std::optional<TextResource> FolderResources::text(std::string_view name) const {
         while (got < 0 && errno == EINTR);
         return got > 0 ? static_cast<size_t>(got) : size_t{0};
     };
-    // Read in one piece, into the text that is handed on.
+    // Read in one piece, into the text that is handed on. The first bytes are read on their own, so
+    // that a byte-order mark is passed over rather than cut off the front of the whole text.
     struct stat info {};
-    const size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    const size_t fileSize = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    char head[3];
+    size_t headSize = 0;
+    for (size_t got = 1; headSize < sizeof head && got > 0; headSize += got)
+        got = readSome(head + headSize, sizeof head - headSize);
+    const size_t kept = std::string_view(head, headSize) == text::Bom ? 0 : headSize;
+    const size_t expected = kept + (fileSize > headSize ? fileSize - headSize : 0);
     std::string content(expected, '\0');
-    size_t size = 0;
+    std::memcpy(content.data(), head, kept);
+    size_t size = kept;
     for (size_t got = 1; size < expected && got > 0; size += got) got = readSome(content.data() + size, expected - size);
     content.resize(size);
     // A file that grew since, or whose size is not known, is read to its end.
@@ -100,7 +109,6 @@ std::optional<TextResource> FolderResources::text(std::string_view name) const {
         for (size_t got; (got = readSome(block, sizeof block)) > 0;) content.append(block, got);
     }
     ::close(fd);
-    if (content.starts_with(text::Bom)) content.erase(0, text::Bom.size());
     return TextResource{normalise(name), file->string(), std::move(content)};
 }
 

@@ -88,10 +88,25 @@ bool isValidUtf8(std::string_view s) {
     const auto* const end = p + s.size();
     while (p < end) {
         if (end - p >= 8) {
+            // Eight bytes at a time while they are ASCII and two-byte characters, as Russian text is.
+            constexpr uint64_t High = 0x8080808080808080ULL;
             uint64_t word;
             std::memcpy(&word, p, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
+            const uint64_t high = word & High;  // bit 7 of each byte
+            if (high == 0) {
                 p += 8;
+                continue;
+            }
+            const uint64_t bit6 = (word << 1) & High, bit5 = (word << 2) & High;  // moved to bit 7
+            const uint64_t lead = high & bit6 & ~bit5;                            // 110xxxxx
+            const uint64_t continuation = high & ~bit6;                           // 10xxxxxx
+            // A lead with none of bits 4..1 set is C0 or C1, an overlong form.
+            const uint64_t bits41 = word & 0x1E1E1E1E1E1E1E1EULL;
+            const uint64_t bits41Set = ((bits41 + 0x7F7F7F7F7F7F7F7FULL) | bits41) & High;
+            // Each continuation right after a lead and each lead but the last byte's before one; a
+            // lead in the last byte starts the next eight.
+            if ((high & bit6 & bit5) == 0 && continuation == (lead << 8) && (lead & ~bits41Set) == 0) {
+                p += (lead >> 63) ? 7 : 8;
                 continue;
             }
         }

@@ -156,12 +156,46 @@ TEST_F(BrokenStory, StopsWithAMessageNamingTheFileAndThePlaceAtFault) {
         {"story/00_main.json", "\"MNextStates\": [\n        7\n      ]", "\"MNextStates\": []",
          {"00_main.json", "MIDToIState.6", "has no successor"}},
         {"story/01_terminal.json", "\"MID\": 101", "\"MID\": 37", {"01_terminal.json", "state 37"}},
+        {"story/02_group.json", "\"StartState\": [\n    0\n  ]", "\"StartState\": [\n    777\n  ]",
+         {"02_group.json", "start state 777 is not a state of the story"}},
+        {"story/01_terminal.json", "\"origin\": 6,", "\"origin\": 5,", {"01_terminal.json", "dialog 5 is not a character"}},
         {"gc_Russian.json", "\"NPCs\": [", "\"NPCs\": {", {"gc_Russian.json", "invalid JSON"}},
         {"gc_Russian.json", "\"mId\": 6", "\"mId\": \"six\"", {"gc_Russian.json", "NPCs[2].mId"}},
     };
     for (const auto& c : cases) {
         SetUp();  // a fresh copy for each case
         edit(c.file, c.from, c.to);
+        const std::string message = loadError();
+        for (const auto& part : c.expected) EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+}
+
+// Every file is read before the checks speak, and the checks speak in their own order: each thread's
+// own findings first, then what spans the story.
+TEST_F(BrokenStory, TheFirstFindingIsTheSameWhicheverFileHoldsIt) {
+    struct Edit {
+        const char* file;
+        const char* from;
+        const char* to;
+    };
+    struct Case {
+        std::vector<Edit> edits;
+        std::vector<std::string> expected;
+    };
+    const Edit badLoop{"story/01_terminal.json", "\"MNextStates\": [\n        101\n      ]",
+                       "\"MNextStates\": [\n        100\n      ]"};
+    const Edit badStart{"story/00_main.json", "\"StartState\": [\n    0\n  ]", "\"StartState\": [\n    777\n  ]"};
+    const Edit badDialog{"story/00_main.json", "\"origin\": 1,", "\"origin\": 5,"};
+    const Edit badText{"story/02_group.json", "\"MID\": 2,", "\"MID\": 2"};
+    const Case cases[] = {
+        {{badLoop, badText}, {"02_group.json", "invalid JSON at line"}},
+        {{badStart, badLoop}, {"01_terminal.json", "form a loop"}},
+        {{badDialog, badLoop}, {"01_terminal.json", "form a loop"}},
+        {{badDialog, badStart}, {"00_main.json", "start state 777"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        for (const auto& e : c.edits) edit(e.file, e.from, e.to);
         const std::string message = loadError();
         for (const auto& part : c.expected) EXPECT_NE(message.find(part), std::string::npos) << message;
     }

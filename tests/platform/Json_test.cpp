@@ -169,6 +169,10 @@ TEST(Json, NestingFarBeyondAnyFileIsRefusedWithItsPlaceInsteadOfExhaustingTheSta
         {"brackets inside a text do not count", "{\"byId\": {\"1\": \"" + deep.substr(0, 1000) + "\"}, \"x\": " +
                                                     std::string(257, '{'),
          "r.json: invalid JSON at line 1, column 1281: nested deeper than 256 levels"},
+        {"well-formed, one level too deep", std::string(257, '[') + std::string(257, ']'),
+         "r.json: invalid JSON at line 1, column 257: nested deeper than 256 levels"},
+        {"a fault before the nesting is named after it", "{\"a\": tru, \"b\": " + std::string(300, '['),
+         "r.json: invalid JSON at line 1, column 272: nested deeper than 256 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

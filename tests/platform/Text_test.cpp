@@ -1,6 +1,9 @@
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
+#include <utf8.h>
+
+#include <random>
 
 namespace text = parlevo::platform::text;
 
@@ -56,4 +59,26 @@ TEST(Text, Utf8ValidityFollowsTheWellFormedSequences) {
         {std::string("a\0b", 3), true},
     };
     for (const auto& c : cases) EXPECT_EQ(text::isValidUtf8(c.bytes), c.valid) << text::toValidUtf8(c.bytes);
+}
+
+// The validator takes Russian text eight bytes at a time; strings built from pieces that land every
+// lead, continuation and fault at every place of the eight get the verdict of utf8cpp.
+TEST(Text, Utf8ValidityOfMixedTextAgreesWithUtf8cpp) {
+    const std::string pieces[] = {"а", "Я", "ё", "a", " ", "?", "\xD0", "\xD1", "\x9F", "\x80", "\xBF", "\xC0\xAF",
+                                  "\xC1\xBF", "\xC2\x80", "\xDF\xBF", "\xE2\x82\xAC", "\xED\xA0\x80", "\xE0\x80\xAF",
+                                  "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80", "\xFF", std::string(1, '\0')};
+    std::mt19937 random(7);
+    size_t valid = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::string s;
+        const size_t count = random() % 24;
+        // Mostly two-byte letters and blanks, as the story's lines are, with a fault now and then.
+        for (size_t i = 0; i < count; ++i) s += pieces[random() % 8 == 0 ? random() % std::size(pieces) : random() % 6];
+        const bool expected = utf8::is_valid(s.begin(), s.end());
+        valid += expected;
+        ASSERT_EQ(text::isValidUtf8(s), expected) << text::toValidUtf8(s);
+    }
+    // Both verdicts come up often.
+    EXPECT_GT(valid, 2000u);
+    EXPECT_LT(valid, 18000u);
 }
