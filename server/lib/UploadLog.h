@@ -33,11 +33,11 @@ struct UploadLogOptions {
     // are held in memory too, a few KiB each.
     size_t mostWaiting = 65536;
     // Uploads stored in one transaction, at most.
-    size_t mostPerRun = 16384;
+    size_t mostPerRun = 32768;
     // How long the uploads of a run are gathered before it is stored, unless it is half full sooner
     // or a read waits. A larger run writes each page of the sessions' latest states once for more
     // uploads, and so writes far less to the disk in all.
-    int gatherMilliseconds = 250;
+    int gatherMilliseconds = 1000;
     // How long a read waits for the database to store what was acknowledged before it.
     int readWaitSeconds = 30;
     // Told of failures the log works around: runs stored again one upload at a time, uploads the
