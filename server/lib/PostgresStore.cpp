@@ -3,9 +3,9 @@
 // carries a value.
 //
 // An upload is one call of the function parlevo_add_upload, so it is one round trip and one
-// transaction: it locks the session (an advisory lock on a hash of its identifier), reads the keys it
-// counted in, appends the upload, replaces the latest row and moves the achievement counts by the
-// difference. A run of logged uploads is one call of parlevo_add_logged, which does the same for the
+// transaction: it locks the session (one of 512 advisory locks, by a hash of its identifier), reads
+// the keys it counted in, appends the upload, replaces the latest row and moves the achievement
+// counts by the difference. A run of logged uploads is one call of parlevo_add_logged, which does the same for the
 // whole run set-wise: the run's sessions locked in ascending lock order, the history in one insert,
 // each session's latest row read and replaced once, the counts moved once per key. The arrays it
 // takes are sent in binary form, and what follows from the run alone (each session's last upload,
@@ -224,7 +224,7 @@ DECLARE
     v_counted bigint[];
 BEGIN
     -- One upload of a session at a time: the difference below needs the keys it replaces.
-    PERFORM pg_advisory_xact_lock(hashtextextended(p_session, 0));
+    PERFORM pg_advisory_xact_lock(3214759031864557568 + (hashtextextended(p_session, 0) & 511));
     SELECT l.counted INTO v_old FROM latest AS l WHERE l.session = p_session;
     IF NOT FOUND THEN
         v_old := '{}';
@@ -287,9 +287,11 @@ DECLARE
     v_ids bigint[];
 BEGIN
     -- The run's sessions, locked in one order by every writer, so that none waits for another in a
-    -- cycle; parlevo_add_upload takes the same lock of its one session.
-    PERFORM pg_advisory_xact_lock(t.k) FROM (
-        SELECT DISTINCT hashtextextended(unnest(p_latest_session), 0) AS k ORDER BY 1
+    -- cycle; parlevo_add_upload takes the same lock of its one session. A session's lock is one of
+    -- 512, by a hash of its identifier: however long the run, it holds at most 512 locks, which the
+    -- server's lock table has room for (a lock per session ran it out of shared memory).
+    PERFORM pg_advisory_xact_lock(3214759031864557568 + t.k) FROM (
+        SELECT DISTINCT hashtextextended(unnest(p_latest_session), 0) & 511 AS k ORDER BY 1
     ) AS t;
 
     -- The history in the run's order. The arrays are read side by side, element by element, in the

@@ -577,64 +577,75 @@ private:
         return stopping_;
     }
 
-    // Stores the run with its mark. Should the database refuse it, its uploads are stored one at a
-    // time; one the database keeps refusing while it takes the mark is set aside in the refused file,
-    // so that one bad upload holds up no other. While the database itself fails, the run is tried
-    // again and again; false when it still fails and the log is closing (or opening, with atOpening).
-    // A failed attempt may have been stored all the same (a connection lost while its commit was
-    // answered): the database's mark tells, and nothing is stored twice.
+    // Stores the run with its mark. Should the database refuse it, each half is stored the same way,
+    // so a run too large for the database is stored in smaller ones and one bad upload is found in
+    // a few steps; one the database keeps refusing while it takes the mark is set aside in the
+    // refused file, so that it holds up no other. While the database itself fails, the upload is
+    // tried again and again; false when it still fails and the log is closing (or opening, with
+    // atOpening). A failed attempt may have been stored all the same (a connection lost while its
+    // commit was answered): the database's mark tells, and nothing is stored twice.
     bool storeRun(const std::vector<Logged>& run, bool atOpening) {
         std::vector<Upload> uploads;
         uploads.reserve(run.size());
         for (const Logged& r : run) uploads.push_back(r.upload);
+        bool warned = false;
+        return storePart(run, uploads, 0, run.size(), atOpening, warned);
+    }
+
+    bool storePart(const std::vector<Logged>& run, const std::vector<Upload>& uploads, size_t from, size_t to,
+                   bool atOpening, bool& warned) {
+        const int64_t last = run[to - 1].number;
+        std::string why;
         try {
-            store_->addLogged(uploads, {id_, run.back().number});
+            store_->addLogged(std::span(uploads).subspan(from, to - from), {id_, last});
             return true;
         } catch (const std::exception& e) {
-            if (storedThrough() >= run.back().number) return true;
-            if (run.size() > 1)
-                warn("cannot store " + std::to_string(run.size()) + " logged uploads at once (" + e.what() +
-                     "); storing them one at a time");
+            why = e.what();
         }
-        for (size_t i = 0; i < run.size(); ++i) {
-            for (int attempt = 1;; ++attempt) {
-                std::string why;
-                try {
-                    store_->addLogged(std::span(&uploads[i], 1), {id_, run[i].number});
-                    break;
-                } catch (const std::exception& e) {
-                    why = e.what();
-                }
-                if (storedThrough() >= run[i].number) break;
-                if (attempt >= 3) {
-                    // Does the database take anything? The mark it has already, written again, tells.
-                    bool databaseWorks = false;
-                    try {
-                        store_->addLogged({}, {id_, run[i].number - 1});
-                        databaseWorks = true;
-                    } catch (const std::exception&) {
-                        // It is the database that fails, not this upload.
-                    }
-                    if (databaseWorks) {
-                        try {
-                            // Set aside first: should the server stop in between, it is set aside
-                            // twice rather than lost.
-                            setAside(run[i], why);
-                            store_->addLogged({}, {id_, run[i].number});
-                            warn("the database refused upload " + std::to_string(run[i].number) + " of session " +
-                                 run[i].upload.session + " (" + why + "); it is set aside in " +
-                                 refusedPath_.string());
-                            break;
-                        } catch (const std::exception&) {
-                        }
-                    }
-                    if (atOpening || stopping()) return false;
-                    if (attempt == 3) warn("the database stores nothing (" + why + "); trying again");
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(2000, 50 * attempt)));
+        if (storedThrough() >= last) return true;
+        if (to - from > 1) {
+            if (!warned)
+                warn("cannot store " + std::to_string(to - from) + " logged uploads at once (" + why +
+                     "); storing them in smaller runs");
+            warned = true;
+            const size_t middle = from + (to - from) / 2;
+            return storePart(run, uploads, from, middle, atOpening, warned) &&
+                   storePart(run, uploads, middle, to, atOpening, warned);
+        }
+        const Logged& one = run[from];
+        for (int attempt = 2;; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(2000, 50 * attempt)));
+            try {
+                store_->addLogged(std::span(&uploads[from], 1), {id_, one.number});
+                return true;
+            } catch (const std::exception& e) {
+                why = e.what();
             }
+            if (storedThrough() >= one.number) return true;
+            if (attempt < 3) continue;
+            // Does the database take anything? The mark it has already, written again, tells.
+            bool databaseWorks = false;
+            try {
+                store_->addLogged({}, {id_, one.number - 1});
+                databaseWorks = true;
+            } catch (const std::exception&) {
+                // It is the database that fails, not this upload.
+            }
+            if (databaseWorks) {
+                try {
+                    // Set aside first: should the server stop in between, it is set aside twice
+                    // rather than lost.
+                    setAside(one, why);
+                    store_->addLogged({}, {id_, one.number});
+                    warn("the database refused upload " + std::to_string(one.number) + " of session " +
+                         one.upload.session + " (" + why + "); it is set aside in " + refusedPath_.string());
+                    return true;
+                } catch (const std::exception&) {
+                }
+            }
+            if (atOpening || stopping()) return false;
+            if (attempt == 3) warn("the database stores nothing (" + why + "); trying again");
         }
-        return true;
     }
 
     // How far the database has stored this log; -1 when it cannot tell.

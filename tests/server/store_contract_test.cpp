@@ -836,3 +836,23 @@ int main(int argc, char** argv) {
     ::testing::AddGlobalTestEnvironment(parlevo::server::PostgresEnvironment::instance);
     return RUN_ALL_TESTS();
 }
+
+namespace parlevo::server {
+namespace {
+
+// A run as large as the upload log gathers, of that many different sessions, is one transaction:
+// nothing in it may grow with the number of sessions past what the database has room for (a lock
+// per session once ran PostgreSQL out of shared memory).
+TEST_P(StoreContract, ARunOfTensOfThousandsOfSessionsIsStoredInOneTransaction) {
+    auto store = open();
+    std::vector<Upload> run;
+    for (uint32_t i = 0; i < 40000; ++i)
+        run.push_back(makeUpload(sessionId(i + 1), i % 3 ? "3:1:0_7:0:0" : "3:1:1", 1710500000 + i, {1, 2}));
+    store->addLogged(run, {"big", 40000});
+    EXPECT_EQ(store->loggedThrough("big"), 40000);
+    EXPECT_EQ(store->uploadCount(), 40000);
+    EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{{3, 13334, 40000}, {7, 0, 0}}));
+}
+
+}  // namespace
+}  // namespace parlevo::server

@@ -55,9 +55,12 @@ public:
     // Runs the database stores and then reports as failed, as when the connection is lost while the
     // commit is answered.
     std::atomic<int> lostAnswers{0};
+    // Runs longer than this are refused, as a database refuses what it has no room for.
+    std::atomic<size_t> mostAtOnce{SIZE_MAX};
 
     void addLogged(std::span<const Upload> uploads, const LogMark& mark) override {
         if (refuseAll) throw std::runtime_error("disk I/O error");
+        if (uploads.size() > mostAtOnce) throw std::runtime_error("out of shared memory");
         for (const Upload& u : uploads)
             if (u.session == refusedSession) throw std::runtime_error("constraint failed");
         inner_->addLogged(uploads, mark);
@@ -250,6 +253,26 @@ TEST_F(UploadLogTest, ARunStoredButReportedAsFailedIsNotStoredTwice) {
     EXPECT_EQ(store->achievementCounts(), recount(*store));
     store.reset();
     EXPECT_EQ(open()->uploadCount(), 200);
+}
+
+// A run the database has no room for is stored in smaller runs, every upload once.
+TEST_F(UploadLogTest, ARunTooLargeForTheDatabaseIsStoredInSmallerOnes) {
+    Switched* switches = nullptr;
+    std::vector<AchievementCount> expected;
+    {
+        auto plain = openSqliteStore((dir.path() / "reference.db").string());
+        for (int i = 0; i < 150; ++i) plain->addUpload(upload(i % 17, i, 1710500000 + i));
+        expected = plain->achievementCounts();
+    }
+    auto store = open(&switches);
+    switches->mostAtOnce = 5;
+    switches->refuseAll = true;  // the uploads gather in the log meanwhile
+    for (int i = 0; i < 150; ++i) store->addUpload(upload(i % 17, i, 1710500000 + i));
+    switches->refuseAll = false;
+    EXPECT_EQ(store->uploadCount(), 150);
+    EXPECT_EQ(store->achievementCounts(), expected);
+    EXPECT_NE(warned().find("smaller runs"), std::string::npos) << warned();
+    EXPECT_EQ(std::ifstream(logPath.string() + ".refused").good(), false);
 }
 
 TEST_F(UploadLogTest, RefusesFilesItCannotUseNamingThem) {
