@@ -36,6 +36,7 @@
 #include "HttpServer.h"
 #include "Load.h"
 #include "Postgres.h"
+#include "ScratchFolder.h"
 #include "Service.h"
 #include "Store.h"
 #include "UploadLog.h"
@@ -185,27 +186,6 @@ std::string loadAverage() {
 }
 
 // A fresh folder, removed with everything in it at the end.
-class TempDir {
-public:
-    explicit TempDir(const std::string& under) {
-        std::string pattern = ((under.empty() ? fs::temp_directory_path() : fs::path(under)) /
-                               "parlevo-server-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error(pattern + ": cannot make a temporary folder: " + std::strerror(errno));
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 int64_t unixNow() { return static_cast<int64_t>(std::time(nullptr)); }
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -502,7 +482,7 @@ std::unique_ptr<server::Store> openTimed(const std::string& label, const std::st
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     try {
-        TempDir temp(options.dir);
+        server::ScratchFolder temp("parlevo-server-bench-", options.dir);
         const UploadMaker maker(statistic::WebTextFileChecker::uploadDigest());
 
         std::printf("parlevo-server-bench: %u cores, load %s; %d clients, %s s measured after %s s warm-up, "

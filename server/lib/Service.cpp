@@ -78,34 +78,27 @@ Response Service::handle(const Request& request) {
     // A HEAD request asks what a GET would answer; it stores nothing.
     const bool store = request.method == "GET";
 
-    if (name == "statistic.php") {
+    // Reads an upload or an error report from the query and, for a GET, stores it.
+    const auto take = [&](auto read, auto keep) -> Response {
         auto params = parseQuery(request.rawQuery);
         if (auto* refusal = std::get_if<Refusal>(&params)) return refused(*refusal);
-        auto upload = readUpload(std::get<Params>(params), options_.digest, clock_());
-        if (auto* refusal = std::get_if<Refusal>(&upload)) return refused(*refusal);
+        auto item = read(std::get<Params>(params));
+        if (auto* refusal = std::get_if<Refusal>(&item)) return refused(*refusal);
         if (store) {
             try {
-                store_.addUpload(std::get<Upload>(upload));
+                keep(std::get<0>(item));
             } catch (const std::exception& e) {
                 return storeFailed(e);
             }
         }
         return text(200, "OK");
-    }
-    if (name == "errorController.php") {
-        auto params = parseQuery(request.rawQuery);
-        if (auto* refusal = std::get_if<Refusal>(&params)) return refused(*refusal);
-        auto report = readErrorReport(std::get<Params>(params), clock_());
-        if (auto* refusal = std::get_if<Refusal>(&report)) return refused(*refusal);
-        if (store) {
-            try {
-                store_.addError(std::get<ErrorReport>(report));
-            } catch (const std::exception& e) {
-                return storeFailed(e);
-            }
-        }
-        return text(200, "OK");
-    }
+    };
+    if (name == "statistic.php")
+        return take([&](const Params& p) { return readUpload(p, options_.digest, clock_()); },
+                    [&](const Upload& u) { store_.addUpload(u); });
+    if (name == "errorController.php")
+        return take([&](const Params& p) { return readErrorReport(p, clock_()); },
+                    [&](const ErrorReport& r) { store_.addError(r); });
     if (name == "achievments.txt") {
         try {
             const int64_t now = clock_();

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <stdexcept>
-#include <system_error>
 
+#include "ScratchFolder.h"
 #include "core/AState.h"
 #include "core/gameContext.h"
 #include "platform/Clock.h"
@@ -21,35 +20,6 @@ namespace parlevo::server {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The game context reads a statistics file from the device's data folder while it loads; the
-// server gives it an empty folder of its own, so nothing of a player's files comes into the story.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device seed;
-        const fs::path base = fs::temp_directory_path();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const fs::path candidate = base / ("parlevo-server-story-" + std::to_string(seed()));
-            std::error_code ec;
-            if (fs::create_directory(candidate, ec)) {
-                path_ = candidate;
-                return;
-            }
-        }
-        throw std::runtime_error("cannot create a scratch folder under " + base.string());
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // What the makers call a thread: the character it talks with most, and the file it comes from.
 std::string threadName(const core::thread& th, const std::vector<core::NPC>& characters, const std::string& file,
@@ -80,7 +50,9 @@ StoryInfo StoryInfo::load(const std::string& assetsDir) {
     if (!fs::is_directory(assetsDir)) throw std::runtime_error("story folder " + assetsDir + " does not exist");
 
     // The game's own loading, with services of its own for the time it runs.
-    ScratchFolder scratch;
+    // The game context reads a statistics file from the device's data folder while it loads; the
+    // server gives it an empty folder of its own, so nothing of a player's files comes into the story.
+    ScratchFolder scratch("parlevo-server-story-");
     platform::SystemClock clock;
     platform::SystemRandom random;
     platform::FolderResources resources(assetsDir);

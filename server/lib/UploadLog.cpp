@@ -389,12 +389,12 @@ private:
         if (!beyond.empty())
             warn("storing " + std::to_string(beyond.size()) + " uploads left in the upload log " +
                  options_.path.string());
-        for (size_t at = 0; at < beyond.size(); at += options_.mostPerRun) {
-            std::vector<Logged> run(std::make_move_iterator(beyond.begin() + static_cast<ptrdiff_t>(at)),
-                                    std::make_move_iterator(
-                                        beyond.begin() +
-                                        static_cast<ptrdiff_t>(std::min(beyond.size(), at + options_.mostPerRun))));
-            if (!storeRun(run, true))
+        std::vector<Upload> left;
+        left.reserve(beyond.size());
+        for (Logged& r : beyond) left.push_back(std::move(r.upload));
+        for (size_t at = 0; at < left.size(); at += options_.mostPerRun) {
+            const size_t n = std::min(left.size() - at, options_.mostPerRun);
+            if (!storeRun(std::span(left).subspan(at, n), through + 1 + static_cast<int64_t>(at), true))
                 throw failure(options_.path, "the uploads left in the upload log cannot be stored");
         }
         next_ = highest + 1;
@@ -416,7 +416,7 @@ private:
 
     struct Group {
         std::vector<Job*> jobs;
-        std::vector<Logged> copies;
+        std::vector<Upload> copies;  // numbered first, first + 1, ...
         int64_t first = 0, last = 0;
     };
 
@@ -443,7 +443,7 @@ private:
         for (size_t i = 0; i < group.jobs.size(); ++i) {
             const int64_t number = group.first + static_cast<int64_t>(i);
             appendRecord(bytes, number, *group.jobs[i]->upload);
-            group.copies.push_back({number, *group.jobs[i]->upload});
+            group.copies.push_back(*group.jobs[i]->upload);
         }
         const auto size = static_cast<int64_t>(bytes.size());
         lock.lock();
@@ -518,7 +518,7 @@ private:
 
     void answer(Group& g) {
         logged_ = std::max(logged_, g.last);
-        for (Logged& c : g.copies) waiting_.push_back(std::move(c));
+        for (Upload& c : g.copies) waiting_.push_back(std::move(c));
         for (Job* j : g.jobs) {
             j->state = Job::Done;
             j->wake.notify_one();
@@ -560,14 +560,16 @@ private:
                                   [&] { return waiting_.size() >= enough || stopping_ || readers_ > 0; });
             if (waiting_.empty()) return;
             const size_t n = std::min(waiting_.size(), options_.mostPerRun);
-            std::vector<Logged> run(std::make_move_iterator(waiting_.begin()),
+            std::vector<Upload> run(std::make_move_iterator(waiting_.begin()),
                                     std::make_move_iterator(waiting_.begin() + static_cast<ptrdiff_t>(n)));
+            const int64_t first = stored_ + 1;
             lock.unlock();
-            const bool stored = storeRun(run, false);
+            const bool stored = storeRun(run, first, false);
             lock.lock();
             if (!stored) return;  // stopping with the database failing: the rest waits in the log
+            // Counted as waiting until stored (what is left of them was moved into the run).
             waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<ptrdiff_t>(n));
-            stored_ = run.back().number;
+            stored_ = first + static_cast<int64_t>(n) - 1;
             progress_.notify_all();
         }
     }
@@ -584,49 +586,46 @@ private:
     // tried again and again; false when it still fails and the log is closing (or opening, with
     // atOpening). A failed attempt may have been stored all the same (a connection lost while its
     // commit was answered): the database's mark tells, and nothing is stored twice.
-    bool storeRun(const std::vector<Logged>& run, bool atOpening) {
-        std::vector<Upload> uploads;
-        uploads.reserve(run.size());
-        for (const Logged& r : run) uploads.push_back(r.upload);
+    // The run's uploads are numbered first, first + 1, ...
+    bool storeRun(std::span<const Upload> run, int64_t first, bool atOpening) {
         bool warned = false;
-        return storePart(run, uploads, 0, run.size(), atOpening, warned);
+        return storePart(run, first, atOpening, warned);
     }
 
-    bool storePart(const std::vector<Logged>& run, const std::vector<Upload>& uploads, size_t from, size_t to,
-                   bool atOpening, bool& warned) {
-        const int64_t last = run[to - 1].number;
+    bool storePart(std::span<const Upload> run, int64_t first, bool atOpening, bool& warned) {
+        const int64_t last = first + static_cast<int64_t>(run.size()) - 1;
         std::string why;
         try {
-            store_->addLogged(std::span(uploads).subspan(from, to - from), {id_, last});
+            store_->addLogged(run, {id_, last});
             return true;
         } catch (const std::exception& e) {
             why = e.what();
         }
         if (storedThrough() >= last) return true;
-        if (to - from > 1) {
+        if (run.size() > 1) {
             if (!warned)
-                warn("cannot store " + std::to_string(to - from) + " logged uploads at once (" + why +
+                warn("cannot store " + std::to_string(run.size()) + " logged uploads at once (" + why +
                      "); storing them in smaller runs");
             warned = true;
-            const size_t middle = from + (to - from) / 2;
-            return storePart(run, uploads, from, middle, atOpening, warned) &&
-                   storePart(run, uploads, middle, to, atOpening, warned);
+            const size_t half = run.size() / 2;
+            return storePart(run.first(half), first, atOpening, warned) &&
+                   storePart(run.subspan(half), first + static_cast<int64_t>(half), atOpening, warned);
         }
-        const Logged& one = run[from];
+        const Upload& one = run.front();
         for (int attempt = 2;; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(2000, 50 * attempt)));
             try {
-                store_->addLogged(std::span(&uploads[from], 1), {id_, one.number});
+                store_->addLogged(run, {id_, first});
                 return true;
             } catch (const std::exception& e) {
                 why = e.what();
             }
-            if (storedThrough() >= one.number) return true;
+            if (storedThrough() >= first) return true;
             if (attempt < 3) continue;
             // Does the database take anything? The mark it has already, written again, tells.
             bool databaseWorks = false;
             try {
-                store_->addLogged({}, {id_, one.number - 1});
+                store_->addLogged({}, {id_, first - 1});
                 databaseWorks = true;
             } catch (const std::exception&) {
                 // It is the database that fails, not this upload.
@@ -635,10 +634,10 @@ private:
                 try {
                     // Set aside first: should the server stop in between, it is set aside twice
                     // rather than lost.
-                    setAside(one, why);
-                    store_->addLogged({}, {id_, one.number});
-                    warn("the database refused upload " + std::to_string(one.number) + " of session " +
-                         one.upload.session + " (" + why + "); it is set aside in " + refusedPath_.string());
+                    setAside(first, one, why);
+                    store_->addLogged({}, {id_, first});
+                    warn("the database refused upload " + std::to_string(first) + " of session " + one.session +
+                         " (" + why + "); it is set aside in " + refusedPath_.string());
                     return true;
                 } catch (const std::exception&) {
                 }
@@ -658,10 +657,9 @@ private:
     }
 
     // One line per upload the database refused, with the reason, for the server's operator.
-    void setAside(const Logged& r, const std::string& why) {
-        const Upload& u = r.upload;
+    void setAside(int64_t number, const Upload& u, const std::string& why) {
         std::ofstream out(refusedPath_, std::ios::app);
-        out << r.number << '\t' << u.session << '\t' << u.receivedAt << '\t' << u.achiv << '\t' << u.start << '\t'
+        out << number << '\t' << u.session << '\t' << u.receivedAt << '\t' << u.achiv << '\t' << u.start << '\t'
             << u.end << '\t' << trackText(u.track) << '\t' << u.minimizations << '\t' << u.maximizations << '\t'
             << u.platform << '\t' << u.restart << '\t' << why << '\n';
         out.flush();
@@ -703,7 +701,7 @@ private:
     int64_t next_ = 1;                // the number the next upload gets
     int64_t logged_ = 0;              // every upload up to this number is on disk
     int64_t stored_ = 0;              // and up to this one in the database
-    std::deque<Logged> waiting_;      // logged, not yet stored, in order
+    std::deque<Upload> waiting_;      // logged, not yet stored, in order: numbered from stored_ + 1
     bool broken_ = false;
     std::string brokenWhy_;
     bool stopping_ = false;
