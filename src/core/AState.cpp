@@ -12,16 +12,46 @@ namespace {
 
 constexpr size_t CutOff = 30;
 
-std::string cut(const std::string& s) {
-    return text::length(s) <= CutOff ? s : text::left(s, CutOff) + "...";
+std::string cut(std::string_view s) {
+    return text::length(s) <= CutOff ? std::string(s) : text::left(s, CutOff) + "...";
 }
 
 template <class T>
 void addKind(platform::json::TypeRegistry<IState>& r) {
-    r.add(std::string(T().jsonTypeName()), [] { return std::make_unique<T>(); });
+    r.add(std::string(T().jsonTypeName()), [](std::pmr::memory_resource* memory) {
+        return std::unique_ptr<IState>(new (memory) T(StoryAllocator(memory)));
+    });
+}
+
+// Each state is preceded by the memory it came from and the size taken there, so that deleting it
+// through any pointer gives it back where it came from; the header keeps the state's own alignment.
+struct StateHeader {
+    std::pmr::memory_resource* memory;
+    std::size_t bytes;
+};
+constexpr std::size_t HeaderBytes = alignof(std::max_align_t);
+static_assert(sizeof(StateHeader) <= HeaderBytes);
+
+void giveBack(void* p) {
+    if (!p) return;
+    auto* block = static_cast<std::byte*>(p) - HeaderBytes;
+    const StateHeader header = *reinterpret_cast<StateHeader*>(block);
+    header.memory->deallocate(block, header.bytes, HeaderBytes);
 }
 
 }  // namespace
+
+void* IState::operator new(std::size_t size, std::pmr::memory_resource* memory) {
+    const std::size_t bytes = size + HeaderBytes;
+    auto* block = static_cast<std::byte*>(memory->allocate(bytes, HeaderBytes));
+    ::new (block) StateHeader{memory, bytes};
+    return block + HeaderBytes;
+}
+
+void IState::operator delete(void* p, std::size_t) { giveBack(p); }
+
+// Called when a constructor throws after the memory was taken.
+void IState::operator delete(void* p, std::pmr::memory_resource*) { giveBack(p); }
 
 const platform::json::TypeRegistry<IState>& IState::registry() {
     static const auto r = [] {
@@ -55,16 +85,16 @@ AState::ChoiceMap stateChoice::buildChoices() const {
         if (i >= mNextStates.size() || !mNextStates[i])
             throw std::runtime_error("choice state " + std::to_string(mID) + ": answer " + std::to_string(i) +
                                      " has no successor");
-        map.insert_or_assign(mChoices[i].mText, static_cast<int32_t>(*mNextStates[i]));
+        map.insert_or_assign(std::string(mChoices[i].mText), static_cast<int32_t>(*mNextStates[i]));
     }
     return map;
 }
 
 std::string stateChoice::getDescription() const { return getGeneralDescription() + cut(mTitle); }
 
-stateDialogue::stateDialogue(StateId id, std::string description, std::vector<OptionalId> next,
-                             std::vector<Phrase> phrases, bool endThread, bool endGame)
-    : AState(id, std::move(description), std::move(next)), mPhrases(std::move(phrases)) {
+stateDialogue::stateDialogue(StateId id, std::string_view description, const std::vector<OptionalId>& next,
+                             const std::vector<Phrase>& phrases, bool endThread, bool endGame)
+    : AState(id, description, next), mPhrases(phrases.begin(), phrases.end()) {
     mEndThread = endThread;
     mEndGame = endGame;
     if (endThread || endGame) mNextStates = {std::nullopt};
@@ -73,13 +103,13 @@ stateDialogue::stateDialogue(StateId id, std::string description, std::vector<Op
 std::vector<std::string> stateDialogue::buildMessages() const {
     std::vector<std::string> out;
     out.reserve(mPhrases.size());
-    for (const auto& p : mPhrases) out.push_back(p.mPhrase);
+    for (const auto& p : mPhrases) out.emplace_back(p.mPhrase);
     return out;
 }
 
 std::string stateDialogue::getDescription() const {
     if (mPhrases.empty()) throw std::runtime_error("dialogue state " + std::to_string(mID) + " has no phrases");
-    const std::string& first = mPhrases.front().mPhrase;
+    const std::string_view first = mPhrases.front().mPhrase;
     const size_t n = text::length(first);
     if (n > CutOff) return getGeneralDescription() + text::left(first, CutOff) + "...";
     if (n == 0) return getGeneralDescription() + "...";
@@ -87,7 +117,7 @@ std::string stateDialogue::getDescription() const {
 }
 
 std::string stateFullScreen::buildImagePath() const {
-    std::string p = mPath + ", fullscreen";
+    std::string p = std::string(mPath) + ", fullscreen";
     if (mAnimationZoom) p += ", zoom";
     if (mAnimationSlide) p += ", slide";
     return p;

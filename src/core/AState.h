@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,13 +16,30 @@ namespace parlevo::core {
 using StateId = uint32_t;
 using OptionalId = std::optional<uint32_t>;
 
+// The memory a story is made in. A story is read once and never changed in play, so its states, their
+// texts and lists are made in one block of memory of the game context that is given back as a whole;
+// a state made on its own (in a test, a tool) gets the usual heap. The types are the standard ones
+// with that memory behind them.
+using StoryAllocator = std::pmr::polymorphic_allocator<std::byte>;
+using Text = std::pmr::string;
+template <class T>
+using List = std::pmr::vector<T>;
+
 // One answer offered to the player; its mID is its position in the state's answers.
 class Choice {
 public:
+    using allocator_type = StoryAllocator;
     Choice() = default;  // for the reader, which fills the members by name
-    Choice(uint32_t id, std::string text) : mID(id), mText(std::move(text)) {}
+    explicit Choice(const allocator_type& a) : mText(a) {}
+    Choice(uint32_t id, std::string_view text, const allocator_type& a = {}) : mID(id), mText(text, a) {}
+    Choice(const Choice&) = default;
+    Choice(Choice&&) = default;
+    Choice(const Choice& o, const allocator_type& a) : mID(o.mID), mText(o.mText, a) {}
+    Choice(Choice&& o, const allocator_type& a) : mID(o.mID), mText(std::move(o.mText), a) {}
+    Choice& operator=(const Choice&) = default;
+    Choice& operator=(Choice&&) = default;
     uint32_t mID = 0;
-    std::string mText;
+    Text mText;
     template <class V>
     void fields(V& v) {
         v("MID", mID);
@@ -38,11 +56,20 @@ public:
 // One spoken line. A text that begins with "@" is the player's own line.
 class Phrase final : public IPhrase {
 public:
+    using allocator_type = StoryAllocator;
     Phrase() = default;  // for the reader, which fills the members by name
-    Phrase(uint32_t phraseOrigin, std::string phrase) : mPhraseOrigin(phraseOrigin), mPhrase(std::move(phrase)) {}
+    explicit Phrase(const allocator_type& a) : mPhrase(a) {}
+    Phrase(uint32_t phraseOrigin, std::string_view phrase, const allocator_type& a = {})
+        : mPhraseOrigin(phraseOrigin), mPhrase(phrase, a) {}
+    Phrase(const Phrase&) = default;
+    Phrase(Phrase&&) = default;
+    Phrase(const Phrase& o, const allocator_type& a) : mPhraseOrigin(o.mPhraseOrigin), mPhrase(o.mPhrase, a) {}
+    Phrase(Phrase&& o, const allocator_type& a) : mPhraseOrigin(o.mPhraseOrigin), mPhrase(std::move(o.mPhrase), a) {}
+    Phrase& operator=(const Phrase&) = default;
+    Phrase& operator=(Phrase&&) = default;
     void sayPhrase() const override;
     uint32_t mPhraseOrigin = 0;
-    std::string mPhrase;
+    Text mPhrase;
     template <class V>
     void fields(V& v) {
         v("MPhraseOrigin", mPhraseOrigin);
@@ -74,6 +101,12 @@ class AState;
 
 class IState : public platform::json::Polymorphic<IState> {
 public:
+    // A state remembers the memory it was made in, which takes it back when it is deleted.
+    static void* operator new(std::size_t size) { return operator new(size, std::pmr::get_default_resource()); }
+    static void* operator new(std::size_t size, std::pmr::memory_resource* memory);
+    static void operator delete(void* p, std::size_t size);
+    static void operator delete(void* p, std::pmr::memory_resource* memory);
+
     // The state as a story state, or null: what a dynamic_cast to AState gives, at the cost of a call.
     virtual AState* storyState() { return nullptr; }
     const AState* storyState() const { return const_cast<IState*>(this)->storyState(); }
@@ -98,7 +131,7 @@ public:
     virtual std::string buildImagePath() const { return {}; }
 
     StateId getID() const final { return mID; }
-    const std::vector<OptionalId>& getNextStates() const { return mNextStates; }
+    const List<OptionalId>& getNextStates() const { return mNextStates; }
     bool isContainsNextState(OptionalId x) const;
     // "[K-12]: " with K the letter of the kind.
     std::string getGeneralDescription() const;
@@ -111,10 +144,10 @@ public:
     void origin(int32_t v) { mOrigin = v; }
     StateId MID() const { return mID; }
     void MID(StateId v) { mID = v; }
-    const std::string& MDescription() const { return mDescription; }
-    void MDescription(std::string v) { mDescription = std::move(v); }
-    const std::vector<OptionalId>& MNextStates() const { return mNextStates; }
-    void MNextStates(std::vector<OptionalId> v) { mNextStates = std::move(v); }
+    const Text& MDescription() const { return mDescription; }
+    void MDescription(std::string_view v) { mDescription = v; }
+    const List<OptionalId>& MNextStates() const { return mNextStates; }
+    void MNextStates(const std::vector<OptionalId>& v) { mNextStates.assign(v.begin(), v.end()); }
     bool MEndThread() const { return mEndThread; }
     void MEndThread(bool v) { mEndThread = v; }
     bool MEndGame() const { return mEndGame; }
@@ -131,13 +164,14 @@ public:
     }
 
 protected:
-    AState() = default;
-    AState(StateId id, std::string description, std::vector<OptionalId> next, int32_t origin = 0)
-        : mID(id), mDescription(std::move(description)), mNextStates(std::move(next)), mOrigin(origin) {}
+    explicit AState(const StoryAllocator& a = {}) : mDescription(a), mNextStates(a) {}
+    // A state made by hand, on the heap.
+    AState(StateId id, std::string_view description, const std::vector<OptionalId>& next, int32_t origin = 0)
+        : mID(id), mDescription(description), mNextStates(next.begin(), next.end()), mOrigin(origin) {}
 
     StateId mID = 0;
-    std::string mDescription;
-    std::vector<OptionalId> mNextStates;
+    Text mDescription;
+    List<OptionalId> mNextStates;
     bool mEndThread = false;
     bool mEndGame = false;
     int32_t mOrigin = 0;
@@ -146,22 +180,22 @@ protected:
 // Offers answers after its title; answer i leads to successor i.
 class stateChoice final : public AState {
 public:
-    stateChoice() = default;
-    stateChoice(StateId id, std::string description, std::vector<OptionalId> next, std::vector<Choice> choices,
-                std::string title)
-        : AState(id, std::move(description), std::move(next)), mChoices(std::move(choices)), mTitle(std::move(title)) {}
+    explicit stateChoice(const StoryAllocator& a = {}) : AState(a), mChoices(a), mTitle(a) {}
+    stateChoice(StateId id, std::string_view description, const std::vector<OptionalId>& next,
+                const std::vector<Choice>& choices, std::string_view title)
+        : AState(id, description, next), mChoices(choices.begin(), choices.end()), mTitle(title) {}
     void Init() override { mChoosedChoice = 0; }
-    std::vector<std::string> buildMessages() const override { return {mTitle}; }
+    std::vector<std::string> buildMessages() const override { return {std::string(mTitle)}; }
     // Throws std::runtime_error when an answer has no paired successor.
     ChoiceMap buildChoices() const override;
     std::string getDescription() const override;
     static constexpr char Letter = 'C';
     char kindLetter() const override { return Letter; }
-    void setTitle(std::string t) { mTitle = std::move(t); }
+    void setTitle(std::string_view t) { mTitle = t; }
 
     uint32_t mChoosedChoice = 0;
-    std::vector<Choice> mChoices;
-    std::string mTitle;
+    List<Choice> mChoices;
+    Text mTitle;
 
     template <class V>
     void fields(V& v) {
@@ -176,15 +210,15 @@ public:
 // A character's lines, delivered in order.
 class stateDialogue final : public AState {
 public:
-    stateDialogue() = default;
-    stateDialogue(StateId id, std::string description, std::vector<OptionalId> next, std::vector<Phrase> phrases,
-                  bool endThread, bool endGame);
+    explicit stateDialogue(const StoryAllocator& a = {}) : AState(a), mPhrases(a) {}
+    stateDialogue(StateId id, std::string_view description, const std::vector<OptionalId>& next,
+                  const std::vector<Phrase>& phrases, bool endThread, bool endGame);
     std::vector<std::string> buildMessages() const override;
     std::string getDescription() const override;
     static constexpr char Letter = 'D';
     char kindLetter() const override { return Letter; }
 
-    std::vector<Phrase> mPhrases;
+    List<Phrase> mPhrases;
     uint32_t mCurrentPhrase = 0;
 
     template <class V>
@@ -199,14 +233,14 @@ public:
 // Delivers nothing and offers nothing; play passes straight through it.
 class stateEnterWord final : public AState {
 public:
-    stateEnterWord() = default;
-    stateEnterWord(StateId id, std::string description, std::vector<OptionalId> next)
-        : AState(id, std::move(description), std::move(next)) {}
+    explicit stateEnterWord(const StoryAllocator& a = {}) : AState(a), mEnteredWord(a) {}
+    stateEnterWord(StateId id, std::string_view description, const std::vector<OptionalId>& next)
+        : AState(id, description, next) {}
     std::string getDescription() const override { return getGeneralDescription(); }
     static constexpr char Letter = 'E';
     char kindLetter() const override { return Letter; }
 
-    std::string mEnteredWord;
+    Text mEnteredWord;
 
     template <class V>
     void fields(V& v) {
@@ -219,11 +253,11 @@ public:
 // A picture that fills the screen.
 class stateFullScreen final : public AState {
 public:
-    stateFullScreen() { mOrigin = -1; }
-    stateFullScreen(StateId id, std::string description, std::vector<OptionalId> next, std::string path, bool zoom,
-                    bool slide)
-        : AState(id, std::move(description), std::move(next), -1),
-          mPath(std::move(path)),
+    explicit stateFullScreen(const StoryAllocator& a = {}) : AState(a), mPath(a) { mOrigin = -1; }
+    stateFullScreen(StateId id, std::string_view description, const std::vector<OptionalId>& next,
+                    std::string_view path, bool zoom, bool slide)
+        : AState(id, description, next, -1),
+          mPath(path),
           mAnimationZoom(zoom),
           mAnimationSlide(slide) {}
     int32_t buildTimeForAnswer() const override { return 5; }
@@ -232,7 +266,7 @@ public:
     static constexpr char Letter = 'F';
     char kindLetter() const override { return Letter; }
 
-    std::string mPath;
+    Text mPath;
     bool mAnimationZoom = false;
     bool mAnimationSlide = false;
 
@@ -249,15 +283,15 @@ public:
 // A picture or voice message sent in the chat.
 class stateImage final : public AState {
 public:
-    stateImage() { mOrigin = -1; }
-    stateImage(StateId id, std::string description, std::vector<OptionalId> next, std::string path)
-        : AState(id, std::move(description), std::move(next), -1), mPath(std::move(path)) {}
-    std::string buildImagePath() const override { return mPath + ", image"; }
+    explicit stateImage(const StoryAllocator& a = {}) : AState(a), mPath(a) { mOrigin = -1; }
+    stateImage(StateId id, std::string_view description, const std::vector<OptionalId>& next, std::string_view path)
+        : AState(id, description, next, -1), mPath(path) {}
+    std::string buildImagePath() const override { return std::string(mPath) + ", image"; }
     std::string getDescription() const override { return getGeneralDescription() + " [IMAGE]"; }
     static constexpr char Letter = 'I';
     char kindLetter() const override { return Letter; }
 
-    std::string mPath;
+    Text mPath;
 
     template <class V>
     void fields(V& v) {
@@ -271,20 +305,17 @@ public:
 // With mUntil ("HH:MM") the pause lasts until the first such local time at least mDelay seconds away.
 class stateWait final : public AState {
 public:
-    stateWait() = default;
-    stateWait(StateId id, std::string description, std::vector<OptionalId> next, uint32_t delay, std::string title,
-              std::string until = {})
-        : AState(id, std::move(description), std::move(next)),
-          mDelay(delay),
-          mTitle(std::move(title)),
-          mUntil(std::move(until)) {}
-    std::vector<std::string> buildMessages() const override { return {mTitle}; }
+    explicit stateWait(const StoryAllocator& a = {}) : AState(a), mTitle(a), mUntil(a) {}
+    stateWait(StateId id, std::string_view description, const std::vector<OptionalId>& next, uint32_t delay,
+              std::string_view title, std::string_view until = {})
+        : AState(id, description, next), mDelay(delay), mTitle(title), mUntil(until) {}
+    std::vector<std::string> buildMessages() const override { return {std::string(mTitle)}; }
     int32_t buildTimeForAnswer() const override { return static_cast<int32_t>(mDelay); }
     int32_t waitFrom(platform::DateTime base) const override;
     std::string getDescription() const override;
     static constexpr char Letter = 'W';
     char kindLetter() const override { return Letter; }
-    void setTitle(std::string t) { mTitle = std::move(t); }
+    void setTitle(std::string_view t) { mTitle = t; }
 
     struct TimeOfDay {
         int hour = 0, minute = 0;
@@ -295,8 +326,8 @@ public:
     static platform::DateTime nextLocal(platform::DateTime earliest, TimeOfDay at);
 
     uint32_t mDelay = 0;
-    std::string mTitle;
-    std::string mUntil;
+    Text mTitle;
+    Text mUntil;
 
     template <class V>
     void fields(V& v) {

@@ -105,6 +105,8 @@ void gameContext::Load() {
 
     threads.clear();
     threadFiles.clear();
+    storyMemory = std::make_unique<StoryMemory>();
+    const StoryAllocator memory(storyMemory.get());
     const auto names = platform::current().resources->list("story");
     if (names.empty()) throw StoryError("no thread files under story/");
     // The checks of the story lint, with the same verdict; each thread is checked as it is read, and
@@ -112,13 +114,13 @@ void gameContext::Load() {
     StoryChecker checker(nPCs);
     for (const auto& name : names) {
         const auto res = requireText(name);
-        thread parsed;
+        thread parsed(memory);
         try {
             json::fromText(res.text, parsed, res.file);
         } catch (const json::Error& e) {
             throw StoryError(e.what());
         }
-        thread th;
+        thread th(memory);
         th.setCurrentState(parsed.MCurrentState());
         th.MID(parsed.MID());
         th.MIDToIState() = std::move(parsed.MIDToIState());
@@ -299,7 +301,7 @@ const NPC* gameContext::getNPC(int32_t index) const {
 std::string gameContext::getTextChoice(const stateChoice& input, int32_t index) {
     if (index >= 0)
         for (const auto& c : input.mChoices)
-            if (static_cast<int64_t>(c.mID) == index) return "@" + c.mText;
+            if (static_cast<int64_t>(c.mID) == index) return "@" + std::string(c.mText);
     return MissingChoiceText;
 }
 

@@ -3,6 +3,7 @@
 // navigation that moves the story forward on the wall clock.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/AState.h"
 #include "core/eventQueue.h"
+#include "core/StoryMemory.h"
 #include "core/stateLocking.h"
 #include "core/thread.h"
 #include "statistic/statistic.h"
@@ -115,6 +117,9 @@ private:
     scene::Canvas& mc;
     stateLocking sl;
     std::string playerName;
+    // The memory the story's states are made in, given back as a whole when the story is read again
+    // or the context goes; declared before the threads, so it outlives them.
+    std::unique_ptr<StoryMemory> storyMemory;
     std::vector<thread> threads;
     std::vector<OptionalId> activeThreads;
     std::vector<NPC> nPCs;

@@ -131,11 +131,11 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         }
         if (const auto* wait = as<stateWait>(state);
             wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
-            add(key, "MUntil \"" + wait->mUntil + "\" is not a time of day written HH:MM");
+            add(key, "MUntil \"" + std::string(wait->mUntil) + "\" is not a time of day written HH:MM");
         if (const auto* choice = as<stateChoice>(state)) {
             for (size_t i = 0; i < choice->mChoices.size(); ++i) {
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
-                    add(key, "answer " + std::to_string(i) + " (\"" + choice->mChoices[i].mText +
+                    add(key, "answer " + std::to_string(i) + " (\"" + std::string(choice->mChoices[i].mText) +
                                  "\") has no successor in MNextStates");
                 else if (!index.contains(choice->getNextStates()[i]))
                     add(key, "answer " + std::to_string(i) + " leads to state " + idText(choice->getNextStates()[i]) +
@@ -233,7 +233,7 @@ void StoryChecker::add(const std::string& file, const thread& th) {
         if (const auto* d = as<stateDialogue>(s)) {
             if (d->mPhrases.empty()) add(key, "a dialogue state without lines");
             for (size_t i = 0; i < d->mPhrases.size(); ++i) {
-                const std::string& line = d->mPhrases[i].mPhrase;
+                const std::string_view line = d->mPhrases[i].mPhrase;
                 const auto at = [i] { return "line " + std::to_string(i); };
                 if (isHistoryState(s->getID())) {
                     try {
@@ -245,7 +245,7 @@ void StoryChecker::add(const std::string& file, const thread& th) {
                 if (s->origin() == GroupChat && !line.starts_with("@") &&
                     std::none_of(std::begin(Participants), std::end(Participants),
                                  [&](const char* p) { return line.starts_with(p); }))
-                    add(key, at() + " of the group chat names no participant: \"" + line + "\"");
+                    add(key, at() + " of the group chat names no participant: \"" + std::string(line) + "\"");
                 if (platform::text::endsWith(line, "Читать далее...") && platform::text::split(line, '|').size() != 4)
                     add(key, at() + " is a news card without its four \"|\" fields");
             }

@@ -15,9 +15,11 @@ namespace parlevo::core {
 
 class thread {
 public:
-    using StateMap = std::map<OptionalId, std::unique_ptr<IState>>;
+    // The states by identifier, made in the story's memory with the map itself.
+    using StateMap = std::pmr::map<OptionalId, std::unique_ptr<IState>>;
 
     thread() = default;
+    explicit thread(const StoryAllocator& storyMemory) : mIDToIState(storyMemory) {}
     thread(thread&&) = default;
     thread& operator=(thread&&) = default;
 

@@ -28,6 +28,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -257,10 +258,12 @@ struct Codec<double> {
     }
 };
 
-template <>
-struct Codec<std::string> {
-    static void write(Writer& w, const std::string& s) { w.string(s); }
-    static void read(const Node& n, std::string& s) {
+// Texts with any allocator: a text read keeps the memory it was made with.
+template <class A>
+struct Codec<std::basic_string<char, std::char_traits<char>, A>> {
+    using S = std::basic_string<char, std::char_traits<char>, A>;
+    static void write(Writer& w, const S& s) { w.string(s); }
+    static void read(const Node& n, S& s) {
         if (!n.value().IsString()) n.fail("expected a text");
         const std::string_view v(n.value().GetString(), n.value().GetStringLength());
         if (!text::isValidUtf8(v)) n.fail("is not valid UTF-8");
@@ -298,16 +301,17 @@ struct Codec<std::optional<T>> {
     }
 };
 
-template <class T>
-struct Codec<std::vector<T>> {
-    static void write(Writer& w, const std::vector<T>& list) {
+// Lists with any allocator: the elements are made with the list's memory.
+template <class T, class A>
+struct Codec<std::vector<T, A>> {
+    static void write(Writer& w, const std::vector<T, A>& list) {
         w.startArray();
         for (const auto& e : list) json::write(w, e);
         w.endArray();
     }
-    static void read(const Node& n, std::vector<T>& list) {
+    static void read(const Node& n, std::vector<T, A>& list) {
         if (!n.isArray()) n.fail("expected an array");
-        std::vector<T> out;
+        std::vector<T, A> out(list.get_allocator());
         out.reserve(n.value().Size());
         size_t i = 0;
         // Each element is read where it stays.
@@ -348,9 +352,18 @@ struct KeyCodec {
     }
 };
 
-template <class K, class V, class C>
-struct Codec<std::map<K, V, C>> {
-    static void write(Writer& w, const std::map<K, V, C>& m) {
+// Reads a value that is made in the memory `alloc` gives out, where its codec can do so.
+template <class T, class A>
+void readMade(const Node& n, T& value, const A& alloc) {
+    if constexpr (requires { Codec<T>::read(n, value, alloc); })
+        Codec<T>::read(n, value, alloc);
+    else
+        json::read(n, value);
+}
+
+template <class K, class V, class C, class A>
+struct Codec<std::map<K, V, C, A>> {
+    static void write(Writer& w, const std::map<K, V, C, A>& m) {
         w.startObject();
         for (const auto& [k, v] : m) {
             w.key(KeyCodec<K>::toText(k));
@@ -358,14 +371,14 @@ struct Codec<std::map<K, V, C>> {
         }
         w.endObject();
     }
-    static void read(const Node& n, std::map<K, V, C>& m) {
+    static void read(const Node& n, std::map<K, V, C, A>& m) {
         if (!n.isObject()) n.fail("expected an object");
-        std::map<K, V, C> out;
+        std::map<K, V, C, A> out(m.get_allocator());
         for (const auto& member : n.value().GetObject()) {
             const std::string_view name(member.name.GetString(), member.name.GetStringLength());
             const Node child = n.member(member.value, name);
             V v{};
-            json::read(child, v);
+            readMade(child, v, m.get_allocator());
             // Written maps come in key order, so the end is where each member goes.
             out.insert_or_assign(out.end(), KeyCodec<K>::fromText(child, name), std::move(v));
         }
@@ -466,14 +479,16 @@ std::string_view typeNameOfTag(std::string_view tag);
 // The type tag of a value's object, or none when its first member is not "$type".
 std::optional<std::string_view> typeTag(const Node& n);
 
+// Makes the kinds of a polymorphic hierarchy by name, each in the memory it is given.
 template <class Base>
 class TypeRegistry {
 public:
-    using Factory = std::function<std::unique_ptr<Base>()>;
+    using Factory = std::function<std::unique_ptr<Base>(std::pmr::memory_resource*)>;
     void add(std::string qualifiedName, Factory f) { factories_.insert_or_assign(std::move(qualifiedName), std::move(f)); }
-    std::unique_ptr<Base> create(std::string_view qualifiedName) const {
+    std::unique_ptr<Base> create(std::string_view qualifiedName,
+                                 std::pmr::memory_resource* memory = std::pmr::get_default_resource()) const {
         const auto it = factories_.find(qualifiedName);
-        return it == factories_.end() ? nullptr : it->second();
+        return it == factories_.end() ? nullptr : it->second(memory);
     }
 
 private:
@@ -518,7 +533,13 @@ struct Codec<std::unique_ptr<Base>> {
         else
             writeTagged(w, *p);
     }
-    static void read(const Node& n, std::unique_ptr<Base>& p) {
+    static void read(const Node& n, std::unique_ptr<Base>& p) { read(n, p, std::pmr::get_default_resource()); }
+    // The value is made in `memory`, as the kinds of the hierarchy allow.
+    template <class T>
+    static void read(const Node& n, std::unique_ptr<Base>& p, const std::pmr::polymorphic_allocator<T>& memory) {
+        read(n, p, memory.resource());
+    }
+    static void read(const Node& n, std::unique_ptr<Base>& p, std::pmr::memory_resource* memory) {
         if (n.isNull()) {
             p.reset();
             return;
@@ -526,7 +547,7 @@ struct Codec<std::unique_ptr<Base>> {
         if (!n.isObject()) n.fail("expected an object");
         const auto tag = typeTag(n);
         if (!tag) n.fail("has no \"$type\" as its first member");
-        auto made = Base::registry().create(typeNameOfTag(*tag));
+        auto made = Base::registry().create(typeNameOfTag(*tag), memory);
         if (!made) n.fail("has an unknown \"$type\" \"" + std::string(*tag) + "\"");
         made->readJsonFields(n);
         p = std::move(made);

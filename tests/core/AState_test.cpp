@@ -63,7 +63,7 @@ TEST(AState, DescriptionsCutTitlesAndPhrasesAtThirtyCharacters) {
 
 TEST(AState, EndingDialogueHasOneEmptySuccessor) {
     const stateDialogue end(9, "", {10, 11}, {Phrase(0, "Пока")}, true, false);
-    EXPECT_EQ(end.getNextStates(), std::vector<OptionalId>{std::nullopt});
+    EXPECT_EQ(end.getNextStates(), List<OptionalId>{std::nullopt});
     EXPECT_TRUE(end.isContainsNextState(std::nullopt));
     EXPECT_FALSE(end.isContainsNextState(10));
     EXPECT_TRUE(stateDialogue(9, "", {10, 11}, {}, false, false).isContainsNextState(11));

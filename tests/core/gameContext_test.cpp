@@ -457,7 +457,7 @@ TEST_F(LockedAnswers, RandomSuccessorQueuesTheChosenAnswerAsThePlayersLine) {
     const auto& succ = choice->getNextStates();
     const auto idx = static_cast<size_t>(std::find(succ.begin(), succ.end(), next) - succ.begin());
     ASSERT_LT(idx, succ.size());
-    EXPECT_EQ(eq.Queue().back().Messages.at(0), "@" + choice->mChoices[idx].mText);
+    EXPECT_EQ(eq.Queue().back().Messages.at(0), "@" + std::string(choice->mChoices[idx].mText));
     EXPECT_FALSE(gc.Threads()[0].MLock());
     EXPECT_EQ(gc.moveToNextState(5, eq), OptionalId(0u));
 }

@@ -162,10 +162,10 @@ void checkContent(Story& story, const platform::FolderResources& resources) {
                         text::endsWith(phrase.mPhrase, "Читать далее...") && parts.size() == 4)
                         resource(t, key, parts[2], "the news picture");
             if (const auto* img = dynamic_cast<const core::stateImage*>(s))
-                resource(t, key, picturePath(img->mPath, s->origin()),
+                resource(t, key, picturePath(std::string(img->mPath), s->origin()),
                          img->mPath.find("sounds") != std::string::npos ? "the voice clip" : "the picture");
             if (const auto* fs = dynamic_cast<const core::stateFullScreen*>(s))
-                resource(t, key, fs->mPath, "the full-screen picture");
+                resource(t, key, std::string(fs->mPath), "the full-screen picture");
         }
     }
     for (const auto& c : story.characters) {
@@ -379,7 +379,7 @@ void checkTimeOfDay(Story& story) {
         if (placed[id] || core::gameContext::isHistoryState(id)) continue;
         std::vector<std::string> lines = s->buildMessages();
         if (const auto* c = dynamic_cast<const core::stateChoice*>(s))
-            for (const auto& a : c->mChoices) lines.push_back(a.mText);
+            for (const auto& a : c->mChoices) lines.emplace_back(a.mText);
         for (size_t i = 0; i < lines.size(); ++i) {
             const auto words = timeOfDayWords(lines[i]);
             if (words.empty()) continue;
