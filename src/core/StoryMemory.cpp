@@ -36,14 +36,14 @@ void* takeBlock() {
 }  // namespace
 
 StoryMemory::~StoryMemory() {
-    for (const Piece& p : own_) ::operator delete(p.data, p.bytes, Alignment);
+    for (const Piece& p : own_) ::operator delete(p.data, Alignment);
     KeptBlocks& k = kept();
     std::unique_lock lock(k.mutex);
     for (void* b : blocks_) {
         if (k.blocks.size() < MostKeptBlocks) {
             k.blocks.push_back(b);
         } else {
-            ::operator delete(b, BlockBytes, Alignment);
+            ::operator delete(b, Alignment);
         }
     }
 }

@@ -722,7 +722,7 @@ TEST(progressSavingKill, AKilledNavigationKeepsEveryStateOfTheFinishedPasses) {
         const std::string& bytes = child.written;
         ASSERT_EQ(bytes.size() % sizeof(int32_t), 0u);
         std::vector<int32_t> words(bytes.size() / sizeof(int32_t));
-        std::memcpy(words.data(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
 
         // The child began with the track the parent holds, the file's; every finished pass added its states.
         std::vector<int32_t> expected = inFile;
