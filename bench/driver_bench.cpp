@@ -94,6 +94,7 @@ struct LongGame {
 };
 
 void BM_ProgressSave(benchmark::State& state) {
+    const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving ps;
     for (auto _ : state) ps.save(g.eq, g.gc, g.typing, "Progress", {});
@@ -102,6 +103,7 @@ void BM_ProgressSave(benchmark::State& state) {
 BENCHMARK(BM_ProgressSave)->Unit(benchmark::kMillisecond);
 
 void BM_ProgressLoad(benchmark::State& state) {
+    const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving saver;
     saver.save(g.eq, g.gc, g.typing, "Progress", {});
@@ -119,6 +121,7 @@ BENCHMARK(BM_ProgressLoad)->Unit(benchmark::kMillisecond);
 
 // The floor of the load: the same file read, its Base64 decoded, decrypted and parsed, nothing kept.
 void BM_FloorProgressLoad(benchmark::State& state) {
+    const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving saver;
     saver.save(g.eq, g.gc, g.typing, "Progress", {});
@@ -153,6 +156,7 @@ Floor& floorData() {
 }
 
 void BM_FloorAes256Cbc(benchmark::State& state) {
+    const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     const auto bytes = platform::crypto::bytesOf(floorData().json);
     for (auto _ : state) benchmark::DoNotOptimize(platform::crypto::aes256CbcEncrypt(bytes, floorData().key, floorData().iv));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
@@ -160,6 +164,7 @@ void BM_FloorAes256Cbc(benchmark::State& state) {
 BENCHMARK(BM_FloorAes256Cbc)->Unit(benchmark::kMillisecond);
 
 void BM_FloorBase64(benchmark::State& state) {
+    const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     const auto bytes = platform::crypto::aes256CbcEncrypt(platform::crypto::bytesOf(floorData().json), floorData().key,
                                                           floorData().iv);
     for (auto _ : state) benchmark::DoNotOptimize(platform::crypto::base64Encode(bytes));
@@ -168,6 +173,7 @@ void BM_FloorBase64(benchmark::State& state) {
 BENCHMARK(BM_FloorBase64)->Unit(benchmark::kMillisecond);
 
 void BM_FloorAtomicWrite(benchmark::State& state) {
+    const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     const std::string text = persistence::cryptor::encrypt(floorData().json);
     for (auto _ : state) platform::files::writeAtomic(rig().root / "floor.json", text);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
@@ -175,6 +181,7 @@ void BM_FloorAtomicWrite(benchmark::State& state) {
 BENCHMARK(BM_FloorAtomicWrite)->Unit(benchmark::kMillisecond);
 
 void BM_FloorJsonText(benchmark::State& state) {
+    const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving ps;
     ps.saveCore(g.gc);
@@ -186,6 +193,7 @@ BENCHMARK(BM_FloorJsonText)->Unit(benchmark::kMillisecond);
 
 // One frame of the running game while it waits for the player: typing, indicator, tasks.
 void BM_DriverFrameWhileNothingIsDue(benchmark::State& state) {
+    const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     Rig& r = rig();
     CsGlobals::resetCsGlobals();
     fs::remove(r.root / "Progress.json");

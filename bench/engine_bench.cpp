@@ -46,6 +46,7 @@ World& world() {
 
 void BM_StoryLoadAndInit(benchmark::State& state) {
     World& w = world();
+    const platform::ScopedPlatform scope{w.services};  // whichever benchmark ran before
     for (auto _ : state) {
         core::gameContext gc(w.canvas);
         gc.Load();
@@ -58,6 +59,7 @@ BENCHMARK(BM_StoryLoadAndInit)->Unit(benchmark::kMillisecond);
 
 void BM_StoryBareParse(benchmark::State& state) {
     World& w = world();
+    const platform::ScopedPlatform scope{w.services};  // whichever benchmark ran before
     std::vector<std::string> texts;
     for (const auto& name : w.resources.list("story")) texts.push_back(w.resources.text(name)->text);
     // RapidJSON itself, as the game would call it with no checks of its own around the parse.
@@ -74,6 +76,7 @@ BENCHMARK(BM_StoryBareParse)->Unit(benchmark::kMillisecond);
 // One pass walks each thread to its first choice: 20 x 25 states, each saving the statistics file.
 void BM_NavigationPass(benchmark::State& state) {
     World& w = world();
+    const platform::ScopedPlatform scope{w.services};  // whichever benchmark ran before
     for (auto _ : state) {
         state.PauseTiming();
         auto gc = std::make_unique<core::gameContext>(w.canvas);
@@ -89,6 +92,7 @@ BENCHMARK(BM_NavigationPass)->Unit(benchmark::kMillisecond);
 
 void BM_PopEventFromThousand(benchmark::State& state) {
     World& w = world();
+    const platform::ScopedPlatform scope{w.services};  // whichever benchmark ran before
     driver::CsGlobals::processedThreads.clear();
     core::eventQueue eq(&w.canvas);
     for (int i = 0; i < 1000; ++i)
@@ -103,6 +107,7 @@ BENCHMARK(BM_PopEventFromThousand);
 
 void BM_StatisticsSaveTrackOf5000(benchmark::State& state) {
     World& w = world();
+    const platform::ScopedPlatform scope{w.services};  // whichever benchmark ran before
     core::gameContext gc(w.canvas);
     gc.Load();
     for (int32_t i = 0; i < 5000; ++i) gc.Stat().addStateID(1000 + i);
