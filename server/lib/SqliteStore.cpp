@@ -73,6 +73,12 @@ constexpr const char* Migrations[] = {
         through INTEGER NOT NULL
     ) WITHOUT ROWID;
     )sql",
+    // The latest state is the session and its upload, nothing the history row holds: a row of a few
+    // dozen bytes, so that storing a run of uploads writes a few pages of it rather than most of them.
+    R"sql(
+    ALTER TABLE latest DROP COLUMN achiv;
+    ALTER TABLE latest DROP COLUMN received_at;
+    )sql",
 };
 constexpr int64_t SchemaVersion = static_cast<int64_t>(std::size(Migrations));
 // How long a statement waits for another connection's lock.
@@ -266,7 +272,7 @@ public:
     void forEachLatest(const std::function<void(const SessionState&)>& visit) override {
         Reader r(*this);
         Statement s(r.db, path_,
-                    "SELECT l.session, u.track, l.achiv, l.received_at FROM latest AS l JOIN uploads AS u "
+                    "SELECT l.session, u.track, u.achiv, u.received_at FROM latest AS l JOIN uploads AS u "
                     "ON u.id = l.upload_id ORDER BY l.session");
         SessionState state;
         while (s.step()) {
@@ -351,12 +357,12 @@ private:
             writer_, path_,
             "INSERT INTO uploads (session, received_at, achiv, track, \"start\", \"end\", minimizations, maximizations, "
             "platform, restart) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-        previous_ = std::make_unique<Statement>(writer_, path_, "SELECT achiv FROM latest WHERE session = ?1");
+        previous_ = std::make_unique<Statement>(
+            writer_, path_, "SELECT u.achiv FROM latest AS l JOIN uploads AS u ON u.id = l.upload_id WHERE l.session = ?1");
         latest_ = std::make_unique<Statement>(
             writer_, path_,
-            "INSERT INTO latest (session, upload_id, achiv, received_at) VALUES (?1, ?2, ?3, ?4) "
-            "ON CONFLICT (session) DO UPDATE SET upload_id = excluded.upload_id, achiv = excluded.achiv, "
-            "received_at = excluded.received_at");
+            "INSERT INTO latest (session, upload_id) VALUES (?1, ?2) "
+            "ON CONFLICT (session) DO UPDATE SET upload_id = excluded.upload_id");
         logMark_ = std::make_unique<Statement>(
             writer_, path_,
             "INSERT INTO upload_logs (log, through) VALUES (?1, ?2) ON CONFLICT (log) DO UPDATE SET through = excluded.through");
@@ -438,7 +444,7 @@ private:
             d.reached += f.reached ? 1 : 0;
             d.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
         }
-        latest_->bindInPlace(1, u.session).bind(2, id).bindInPlace(3, u.achiv).bind(4, u.receivedAt).run();
+        latest_->bindInPlace(1, u.session).bind(2, id).run();
         stagedFlags_[u.session] = u.flags;
     }
 

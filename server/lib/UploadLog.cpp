@@ -18,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -656,14 +657,26 @@ private:
         }
     }
 
-    // One line per upload the database refused, with the reason, for the server's operator.
+    // One line per upload the database refused, with the reason, for the server's operator. On the
+    // disk before the database's mark passes the upload, since the log is written over after that.
     void setAside(int64_t number, const Upload& u, const std::string& why) {
-        std::ofstream out(refusedPath_, std::ios::app);
-        out << number << '\t' << u.session << '\t' << u.receivedAt << '\t' << u.achiv << '\t' << u.start << '\t'
-            << u.end << '\t' << trackText(u.track) << '\t' << u.minimizations << '\t' << u.maximizations << '\t'
-            << u.platform << '\t' << u.restart << '\t' << why << '\n';
-        out.flush();
-        if (!out) throw failure(refusedPath_, "cannot set an upload aside");
+        std::ostringstream line;
+        line << number << '\t' << u.session << '\t' << u.receivedAt << '\t' << u.achiv << '\t' << u.start << '\t'
+             << u.end << '\t' << trackText(u.track) << '\t' << u.minimizations << '\t' << u.maximizations << '\t'
+             << u.platform << '\t' << u.restart << '\t' << why << '\n';
+        const bool made = !std::filesystem::exists(refusedPath_);
+        const int fd = ::open(refusedPath_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) throw systemFailure(refusedPath_, "cannot set an upload aside");
+        struct Closing {
+            int fd;
+            ~Closing() { ::close(fd); }
+        } closing{fd};
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        if (end < 0) throw systemFailure(refusedPath_, "cannot set an upload aside");
+        const std::string text = line.str();
+        writeAll(fd, refusedPath_, text.data(), text.size(), end);
+        if (::fdatasync(fd) != 0) throw systemFailure(refusedPath_, "cannot set an upload aside");
+        if (made) syncFolder();
     }
 
     void waitForStored() {

@@ -145,7 +145,8 @@ TEST_F(SqliteTest, ManyWritersAtOnceLoseNothing) {
 TEST_F(SqliteTest, AFailingWriteInAGroupCostsNoOther) {
     auto store = openSqliteStore(path);
     store->addUpload(upload(1, {{3, true, true}}, 5));
-    sql(path, "UPDATE latest SET achiv = 'unreadable' WHERE session = '" + session(1) + "'");
+    sql(path, "UPDATE uploads SET achiv = 'unreadable' WHERE id = (SELECT upload_id FROM latest WHERE session = '" +
+                  session(1) + "')");
     std::atomic<int> failed{0}, stored{0};
     std::vector<std::thread> writers;
     for (int t = 0; t < 8; ++t)
@@ -168,11 +169,12 @@ TEST_F(SqliteTest, AFailingWriteInAGroupCostsNoOther) {
 TEST_F(SqliteTest, TheFileIsInWalModeWithTheSchemaVersion) {
     { openSqliteStore(path)->addUpload(upload(1, {}, 5)); }
     EXPECT_EQ(sql(path, "PRAGMA journal_mode"), "wal\n");
-    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2\n");
+    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2,3\n");
 }
 
-// A file written by the first schema, where the latest state kept its own copy of the track, opens
-// with everything it held: the track now comes from the session's latest upload.
+// A file written by the first schema, where the latest state kept its own copies of the track, the
+// achievement string and the time, opens with everything it held: they now come from the session's
+// latest upload, and the latest state names only that.
 TEST_F(SqliteTest, AFileOfTheFirstSchemaIsUpgradedWithEverythingItHeld) {
     sql(path,
         "CREATE TABLE schema_version (version INTEGER NOT NULL); INSERT INTO schema_version VALUES (1);"
@@ -195,10 +197,11 @@ TEST_F(SqliteTest, AFileOfTheFirstSchemaIsUpgradedWithEverythingItHeld) {
     EXPECT_EQ(states[0].flags, (std::vector<AchievementFlags>{{3, true, true}}));
     EXPECT_EQ(states[0].lastUpload, 200);
     EXPECT_EQ(store->uploadCount(), 2);
+    EXPECT_EQ(sql(path, "SELECT group_concat(name) FROM pragma_table_info('latest')"), "session,upload_id\n");
     // The next upload moves the counts from the flags the old file held.
     store->addUpload(upload(1, {{3, true, false}}, 300));
     EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{{3, 0, 1}}));
-    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2\n");
+    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2,3\n");
 }
 
 TEST_F(SqliteTest, RefusesWhatItCannotOpenNamingTheFile) {
@@ -223,7 +226,7 @@ TEST_F(SqliteTest, RefusesWhatItCannotOpenNamingTheFile) {
         }
     }
     // The newer file was left as it was.
-    EXPECT_EQ(sql(newer, "SELECT group_concat(version) FROM schema_version"), "1,2,99\n");
+    EXPECT_EQ(sql(newer, "SELECT group_concat(version) FROM schema_version"), "1,2,3,99\n");
 }
 
 }  // namespace
