@@ -198,6 +198,13 @@ public:
     virtual void stop() = 0;
 };
 
+// cpp-httplib with the statistics server's queue of connections not yet accepted.
+struct BacklogServer : httplib::Server {
+    void widenBacklog(int backlog) {
+        if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
+    }
+};
+
 // The floor: cpp-httplib with the thread pool and connection settings of the statistics server,
 // answering "OK" to statistic.php without reading the query.
 class FloorServer final : public RunningServer {
@@ -210,6 +217,7 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("the floor server cannot bind 127.0.0.1");
+        server_.widenBacklog(server::HttpServer::Backlog);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
     ~FloorServer() override { stop(); }
@@ -221,7 +229,7 @@ public:
     }
 
 private:
-    httplib::Server server_;
+    BacklogServer server_;
     int port_ = 0;
     std::thread thread_;
 };

@@ -142,9 +142,11 @@ int HttpServer::bind(const std::string& host, int port) {
     if (port == 0) {
         const int chosen = impl_->http.bind_to_any_port(host);
         if (chosen <= 0) throw std::runtime_error(address + ": cannot listen there");
+        impl_->http.widenBacklog(Backlog);
         return chosen;
     }
     if (!impl_->http.bind_to_port(host, port)) throw std::runtime_error(address + ": cannot listen there");
+    impl_->http.widenBacklog(Backlog);
     return port;
 }
 

@@ -14,6 +14,8 @@ class HttpServer {
 public:
     // Workers of the HTTP library; a kept-alive connection holds one while it lasts.
     static constexpr size_t ThreadCount = 96;
+    // Connections the system holds for the server before it accepts them.
+    static constexpr int Backlog = 1024;
 
     // log: one line per request; null for none.
     HttpServer(Service& service, std::ostream* log);

@@ -224,6 +224,10 @@ std::optional<LongLineServer::LongTarget> LongLineServer::currentLongTarget() {
     return currentStream ? currentStream->longTarget() : std::nullopt;
 }
 
+void LongLineServer::widenBacklog(int backlog) {
+    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
+}
+
 bool LongLineServer::process_and_close_socket(socket_t sock) {
     LineStream stream(sock, maxLine_, toMilliseconds(read_timeout_sec_, read_timeout_usec_),
                       toMilliseconds(write_timeout_sec_, write_timeout_usec_));

@@ -27,6 +27,11 @@ public:
     };
     static std::optional<LongTarget> currentLongTarget();
 
+    // The library listens with a queue of 5 connections not yet accepted; past that the system drops
+    // a new connection's first packet and the client tries again only a second later. Call after
+    // binding, to let `backlog` connections wait instead.
+    void widenBacklog(int backlog);
+
 private:
     bool process_and_close_socket(socket_t sock) override;
 

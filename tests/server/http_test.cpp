@@ -2,7 +2,14 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -200,6 +207,42 @@ TEST(HttpServerStop, AStopRacingTheStartEndsRun) {
         server.run();
         stopper.join();
     }
+}
+
+// Players arriving at once wait for the server to take their connection instead of having their
+// first packet dropped, which makes their system try again only a second later. Here nothing is
+// accepted at all: every connection must still be made by the system alone.
+TEST(HttpServerBacklog, ManyConnectionsArrivingAtOnceAreMadeBeforeTheServerTakesThem) {
+    parlevo::testing::TempDir dir;
+    auto store = openSqliteStore((dir.path() / "s.db").string());
+    Service service{*store, StoryInfo{}, ServiceOptions{}, [] { return int64_t{0}; }};
+    HttpServer server{service, nullptr};
+    const int port = server.bind("127.0.0.1", 0);
+    constexpr int Clients = 64;
+    std::vector<int> fds;
+    for (int i = 0; i < Clients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    }
+    int made = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    for (const int fd : fds) {
+        pollfd p{fd, POLLOUT, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        int error = -1;
+        socklen_t length = sizeof error;
+        if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count()))) == 1 &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            ++made;
+        ::close(fd);
+    }
+    EXPECT_EQ(made, Clients);
 }
 
 }  // namespace
