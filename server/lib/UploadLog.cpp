@@ -4,9 +4,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -49,23 +51,20 @@ std::runtime_error systemFailure(const std::filesystem::path& file, const std::s
     return failure(file, what + ": " + std::strerror(errno));
 }
 
-const std::array<uint32_t, 256>& crcTable() {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    return table;
-}
+// CRC-32 (the one of zlib, gzip and PNG).
 uint32_t crc32(const char* data, size_t size) {
-    const auto& table = crcTable();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) c = table[(c ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    uLong c = ::crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        const auto n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+        c = ::crc32(c, reinterpret_cast<const Bytef*>(data), n);
+        data += n;
+        size -= n;
+    }
+    return static_cast<uint32_t>(c);
+}
+// The CRC-32 of A followed by B, from the CRC-32 of each and the length of B.
+uint32_t crc32Combine(uint32_t a, uint32_t b, size_t bBytes) {
+    return static_cast<uint32_t>(::crc32_combine(a, b, static_cast<z_off_t>(bBytes)));
 }
 
 void putU32(std::string& out, uint32_t v) {
@@ -84,9 +83,19 @@ void putText(std::string& out, const std::string& text) {
     out += text;
 }
 
-// Appends the record of one upload.
-void appendRecord(std::string& out, int64_t number, const Upload& u) {
-    const size_t head = out.size();
+// The record of one upload without its number: the head holds a zero there and the tail a zero
+// checksum, both filled in by appendRecord once the upload's place in the log is known. Made by
+// the caller itself, so that the one writing a group only copies.
+struct Unnumbered {
+    std::string bytes;
+    uint32_t payloadCrc = 0;  // of the payload alone
+};
+
+Unnumbered encodeRecord(const Upload& u) {
+    Unnumbered r;
+    std::string& out = r.bytes;
+    out.reserve(RecordHead + RecordTail + 64 + u.session.size() + u.achiv.size() + u.start.size() + u.end.size() +
+                u.minimizations.size() + u.maximizations.size() + 8 * u.track.size());
     out.append(RecordHead, '\0');
     putText(out, u.session);
     putText(out, u.achiv);
@@ -98,13 +107,26 @@ void appendRecord(std::string& out, int64_t number, const Upload& u) {
     putU32(out, static_cast<uint32_t>(u.platform));
     putU32(out, static_cast<uint32_t>(u.restart));
     putU64(out, static_cast<uint64_t>(u.receivedAt));
-    const size_t payload = out.size() - head - RecordHead;
-    std::string fields;
-    putU32(fields, RecordMarker);
-    putU32(fields, static_cast<uint32_t>(payload));
-    putU64(fields, static_cast<uint64_t>(number));
-    out.replace(head, RecordHead, fields);
-    putU32(out, crc32(out.data() + head + 4, RecordHead - 4 + payload));
+    const size_t payload = out.size() - RecordHead;
+    r.payloadCrc = crc32(out.data() + RecordHead, payload);
+    std::string head;
+    putU32(head, RecordMarker);
+    putU32(head, static_cast<uint32_t>(payload));
+    out.replace(0, head.size(), head);
+    out.append(RecordTail, '\0');
+    return r;
+}
+
+// Appends the record with its number and its checksum (of the length, the number and the payload).
+void appendRecord(std::string& out, int64_t number, const Unnumbered& r) {
+    const size_t at = out.size();
+    out += r.bytes;
+    char* head = out.data() + at;
+    for (int i = 0; i < 8; ++i) head[8 + i] = static_cast<char>((static_cast<uint64_t>(number) >> (8 * i)) & 0xFF);
+    const size_t payload = r.bytes.size() - RecordHead - RecordTail;
+    const uint32_t crc = crc32Combine(crc32(head + 4, RecordHead - 4), r.payloadCrc, payload);
+    char* tail = out.data() + out.size() - RecordTail;
+    for (int i = 0; i < 4; ++i) tail[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
 }
 
 // Reads a payload; nothing when it does not hold an upload the server would have taken.
@@ -300,20 +322,29 @@ public:
     // brings it to the disk. Once it is written the next caller queued may form the next group, so
     // one group is written while the one before is still being brought to the disk. A group is
     // answered once it and every group before it are on the disk.
+    // A waiting caller sleeps on its own job, not on the log's lock, and is woken after the lock is
+    // let go: the callers of a group do not all crowd onto the lock at once when it is answered.
     void addUpload(const Upload& upload) override {
-        Job job{&upload};
-        std::unique_lock lock(mutex_);
-        queue_.push_back(&job);
-        if (!leading_ && syncing_ < MostSyncing) {
-            leading_ = true;
-            job.state = Job::Leading;
-        } else {
-            job.wake.wait(lock, [&] { return job.state != Job::Waiting; });
+        const auto job = std::make_shared<Job>(upload);
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(job);
+            if (!leading_ && syncing_ < MostSyncing) {
+                leading_ = true;
+                job->state = Job::Leading;
+            }
         }
-        if (job.state == Job::Leading) logGroup(lock);
-        job.wake.wait(lock, [&] { return job.state == Job::Done; });
-        lock.unlock();
-        if (job.error) std::rethrow_exception(job.error);
+        int state = Job::Waiting;
+        while ((state = job->state.load(std::memory_order_acquire)) == Job::Waiting) job->state.wait(state);
+        if (state == Job::Leading) {
+            Wakes wakes;
+            std::unique_lock lock(mutex_);
+            logGroup(lock, wakes);
+            lock.unlock();
+            wakes.wake();
+        }
+        while ((state = job->state.load(std::memory_order_acquire)) != Job::Done) job->state.wait(state);
+        if (job->error) std::rethrow_exception(job->error);
     }
 
     void addLogged(std::span<const Upload> uploads, const LogMark& mark) override { store_->addLogged(uploads, mark); }
@@ -339,11 +370,25 @@ public:
     }
 
 private:
+    // One caller's upload. Shared by the caller and the group it is in, so that it is still there when
+    // it is woken after the lock is let go, whether or not its caller has gone on.
     struct Job {
-        const Upload* upload;
-        enum State { Waiting, Leading, Done } state = Waiting;
-        std::exception_ptr error;
-        std::condition_variable wake;
+        explicit Job(const Upload& u) : record(encodeRecord(u)), upload(u) {}
+        Unnumbered record;
+        Upload upload;  // the copy that waits for the database
+        enum State : int { Waiting, Leading, Done };
+        std::atomic<int> state{Waiting};
+        std::exception_ptr error;  // set before the state is Done
+    };
+    using JobRef = std::shared_ptr<Job>;
+
+    // The jobs whose state changed under the lock, woken once it is let go.
+    struct Wakes {
+        std::vector<JobRef> jobs;
+        void wake() {
+            for (const JobRef& j : jobs) j->state.notify_one();
+            jobs.clear();
+        }
     };
 
     void warn(const std::string& message) const {
@@ -416,23 +461,23 @@ private:
     }
 
     struct Group {
-        std::vector<Job*> jobs;
+        std::vector<JobRef> jobs;
         std::vector<Upload> copies;  // numbered first, first + 1, ...
         int64_t first = 0, last = 0;
     };
 
     // With the lock held on entry and on return, by the caller that forms the group; the file is
-    // written without it.
-    void logGroup(std::unique_lock<std::mutex>& lock) {
+    // written without it. The jobs to wake are left in `wakes`, for once the lock is let go.
+    void logGroup(std::unique_lock<std::mutex>& lock, Wakes& wakes) {
         // Room among the uploads waiting for the database; meanwhile later callers queue up.
         progress_.wait(lock, [&] { return waiting_.size() < options_.mostWaiting || broken_; });
         Group group;
         group.jobs.assign(queue_.begin(), queue_.end());
         queue_.clear();
         if (broken_) {
-            fail(group, std::make_exception_ptr(std::runtime_error(brokenWhy_)));
+            fail(group, std::make_exception_ptr(std::runtime_error(brokenWhy_)), wakes);
             leading_ = false;
-            passTheLead();
+            passTheLead(wakes);
             return;
         }
         group.first = next_;
@@ -440,11 +485,14 @@ private:
         next_ = group.last + 1;
         lock.unlock();
         std::string bytes;
+        size_t total = 0;
+        for (const JobRef& j : group.jobs) total += j->record.bytes.size();
+        bytes.reserve(total);
         group.copies.reserve(group.jobs.size());
         for (size_t i = 0; i < group.jobs.size(); ++i) {
             const int64_t number = group.first + static_cast<int64_t>(i);
-            appendRecord(bytes, number, *group.jobs[i]->upload);
-            group.copies.push_back(*group.jobs[i]->upload);
+            appendRecord(bytes, number, group.jobs[i]->record);
+            group.copies.push_back(std::move(group.jobs[i]->upload));
         }
         const auto size = static_cast<int64_t>(bytes.size());
         lock.lock();
@@ -472,17 +520,18 @@ private:
         lock.lock();
         if (error) {
             breakOff(error);
-            fail(group, error);
+            fail(group, error, wakes);
             leading_ = false;
-            passTheLead();
+            passTheLead(wakes);
             return;
         }
         ++syncing_;
         slotBusy_[slot] = true;
         unanswered_.push_back(&group);
         leading_ = false;
-        passTheLead();
+        passTheLead(wakes);
         lock.unlock();
+        wakes.wake();  // the next leader writes while this group is brought to the disk
 
         try {
             file.sync(slot);
@@ -496,42 +545,42 @@ private:
             // This group and those written after it are not known to be on the disk.
             breakOff(error);
             while (!unanswered_.empty() && unanswered_.back()->first >= group.first) {
-                fail(*unanswered_.back(), error);
+                fail(*unanswered_.back(), error, wakes);
                 unanswered_.pop_back();
             }
         } else {
             // Every group written before this one was brought to the disk with it.
             while (!unanswered_.empty() && unanswered_.front()->last <= group.last) {
-                answer(*unanswered_.front());
+                answer(*unanswered_.front(), wakes);
                 unanswered_.pop_front();
             }
         }
-        passTheLead();
+        passTheLead(wakes);
         idle_.notify_all();
     }
 
-    void passTheLead() {
+    void passTheLead(Wakes& wakes) {
         if (leading_ || queue_.empty() || syncing_ >= MostSyncing) return;
         leading_ = true;
-        queue_.front()->state = Job::Leading;
-        queue_.front()->wake.notify_one();
+        queue_.front()->state.store(Job::Leading, std::memory_order_release);
+        wakes.jobs.push_back(queue_.front());
     }
 
-    void answer(Group& g) {
+    void answer(Group& g, Wakes& wakes) {
         logged_ = std::max(logged_, g.last);
         for (Upload& c : g.copies) waiting_.push_back(std::move(c));
-        for (Job* j : g.jobs) {
-            j->state = Job::Done;
-            j->wake.notify_one();
+        for (JobRef& j : g.jobs) {
+            j->state.store(Job::Done, std::memory_order_release);
+            wakes.jobs.push_back(std::move(j));
         }
         applierWake_.notify_one();
     }
 
-    void fail(Group& g, const std::exception_ptr& error) {
-        for (Job* j : g.jobs) {
+    void fail(Group& g, const std::exception_ptr& error, Wakes& wakes) {
+        for (JobRef& j : g.jobs) {
             j->error = error;
-            j->state = Job::Done;
-            j->wake.notify_one();
+            j->state.store(Job::Done, std::memory_order_release);
+            wakes.jobs.push_back(std::move(j));
         }
     }
 
@@ -703,7 +752,7 @@ private:
     // Groups written at most while others are brought to the disk, and the groups written and not yet
     // answered, in order.
     static constexpr int MostSyncing = 2;
-    std::deque<Job*> queue_;
+    std::deque<JobRef> queue_;
     bool leading_ = false;
     int syncing_ = 0;
     bool slotBusy_[2] = {false, false};
