@@ -142,6 +142,11 @@ private:
             } else {
                 out_ = std::move(line);  // not a request line: the library refuses it
             }
+        } else if (const size_t first = line.find(' '), last = line.rfind(' '), q = line.find('?');
+                   first != std::string::npos && last > first && q > first && q < last) {
+            // The query stays with us, so that the library does not take it apart for nothing.
+            long_ = LongLineServer::LongTarget{line.substr(first + 1, last - first - 1), false};
+            out_ = line.substr(0, q) + line.substr(last);
         } else {
             out_ = std::move(line);
         }

@@ -4,7 +4,8 @@
 // resume times travel in the query), so a long-playing player would pass it within weeks. This server
 // reads each request line itself, up to our own limit, hands the library a short stand-in and gives
 // the handler the real target back; headers, keep-alive, responses and the worker pool stay the
-// library's.
+// library's. A query is kept aside the same way whatever its length: the handler reads it, and the
+// library would only take it apart for nothing.
 #include <httplib.h>
 
 #include <cstddef>
@@ -19,8 +20,9 @@ public:
     explicit LongLineServer(size_t maxLine) : maxLine_(maxLine) {}
 
     // On the worker thread that runs a handler: the target the client really sent, or nullopt when
-    // the line fitted the library's own limit (then the library's target is the real one). A line
-    // over maxLine is "too long": its target is gone, and the handler should answer 414.
+    // the library was handed the line as it came (a short one without a query; then the library's
+    // target is the real one). A line over maxLine is "too long": its target is gone, and the
+    // handler should answer 414.
     struct LongTarget {
         std::string target;
         bool tooLong = false;
