@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -331,19 +330,17 @@ public:
             queue_.push_back(job);
             if (!leading_ && syncing_ < MostSyncing) {
                 leading_ = true;
-                job->state = Job::Leading;
+                job->set(Job::Leading);
             }
         }
-        int state = Job::Waiting;
-        while ((state = job->state.load(std::memory_order_acquire)) == Job::Waiting) job->state.wait(state);
-        if (state == Job::Leading) {
+        if (job->awaitChange() == Job::Leading) {
             Wakes wakes;
             std::unique_lock lock(mutex_);
             logGroup(lock, wakes);
             lock.unlock();
             wakes.wake();
         }
-        while ((state = job->state.load(std::memory_order_acquire)) != Job::Done) job->state.wait(state);
+        job->awaitDone();
         if (job->error) std::rethrow_exception(job->error);
     }
 
@@ -376,9 +373,29 @@ private:
         explicit Job(const Upload& u) : record(encodeRecord(u)), upload(u) {}
         Unnumbered record;
         Upload upload;  // the copy that waits for the database
-        enum State : int { Waiting, Leading, Done };
-        std::atomic<int> state{Waiting};
+        enum State { Waiting, Leading, Done };
         std::exception_ptr error;  // set before the state is Done
+
+        // Under the log's lock; the caller is woken by wake() once that lock is let go.
+        void set(State s) {
+            const std::lock_guard lock(mutex);
+            state = s;
+        }
+        void wake() { changed.notify_one(); }
+        State awaitChange() {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return state != Waiting; });
+            return state;
+        }
+        void awaitDone() {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return state == Done; });
+        }
+
+    private:
+        std::mutex mutex;  // the job's own, held only for a moment
+        std::condition_variable changed;
+        State state = Waiting;
     };
     using JobRef = std::shared_ptr<Job>;
 
@@ -386,7 +403,7 @@ private:
     struct Wakes {
         std::vector<JobRef> jobs;
         void wake() {
-            for (const JobRef& j : jobs) j->state.notify_one();
+            for (const JobRef& j : jobs) j->wake();
             jobs.clear();
         }
     };
@@ -562,7 +579,7 @@ private:
     void passTheLead(Wakes& wakes) {
         if (leading_ || queue_.empty() || syncing_ >= MostSyncing) return;
         leading_ = true;
-        queue_.front()->state.store(Job::Leading, std::memory_order_release);
+        queue_.front()->set(Job::Leading);
         wakes.jobs.push_back(queue_.front());
     }
 
@@ -570,7 +587,7 @@ private:
         logged_ = std::max(logged_, g.last);
         for (Upload& c : g.copies) waiting_.push_back(std::move(c));
         for (JobRef& j : g.jobs) {
-            j->state.store(Job::Done, std::memory_order_release);
+            j->set(Job::Done);
             wakes.jobs.push_back(std::move(j));
         }
         applierWake_.notify_one();
@@ -579,7 +596,7 @@ private:
     void fail(Group& g, const std::exception_ptr& error, Wakes& wakes) {
         for (JobRef& j : g.jobs) {
             j->error = error;
-            j->state.store(Job::Done, std::memory_order_release);
+            j->set(Job::Done);
             wakes.jobs.push_back(std::move(j));
         }
     }
