@@ -134,19 +134,14 @@ private:
         if (line.size() > maxLine_) {
             out_ = standIn(line);
             long_ = LongLineServer::LongTarget{{}, true};
-        } else if (line.size() > LibraryLineLimit) {
-            const size_t first = line.find(' '), last = line.rfind(' ');
-            if (first != std::string::npos && last > first) {
-                long_ = LongLineServer::LongTarget{line.substr(first + 1, last - first - 1), false};
-                out_ = standIn(line);
-            } else {
-                out_ = std::move(line);  // not a request line: the library refuses it
-            }
-        } else if (const size_t first = line.find(' '), last = line.rfind(' '), q = line.find('?');
-                   first != std::string::npos && last > first && q > first && q < last) {
-            // The query stays with us, so that the library does not take it apart for nothing.
+        } else if (const size_t first = line.find(' '), last = line.rfind(' ');
+                   first == std::string::npos || last <= first) {
+            out_ = std::move(line);  // not a request line: the library refuses it
+        } else if (const size_t q = line.find('?', first); line.size() > LibraryLineLimit || q < last) {
+            // The target stays with us: a long one would be refused, and a query the library would
+            // only take apart for nothing. The library gets the path alone, or a stand-in.
             long_ = LongLineServer::LongTarget{line.substr(first + 1, last - first - 1), false};
-            out_ = line.substr(0, q) + line.substr(last);
+            out_ = line.size() > LibraryLineLimit ? standIn(line) : line.substr(0, q) + line.substr(last);
         } else {
             out_ = std::move(line);
         }

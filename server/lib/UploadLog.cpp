@@ -77,6 +77,9 @@ uint64_t getLe(const char* p, int bytes) {
     for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
     return v;
 }
+void setLe(char* p, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
 void putText(std::string& out, const std::string& text) {
     putU32(out, static_cast<uint32_t>(text.size()));
     out += text;
@@ -108,10 +111,8 @@ Unnumbered encodeRecord(const Upload& u) {
     putU64(out, static_cast<uint64_t>(u.receivedAt));
     const size_t payload = out.size() - RecordHead;
     r.payloadCrc = crc32(out.data() + RecordHead, payload);
-    std::string head;
-    putU32(head, RecordMarker);
-    putU32(head, static_cast<uint32_t>(payload));
-    out.replace(0, head.size(), head);
+    setLe(out.data(), RecordMarker, 4);
+    setLe(out.data() + 4, payload, 4);
     out.append(RecordTail, '\0');
     return r;
 }
@@ -121,11 +122,9 @@ void appendRecord(std::string& out, int64_t number, const Unnumbered& r) {
     const size_t at = out.size();
     out += r.bytes;
     char* head = out.data() + at;
-    for (int i = 0; i < 8; ++i) head[8 + i] = static_cast<char>((static_cast<uint64_t>(number) >> (8 * i)) & 0xFF);
+    setLe(head + 8, static_cast<uint64_t>(number), 8);
     const size_t payload = r.bytes.size() - RecordHead - RecordTail;
-    const uint32_t crc = crc32Combine(crc32(head + 4, RecordHead - 4), r.payloadCrc, payload);
-    char* tail = out.data() + out.size() - RecordTail;
-    for (int i = 0; i < 4; ++i) tail[i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    setLe(out.data() + out.size() - RecordTail, crc32Combine(crc32(head + 4, RecordHead - 4), r.payloadCrc, payload), 4);
 }
 
 // Reads a payload; nothing when it does not hold an upload the server would have taken.
@@ -479,7 +478,6 @@ private:
 
     struct Group {
         std::vector<JobRef> jobs;
-        std::vector<Upload> copies;  // numbered first, first + 1, ...
         int64_t first = 0, last = 0;
     };
 
@@ -505,11 +503,9 @@ private:
         size_t total = 0;
         for (const JobRef& j : group.jobs) total += j->record.bytes.size();
         bytes.reserve(total);
-        group.copies.reserve(group.jobs.size());
         for (size_t i = 0; i < group.jobs.size(); ++i) {
             const int64_t number = group.first + static_cast<int64_t>(i);
             appendRecord(bytes, number, group.jobs[i]->record);
-            group.copies.push_back(std::move(group.jobs[i]->upload));
         }
         const auto size = static_cast<int64_t>(bytes.size());
         lock.lock();
@@ -585,8 +581,8 @@ private:
 
     void answer(Group& g, Wakes& wakes) {
         logged_ = std::max(logged_, g.last);
-        for (Upload& c : g.copies) waiting_.push_back(std::move(c));
         for (JobRef& j : g.jobs) {
+            waiting_.push_back(std::move(j->upload));
             j->set(Job::Done);
             wakes.jobs.push_back(std::move(j));
         }
