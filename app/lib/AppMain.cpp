@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickStyle>
 #include <cstdio>
 #include <exception>
@@ -147,12 +146,12 @@ int run(int argc, char** argv) {
     if (DBusNotifications* notifications = host->desktopNotifications())
         QObject::connect(notifications, &DBusNotifications::activated, &lifecycle, &Lifecycle::restore);
 
+    host->onQuit = [&lifecycle] { lifecycle.quit(); };
     QQmlApplicationEngine engine;
     host->exposeTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), &lifecycle);
     engine.setInitialProperties(
         {{QStringLiteral("width"), w}, {QStringLiteral("height"), h}, {QStringLiteral("visible"), !startHidden}});
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Parlevo/Main.qml")));
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(engine.rootObjects().first());
     if (!window) return 2;
     host->setWindow(window);

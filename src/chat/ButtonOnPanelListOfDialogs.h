@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/Changed.h"
+
 namespace parlevo::scene {
 class Canvas;
 }
@@ -37,8 +39,8 @@ public:
     // Set by the achievements screen; empty while it is not there.
     std::function<void()> displayAchievements;
     std::function<void()> achievementsClosed;
-    // Grows whenever what is shown changes.
-    uint64_t revision = 0;
+    // Announces whenever what is shown changes.
+    platform::Changed changed;
 
 private:
     void show(bool main, bool settings, bool achievements, int32_t current);

@@ -10,6 +10,7 @@
 #include "core/AState.h"
 #include "core/eventState.h"
 #include "driver/StoreListener.h"
+#include "platform/Changed.h"
 #include "platform/DateTime.h"
 #include "settings/PlatformSettings.h"
 
@@ -66,13 +67,14 @@ public:
     static inline std::map<int32_t, int32_t> answer;
     // Per dialog: unread partner messages.
     static inline std::map<int32_t, int32_t> unreadMessage;
-    // The open conversation's dialog, or -1 dialog list, -2 settings, -3 achievements.
-    static inline int32_t currentDialog = -1;
+    // The open conversation's dialog, or -1 dialog list, -2 settings, -3 achievements; the screen in
+    // front, announced to whoever draws it.
+    static inline platform::Watched<int32_t> currentDialog{-1};
     // Per dialog: the partner's last-seen time; online until 5 minutes after it.
     static inline std::map<int32_t, platform::DateTime> lastSeen;
     // The story characters, copied from the game context at start-up.
     static inline std::vector<core::NPC> names;
-    static inline float speedTyping = 0.5f;
+    static inline platform::Watched<float> speedTyping{0.5f};
     static inline bool pushNotification = true;
     static inline bool vibrationNotification = true;
     static inline bool soundNotification = false;

@@ -24,7 +24,7 @@ void mainComposition::pauseHandler() {
         if (path.size() > 11 && path.starts_with("fullscreens") && canvas_.overlay) {
             canvas_.overlay->shown = false;
             canvas_.overlay->systemBarsHidden = false;
-            ++canvas_.overlay->revision;
+            canvas_.overlay->changed.announce();
             canvas_.overlay = nullptr;
         }
     }

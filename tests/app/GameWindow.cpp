@@ -77,9 +77,11 @@ GameWindow::GameWindow(int mode, const std::function<void(HostOptions&)>& adjust
     CsGlobals::FontCoefficient = 1.0f;
     host->applyMode();
     host->exposeTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
+    QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& warnings) {
+        for (const QQmlError& e : warnings) qmlWarnings.push_back(e.toString());
+    });
     engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Parlevo/Main.qml")));
     window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (window) host->setWindow(window);
 }
@@ -97,9 +99,9 @@ bool GameWindow::playUntil(const std::function<bool()>& done, unsigned seed) {
         const int32_t dialog = firstOffered();
         if (dialog < 0) continue;
         const size_t offered = CsGlobals::allCurrentChoices.at(dialog).begin()->second.size();
-        host->openRow(dialog);
-        host->answer(static_cast<int>(draw() % offered));
-        host->back();
+        host->list()->openRow(dialog);
+        host->conversation()->answer(static_cast<int>(draw() % offered));
+        host->conversation()->back();
         host->advance(1);
         ++answersGiven;
     }

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,12 @@
 #include <vector>
 
 #include "GameHost.h"
+#include "models/AchievementsScreen.h"
+#include "models/ConversationScreen.h"
+#include "models/DialogRowsModel.h"
+#include "models/PanelBadge.h"
+#include "models/PictureViewer.h"
+#include "models/SettingsScreen.h"
 #include "settings/ColourModes.h"
 #include "support/TestPlatform.h"
 
@@ -57,6 +64,8 @@ public:
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     int answersGiven = 0;
+    // Every warning the QML gave from its loading on (binding errors, type errors, missing files).
+    QStringList qmlWarnings;
 };
 
 }  // namespace parlevo::app::testwindow
