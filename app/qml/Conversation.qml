@@ -5,6 +5,7 @@ import Parlevo
 // One dialog: the header with the partner, the history as bubbles, the answer buttons.
 Rectangle {
     id: screen
+    objectName: "conversation"
     property bool shown: false
     color: Theme.contentColour
     x: shown ? 0 : width

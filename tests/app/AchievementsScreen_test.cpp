@@ -86,7 +86,6 @@ public:
     bool playUntilUnlocked() {
         return playUntil([this] { return host->theme().newAchievements() && host->badge()->starOpacity() > 0; }, 11);
     }
-    QImage grab(const QString& name) { return GameWindow::grab(name, 50); }
 };
 
 QColor at(const QImage& shot, const QQuickItem* item, QPointF local) {

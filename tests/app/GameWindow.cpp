@@ -1,8 +1,10 @@
 #include "GameWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QQmlContext>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <random>
 
@@ -108,8 +110,35 @@ bool GameWindow::playUntil(const std::function<bool()>& done, unsigned seed) {
     return done();
 }
 
-QImage GameWindow::grab(const QString& name, int settleMs) {
-    QTest::qWait(settleMs);
+namespace {
+// Nothing on screen is still on its way: the conversation has slid in or out, no view is moving and
+// no picture is still loading.
+bool settled(QQuickItem* root) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        if (item->objectName() == QStringLiteral("conversation")) {
+            const double to = item->property("shown").toBool() ? 0 : item->width();
+            if (item->x() != to) return false;
+        }
+        if (item->inherits("QQuickFlickable") && item->property("moving").toBool()) return false;
+        // QQuickImageBase::Loading.
+        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2) return false;
+        // A shape being made (QQuickShape::Processing) or not yet made (Null).
+        if (item->inherits("QQuickShape") && item->property("status").toInt() != 1) return false;
+        if (!settled(item)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+QImage GameWindow::grab(const QString& name) {
+    // What the last step queued (model changes, a view following its newest row) is taken in first.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return settled(window->contentItem());
+    }, 5000)) << "the window did not settle for " << name.toStdString();
     QImage shot = window->grabWindow();
     shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return shot;

@@ -56,8 +56,8 @@ public:
     // Plays on, answering the first dialog that asks with a seeded draw, until `done` holds (checked
     // before every step); false when it did not within 20 000 steps of 5 s.
     bool playUntil(const std::function<bool()>& done, unsigned seed);
-    // Waits `settleMs` of real time for the QML's own animations, grabs and saves the window.
-    QImage grab(const QString& name, int settleMs = 350);
+    // Waits until the QML's own animations and loads are done, grabs and saves the window.
+    QImage grab(const QString& name);
 
     testing::TempDir data;
     std::unique_ptr<GameHost> host;

@@ -23,7 +23,7 @@ TEST(AppSmoke, EveryScreenInEveryModeDrawsWithoutAQmlWarning) {
         GameWindow w(mode);
         ASSERT_NE(w.window, nullptr) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
         w.playUntil([&] { return w.answersGiven >= 2; }, 3);
-        w.grab(QStringLiteral("smoke-list"), 50);
+        w.grab(QStringLiteral("smoke-list"));
         // The group chat holds every kind of bubble: text, link, picture, voice, sent.
         const auto now = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 30);
         CsGlobals::StoreMessage(9, driver::storedGroupLine("DEVO", " — Ссылку скинь: https://example.org/a"), now);
@@ -34,7 +34,7 @@ TEST(AppSmoke, EveryScreenInEveryModeDrawsWithoutAQmlWarning) {
         for (const int32_t dialog : CsGlobals::allDialogs) {
             w.host->list()->openRow(dialog);
             w.host->advance(0.5);
-            w.grab(QStringLiteral("smoke-dialog"), 50);
+            w.grab(QStringLiteral("smoke-dialog"));
             w.host->conversation()->back();
             w.host->advance(0.5);
         }
@@ -43,17 +43,17 @@ TEST(AppSmoke, EveryScreenInEveryModeDrawsWithoutAQmlWarning) {
         for (int i = 0; i < bubbles->rowCount(); ++i)
             if (bubbles->index(i, 0).data(Qt::UserRole + 1).toString() == QStringLiteral("groupImage")) w.host->conversation()->tapBubble(i);
         EXPECT_TRUE(w.host->viewer()->open());
-        w.grab(QStringLiteral("smoke-viewer"), 50);
+        w.grab(QStringLiteral("smoke-viewer"));
         w.host->stepBack();
         w.host->stepBack();
         w.host->list()->openSettings();
-        w.grab(QStringLiteral("smoke-settings"), 50);
+        w.grab(QStringLiteral("smoke-settings"));
         w.host->stepBack();
         w.host->list()->openAchievements();
         w.host->advance(1);
-        w.grab(QStringLiteral("smoke-achievements"), 50);
+        w.grab(QStringLiteral("smoke-achievements"));
         w.host->stepBack();
-        w.grab(QStringLiteral("smoke-back"), 50);
+        w.grab(QStringLiteral("smoke-back"));
         EXPECT_TRUE(w.qmlWarnings.isEmpty()) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
     }
 }
