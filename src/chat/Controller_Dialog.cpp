@@ -11,13 +11,14 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::chat {
 namespace {
 
 using driver::CsGlobals;
 
-constexpr int32_t GroupChat = 9;
+constexpr int32_t GroupChat = core::story::GroupChat;
 constexpr int32_t EndGameDialog = 15;
 
 const core::NPC* character(int32_t origin) {
@@ -110,10 +111,9 @@ void Controller_Dialog::load(int32_t id_dialog) {
     }
 
     std::vector<AnswerButton> buttons;
-    const auto choices = CsGlobals::allCurrentChoices.find(id_dialog);
-    if (choices != CsGlobals::allCurrentChoices.end() && !choices->second.empty()) {
+    if (const CsGlobals::Offer* offer = CsGlobals::offered(id_dialog)) {
         // Each button goes in directly under the history, so the last answer ends up on top.
-        for (const auto& [answer, next] : choices->second.begin()->second)
+        for (const auto& [answer, next] : offer->second)
             buttons.insert(buttons.begin(), makeButton(answer, id_dialog));
     } else if (id_dialog == EndGameDialog && CsGlobals::endGame) {
         auto support = makeButton(std::string(SupportButtonText), id_dialog);
@@ -126,12 +126,11 @@ void Controller_Dialog::load(int32_t id_dialog) {
 
 
 void Controller_Dialog::TaskOnClick(const std::string& answer, int32_t id_dialog) {
-    const auto choices = CsGlobals::allCurrentChoices.find(id_dialog);
-    if (choices == CsGlobals::allCurrentChoices.end() || choices->second.empty()) return;
-    const int32_t thread = choices->second.begin()->first;
-    const auto& offered = choices->second.begin()->second;
-    const auto chosen = offered.find(answer);
-    if (chosen == offered.end()) return;
+    const CsGlobals::Offer* offer = CsGlobals::offered(id_dialog);
+    if (!offer) return;
+    const int32_t thread = offer->first;
+    const auto chosen = offer->second.find(answer);
+    if (chosen == offer->second.end()) return;
     const int32_t next = chosen->second;
 
     removeAnswers();
