@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "driver/CsGlobals.h"
+#include "driver/StoreRecord.h"
 #include "driver/StoredMessage.h"
 #include "persistence/progressSaving.h"
 #include "platform/Log.h"
@@ -89,7 +90,8 @@ void mainComposition::saveProgress(std::string_view path) {
     lastSave_ = platform::now();
     saveWaiting_ = false;
     try {
-        progressSaving->save(*events, *context, typingInfo, std::string(path), schedule);
+        StoreRecord store;
+        progressSaving->save(store, *events, *context, typingInfo, std::string(path), schedule);
     } catch (const std::runtime_error& e) {
         saveWaiting_ = true;
         // A full disk or a read-only folder must not stop the story: the file keeps its last state.
@@ -114,7 +116,8 @@ void mainComposition::saveIfDue() {
 
 void mainComposition::loadProgress(std::string_view path) {
     if (!context || !events) return;
-    progressSaving->load(*events, *context, typingInfo, path, schedule);
+    StoreRecord store;
+    progressSaving->load(store, *events, *context, typingInfo, path, schedule);
 }
 
 // ---- startQuest ----

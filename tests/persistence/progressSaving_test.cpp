@@ -26,16 +26,18 @@
 #include "statistic/statistic.h"
 #include "support/KilledChild.h"
 #include "support/TestPlatform.h"
+#include "driver/StoreRecord.h"
 
 namespace parlevo::persistence {
 namespace {
 
 namespace fs = std::filesystem;
 using driver::CsGlobals;
-using driver::ScheduleEntry;
-using driver::TypingInfo;
 using platform::DateTime;
 using platform::Log;
+
+// The driver's store, lent to every save and load here.
+driver::StoreRecord store;
 
 std::string readBytes(const fs::path& p) { return parlevo::platform::files::read(p).value_or(std::string()); }
 
@@ -172,7 +174,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
         Game g(p.services);
         playSomeWay(g);
         progressSaving saver;
-        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         firstJson = storedJson();
         queueText = platform::json::toText(g.events);
         locksText = platform::json::toText(g.gc.SL());
@@ -193,7 +195,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     Game fresh(p.services);
     ASSERT_NE(positions(fresh.gc), saved);
     progressSaving loader;
-    ASSERT_TRUE(loader.load(fresh.events, fresh.gc, fresh.typing, "Progress", {}));
+    ASSERT_TRUE(loader.load(store, fresh.events, fresh.gc, fresh.typing, "Progress", {}));
     EXPECT_TRUE(log.contains("Progress.json найден!"));
     EXPECT_TRUE(log.contains("Progress loaded!"));
 
@@ -234,14 +236,14 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_EQ(CsGlobals::names, twice);
 
     progressSaving again;
-    again.save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+    again.save(store, fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
     EXPECT_EQ(storedJson(), firstJson);
 }
 
 TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeOfTheSchedule) {
     Game g(p.services);
     playSomeWay(g);
-    progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+    progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
 
     const std::string bytes = readBytes(p.data.path() / "Progress.json");
     ASSERT_TRUE(bytes.starts_with(platform::text::Bom));
@@ -278,7 +280,7 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         Game g(p.services);
         playSomeWay(g);
         progressSaving saver;
-        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         json = storedJson();
         saved = positions(g.gc);
     }
@@ -299,7 +301,7 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         writeBytes(p.data.path() / "Progress.json", c.bytes);
         resetStore();
         Game fresh(p.services);
-        EXPECT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(positions(fresh.gc), saved);
         EXPECT_EQ(fresh.events.Queue().size(), 2u);
         EXPECT_EQ(CsGlobals::allMessage, messages);
@@ -316,7 +318,7 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
     {
         Game g(p.services);
         playSomeWay(g);
-        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         json = storedJson();
     }
     const auto without = [&](std::string text, std::initializer_list<const char*> members) {
@@ -355,7 +357,7 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
         CsGlobals::startAtLogin = true;
         CsGlobals::fastMode = true;
         Game fresh(p.services);
-        ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
         EXPECT_EQ(CsGlobals::endingReached, c.endingReached);
         EXPECT_EQ(CsGlobals::fastMode, c.fastMode);
@@ -371,7 +373,7 @@ TEST_F(ProgressFile, WithoutAFileTheGameStartsFromTheStoryAndStaleTemporariesGo)
     Game g(p.services);
     const auto before = positions(g.gc);
     platform::LogCapture log;
-    EXPECT_FALSE(progressSaving().load(g.events, g.gc, g.typing));
+    EXPECT_FALSE(progressSaving().load(store, g.events, g.gc, g.typing));
     EXPECT_EQ(positions(g.gc), before);
     EXPECT_TRUE(g.events.isEmpty());
     EXPECT_EQ(CsGlobals::names, g.gc.NPCs());
@@ -459,7 +461,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         {
             Game g(p.services);
             playSomeWay(g);
-            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+            progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         }
         const std::string good = readBytes(file);
         const std::string bad = c.make(good, platform::cryptor::decode(platform::text::stripBom(good)));
@@ -470,7 +472,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         const auto before = positions(fresh.gc);
         const auto locksBefore = platform::json::toText(fresh.gc.SL());
         platform::LogCapture log;
-        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_FALSE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
 
         EXPECT_EQ(positions(fresh.gc), before);
         EXPECT_EQ(platform::json::toText(fresh.gc.SL()), locksBefore);
@@ -497,12 +499,12 @@ TEST_F(ProgressFile, AThreadMarkedInDeliveryWithNothingInFlightIsReleased) {
         Game g(p.services);
         playSomeWay(g);
         CsGlobals::processedThreads = {2, 1};
-        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
     }
     resetStore();
     Game fresh(p.services);
     platform::LogCapture log;
-    ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+    ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
     EXPECT_EQ(CsGlobals::processedThreads, std::vector<int32_t>{1});
     EXPECT_TRUE(log.contains("marks thread 2 as in delivery without an event in flight"));
     EXPECT_EQ(CsGlobals::allMessage[1].size(), 2u);
@@ -562,7 +564,7 @@ size_t countOfLoadedStatistics(const statistic::statistic& st) {
                 CsGlobals::allTime[1] = std::vector<DateTime>(KillLines, at);
                 CsGlobals::unreadMessage[1] = static_cast<int32_t>(progressCount);
                 g.typing.typingState[1] = std::to_string(progressCount);
-                saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+                saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
                 report('p');
             }
             skipProgress = false;
@@ -601,7 +603,7 @@ TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewFiles) {
                         [](const std::string& e) { return e != "Progress.json" && e != "statistic.json"; }))
             ++killedWhileWriting;
         resetStore();
-        const bool loaded = progressSaving().load(g.events, g.gc, g.typing);
+        const bool loaded = progressSaving().load(store, g.events, g.gc, g.typing);
         g.gc.Stat().Track({});
         g.gc.Stat().loadStatistic();
         for (const auto& e : folderEntries(folder))
