@@ -33,7 +33,6 @@ constexpr int32_t LongGone = 2;
 mainComposition::mainComposition(scene::Canvas& canvas)
     : canvas_(canvas), progressSaving(std::make_unique<persistence::progressSaving>()) {
     canvas_.driver = this;
-    canvas_.composition = this;
     if (platform::FrameLoop* loop = canvas_.platform.frameLoop)
         frameCallback_ = loop->addFrameCallback(
             [this](double delta) {
@@ -50,7 +49,6 @@ mainComposition::~mainComposition() {
     if (frameCallback_ != 0)
         if (platform::FrameLoop* loop = canvas_.platform.frameLoop) loop->removeFrameCallback(frameCallback_);
     if (canvas_.driver == this) canvas_.driver = nullptr;
-    if (canvas_.composition == this) canvas_.composition = nullptr;
 }
 
 // ---- start-up ----
