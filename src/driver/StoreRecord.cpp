@@ -25,6 +25,18 @@ void eachCollection(globalData& g, F&& f) {
     f(g.delays, CsGlobals::delays);
 }
 
+// The layout metrics beside their places in the record.
+template <class F>
+void eachMetric(globalData& g, platform::PlatformSettings& ps, F&& f) {
+    f(g.FontSizeText, ps.FontSizeText);
+    f(g.FontSizeNavigationBar, ps.FontSizeNavigationBar);
+    f(g.FontSizeForTime, ps.FontSizeForTime);
+    f(g.HeightStatusBar, ps.HeightStatusBar);
+    f(g.HeightTopPanel, ps.HeightTopPanel);
+    f(g.HeightBottomPanel, ps.HeightBottomPanel);
+    f(g.HeightStatuBarImage, ps.HeightStatuBarImage);
+}
+
 }  // namespace
 
 void StoreRecord::keepValues(globalData& g) const {
@@ -39,15 +51,8 @@ void StoreRecord::keepValues(globalData& g) const {
     g.soundNotification = CsGlobals::soundNotification;
     g.mode = static_cast<int32_t>(CsGlobals::mode);
     g.TwoWeeksPast = CsGlobals::TwoWeeksPast;
-    const platform::PlatformSettings& ps = CsGlobals::platformSettings;
-    g.FontSizeText = ps.FontSizeText;
-    g.FontSizeNavigationBar = ps.FontSizeNavigationBar;
-    g.FontSizeForTime = ps.FontSizeForTime;
-    g.HeightStatusBar = ps.HeightStatusBar;
-    g.HeightTopPanel = ps.HeightTopPanel;
-    g.HeightBottomPanel = ps.HeightBottomPanel;
+    eachMetric(g, CsGlobals::platformSettings, [](auto& kept, const auto& metric) { kept = metric; });
     g.FontCoefficient = CsGlobals::FontCoefficient;
-    g.HeightStatuBarImage = ps.HeightStatuBarImage;
     g.endGame = CsGlobals::endGame;
     g.backgroundPlay = CsGlobals::backgroundPlay;
     g.startAtLogin = CsGlobals::startAtLogin;
@@ -82,13 +87,7 @@ void StoreRecord::restore(globalData&& obj, const std::vector<core::NPC>& charac
     CsGlobals::mode = static_cast<CsGlobals::Mode>(obj.mode);
     CsGlobals::TwoWeeksPast = obj.TwoWeeksPast;
     platform::PlatformSettings ps;
-    ps.FontSizeText = obj.FontSizeText;
-    ps.FontSizeNavigationBar = obj.FontSizeNavigationBar;
-    ps.FontSizeForTime = obj.FontSizeForTime;
-    ps.HeightStatusBar = obj.HeightStatusBar;
-    ps.HeightTopPanel = obj.HeightTopPanel;
-    ps.HeightBottomPanel = obj.HeightBottomPanel;
-    ps.HeightStatuBarImage = obj.HeightStatuBarImage;
+    eachMetric(obj, ps, [](const auto& kept, auto& metric) { metric = kept; });
     CsGlobals::platformSettings = ps;
     CsGlobals::FontCoefficient = obj.FontCoefficient;
     CsGlobals::delays = std::move(obj.delays);
