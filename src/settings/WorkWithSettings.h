@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/ListChanges.h"
+#include "scene/ListChanges.h"
 #include "driver/CsGlobals.h"
 #include "settings/ColourModes.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::scene {
 class Canvas;
@@ -20,7 +21,7 @@ class Canvas;
 
 namespace parlevo::settings {
 
-class WorkWithSettings {
+class WorkWithSettings final : public scene::ScreenListener {
 public:
     // What a row of the list is, top to bottom as the screen shows them.
     enum class RowKind {
@@ -88,7 +89,11 @@ public:
     // Registers itself on the canvas as the settings screen (and leaves it when destroyed).
     // `developer`: the jump forward is offered.
     explicit WorkWithSettings(scene::Canvas& canvas, bool developer = false);
-    ~WorkWithSettings();
+    ~WorkWithSettings() override;
+
+    // scene::ScreenListener: the store's settings replaced, the story restarted.
+    void settingsChanged() override;
+    void settingsClosed() override;
     WorkWithSettings(const WorkWithSettings&) = delete;
     WorkWithSettings& operator=(const WorkWithSettings&) = delete;
 
@@ -147,7 +152,7 @@ public:
     static std::string fontLabel(float factor, char decimalSeparator);
     // Announces the rows that change, as the other lists do (not when the slider moves: the slider is
     // not re-created under the finger).
-    chat::ListChanges rowChanges;
+    scene::ListChanges rowChanges;
     // The decimal separator of the player's language, for the factor label.
     char decimalSeparator = ',';
 

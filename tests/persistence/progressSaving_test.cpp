@@ -17,7 +17,7 @@
 
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -26,16 +26,18 @@
 #include "statistic/statistic.h"
 #include "support/KilledChild.h"
 #include "support/TestPlatform.h"
+#include "driver/StoreRecord.h"
 
 namespace parlevo::persistence {
 namespace {
 
 namespace fs = std::filesystem;
 using driver::CsGlobals;
-using driver::ScheduleEntry;
-using driver::TypingInfo;
 using platform::DateTime;
 using platform::Log;
+
+// The driver's store, lent to every save and load here.
+driver::StoreRecord store;
 
 std::string readBytes(const fs::path& p) { return parlevo::platform::files::read(p).value_or(std::string()); }
 
@@ -156,7 +158,7 @@ protected:
     // The decrypted JSON of the file as it stands.
     std::string storedJson() const {
         const std::string bytes = readBytes(progressSaving::fileFor("Progress"));
-        return cryptor::decode(platform::text::stripBom(bytes));
+        return platform::cryptor::decode(platform::text::stripBom(bytes));
     }
 
     testing::TestPlatform p;
@@ -172,7 +174,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
         Game g(p.services);
         playSomeWay(g);
         progressSaving saver;
-        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         firstJson = storedJson();
         queueText = platform::json::toText(g.events);
         locksText = platform::json::toText(g.gc.SL());
@@ -193,7 +195,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     Game fresh(p.services);
     ASSERT_NE(positions(fresh.gc), saved);
     progressSaving loader;
-    ASSERT_TRUE(loader.load(fresh.events, fresh.gc, fresh.typing, "Progress", {}));
+    ASSERT_TRUE(loader.load(store, fresh.events, fresh.gc, fresh.typing, "Progress", {}));
     EXPECT_TRUE(log.contains("Progress.json найден!"));
     EXPECT_TRUE(log.contains("Progress loaded!"));
 
@@ -220,7 +222,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_TRUE(CsGlobals::soundNotification);
     EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
     EXPECT_TRUE(CsGlobals::TwoWeeksPast);
-    EXPECT_EQ(CsGlobals::platformSettings, (settings::PlatformSettings{31, 42, 22, 63, 160, 120, 70}));
+    EXPECT_EQ(CsGlobals::platformSettings, (platform::PlatformSettings{31, 42, 22, 63, 160, 120, 70}));
     EXPECT_EQ(CsGlobals::FontCoefficient, 1.15f);
     EXPECT_EQ(CsGlobals::delays, (std::map<int32_t, int32_t>{{0, 600}, {1, 0}}));
     EXPECT_TRUE(CsGlobals::endGame);
@@ -234,18 +236,18 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_EQ(CsGlobals::names, twice);
 
     progressSaving again;
-    again.save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+    again.save(store, fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
     EXPECT_EQ(storedJson(), firstJson);
 }
 
 TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeOfTheSchedule) {
     Game g(p.services);
     playSomeWay(g);
-    progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+    progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
 
     const std::string bytes = readBytes(p.data.path() / "Progress.json");
     ASSERT_TRUE(bytes.starts_with(platform::text::Bom));
-    EXPECT_TRUE(cryptor::IsBase64String(bytes.substr(3)));
+    EXPECT_TRUE(platform::cryptor::IsBase64String(bytes.substr(3)));
     EXPECT_EQ(bytes.find_first_of("\r\n{"), std::string::npos);
 
     const std::string json = storedJson();
@@ -278,7 +280,7 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         Game g(p.services);
         playSomeWay(g);
         progressSaving saver;
-        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         json = storedJson();
         saved = positions(g.gc);
     }
@@ -289,8 +291,8 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"encrypted, as saved", bom + cryptor::encrypt(json)},
-        {"encrypted, without a byte-order mark, with a line break", cryptor::encrypt(json) + "\r\n"},
+        {"encrypted, as saved", bom + platform::cryptor::encrypt(json)},
+        {"encrypted, without a byte-order mark, with a line break", platform::cryptor::encrypt(json) + "\r\n"},
         {"plain JSON with Windows line breaks", bom + platform::text::replaceAll(json, "\n", "\r\n")},
         {"plain JSON without a byte-order mark", json},
     };
@@ -299,7 +301,7 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         writeBytes(p.data.path() / "Progress.json", c.bytes);
         resetStore();
         Game fresh(p.services);
-        EXPECT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(positions(fresh.gc), saved);
         EXPECT_EQ(fresh.events.Queue().size(), 2u);
         EXPECT_EQ(CsGlobals::allMessage, messages);
@@ -316,7 +318,7 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
     {
         Game g(p.services);
         playSomeWay(g);
-        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         json = storedJson();
     }
     const auto without = [&](std::string text, std::initializer_list<const char*> members) {
@@ -349,13 +351,13 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(p.data.path() / "Progress.json", std::string(platform::text::Bom) + cryptor::encrypt(c.json));
+        writeBytes(p.data.path() / "Progress.json", std::string(platform::text::Bom) + platform::cryptor::encrypt(c.json));
         resetStore();
         CsGlobals::backgroundPlay = false;
         CsGlobals::startAtLogin = true;
         CsGlobals::fastMode = true;
         Game fresh(p.services);
-        ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
         EXPECT_EQ(CsGlobals::endingReached, c.endingReached);
         EXPECT_EQ(CsGlobals::fastMode, c.fastMode);
@@ -371,7 +373,7 @@ TEST_F(ProgressFile, WithoutAFileTheGameStartsFromTheStoryAndStaleTemporariesGo)
     Game g(p.services);
     const auto before = positions(g.gc);
     platform::LogCapture log;
-    EXPECT_FALSE(progressSaving().load(g.events, g.gc, g.typing));
+    EXPECT_FALSE(progressSaving().load(store, g.events, g.gc, g.typing));
     EXPECT_EQ(positions(g.gc), before);
     EXPECT_TRUE(g.events.isEmpty());
     EXPECT_EQ(CsGlobals::names, g.gc.NPCs());
@@ -385,7 +387,7 @@ std::function<std::string(const std::string&, const std::string&)> altered(std::
         progressSaving record;
         platform::json::fromText(json, record, "good");
         change(record);
-        return std::string(platform::text::Bom) + cryptor::encrypt(record.toJson());
+        return std::string(platform::text::Bom) + platform::cryptor::encrypt(record.toJson());
     };
 }
 
@@ -400,7 +402,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
     const std::string bom(platform::text::Bom);
     const Case cases[] = {
         {"written on another device", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
+             return bom + platform::cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
          }},
         {"encrypted text cut at a block of four", [](const std::string& good, const std::string&) {
              return good.substr(0, 3 + (good.size() - 3) / 2 / 4 * 4);
@@ -418,18 +420,18 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
              progressSaving other;
              other.contextData.currentStates[7] = 1;
              other.contextData.locks[7] = false;
-             return bom + cryptor::encrypt(other.toJson());
+             return bom + platform::cryptor::encrypt(other.toJson());
          }},
         {"not text at all", [](const std::string&, const std::string&) { return std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10); }},
         {"600 KB of nested brackets", [](const std::string&, const std::string&) { return std::string(600'000, '['); }},
         {"a text that is not UTF-8", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "Привет 🙂", "Привет \xF0\x9F"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "Привет 🙂", "Привет \xF0\x9F"));
          }},
         {"a day the calendar does not have", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "2024-03-01T09:30:00", "2024-02-31T09:30:00"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "2024-03-01T09:30:00", "2024-02-31T09:30:00"));
          }},
         {"a typing speed beyond any number", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "\"speedTyping\": 0.85", "\"speedTyping\": 1e39"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "\"speedTyping\": 0.85", "\"speedTyping\": 1e39"));
          }},
         // Records that decrypt and parse but do not fit the story.
         {"fewer times than messages", altered([](progressSaving& r) { r.globalData.allTime[1].pop_back(); })},
@@ -459,10 +461,10 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         {
             Game g(p.services);
             playSomeWay(g);
-            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+            progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         }
         const std::string good = readBytes(file);
-        const std::string bad = c.make(good, cryptor::decode(platform::text::stripBom(good)));
+        const std::string bad = c.make(good, platform::cryptor::decode(platform::text::stripBom(good)));
         writeBytes(file, bad);
 
         resetStore();
@@ -470,7 +472,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         const auto before = positions(fresh.gc);
         const auto locksBefore = platform::json::toText(fresh.gc.SL());
         platform::LogCapture log;
-        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_FALSE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
 
         EXPECT_EQ(positions(fresh.gc), before);
         EXPECT_EQ(platform::json::toText(fresh.gc.SL()), locksBefore);
@@ -497,12 +499,12 @@ TEST_F(ProgressFile, AThreadMarkedInDeliveryWithNothingInFlightIsReleased) {
         Game g(p.services);
         playSomeWay(g);
         CsGlobals::processedThreads = {2, 1};
-        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
     }
     resetStore();
     Game fresh(p.services);
     platform::LogCapture log;
-    ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+    ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
     EXPECT_EQ(CsGlobals::processedThreads, std::vector<int32_t>{1});
     EXPECT_TRUE(log.contains("marks thread 2 as in delivery without an event in flight"));
     EXPECT_EQ(CsGlobals::allMessage[1].size(), 2u);
@@ -562,7 +564,7 @@ size_t countOfLoadedStatistics(const statistic::statistic& st) {
                 CsGlobals::allTime[1] = std::vector<DateTime>(KillLines, at);
                 CsGlobals::unreadMessage[1] = static_cast<int32_t>(progressCount);
                 g.typing.typingState[1] = std::to_string(progressCount);
-                saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+                saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
                 report('p');
             }
             skipProgress = false;
@@ -601,7 +603,7 @@ TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewFiles) {
                         [](const std::string& e) { return e != "Progress.json" && e != "statistic.json"; }))
             ++killedWhileWriting;
         resetStore();
-        const bool loaded = progressSaving().load(g.events, g.gc, g.typing);
+        const bool loaded = progressSaving().load(store, g.events, g.gc, g.typing);
         g.gc.Stat().Track({});
         g.gc.Stat().loadStatistic();
         for (const auto& e : folderEntries(folder))
