@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "support/TestPlatform.h"
+
 namespace fs = std::filesystem;
 namespace files = parlevo::platform::files;
 using parlevo::platform::DateTime;
@@ -82,6 +84,36 @@ TEST_F(FilesTest, ReadOfSomethingUnreadableThrowsNamingIt) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find((folder / "Progress.json").string()), std::string::npos) << e.what();
     }
+}
+
+TEST_F(FilesTest, ReadRefusesWhatIsNotARegularFileOrTooLargeWithoutWaitingOnIt) {
+    for (const auto& kind : parlevo::testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        const fs::path file = folder / "Progress.json";
+        fs::remove(file);
+        kind.make(file);
+        try {
+            files::read(file);
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        }
+        // Set aside as any unreadable file: the name is free again and the thing itself is kept.
+        const fs::path aside = files::moveAside(file, DateTime::fromLocal(2024, 3, 15, 12, 0, 0));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+        fs::remove(aside);
+    }
+}
+
+TEST_F(FilesTest, ReadHoldsAFileToTheLimitGiven) {
+    const fs::path file = folder / "statistic.json";
+    put(file, std::string(1000, 'a'));
+    EXPECT_EQ(files::read(file, 1000), std::string(1000, 'a'));
+    EXPECT_THROW(files::read(file, 999), std::runtime_error);
+    // A symlink to a regular file is read as the file.
+    fs::create_symlink(file, folder / "link.json");
+    EXPECT_EQ(files::read(folder / "link.json"), std::string(1000, 'a'));
 }
 
 TEST_F(FilesTest, WriteAtomicCreatesAndReplacesLeavingNoTemporaries) {
