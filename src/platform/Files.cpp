@@ -167,6 +167,12 @@ fs::path moveAside(const fs::path& file, DateTime now) {
     }
 }
 
+std::optional<fs::path> setAsideUnlessRegular(const fs::path& file, DateTime now) {
+    std::error_code ec;
+    if (!taken(file) || fs::is_regular_file(file, ec)) return std::nullopt;
+    return moveAside(file, now);
+}
+
 void removeStaleTemporaries(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -33,6 +33,12 @@ void writeAtomic(const std::filesystem::path& file, std::initializer_list<std::s
 // of `now`), with "-2", "-3", ... added when that name is taken. Returns the new path. Never deletes.
 std::filesystem::path moveAside(const std::filesystem::path& file, DateTime now);
 
+// Moves aside (as moveAside) whatever stands at `file` and is neither a regular file nor a link to
+// one: a FIFO, a device or a link to one, a folder, a dangling link. For files that others open
+// (a lock file), where no descriptor of ours can be checked. Returns the new path, or none when
+// there was nothing to move. Throws as moveAside.
+std::optional<std::filesystem::path> setAsideUnlessRegular(const std::filesystem::path& file, DateTime now);
+
 // Removes the temporary files an interrupted writeAtomic left in the folder.
 void removeStaleTemporaries(const std::filesystem::path& folder);
 

@@ -1,6 +1,6 @@
 // The window as a program of its own: what its start must survive on the player's machine.
-#include <QProcess>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "MuteBus.h"
 #include "support/TestPlatform.h"
@@ -18,52 +19,98 @@ namespace fs = std::filesystem;
 using parlevo::testing::MuteBus;
 using parlevo::testing::TempDir;
 
-// Reads the program's output until a line holds `part`, at most `ms`.
-bool waitForLine(QProcess& p, QByteArray& seen, const char* part, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!seen.contains(part)) {
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0 || p.state() == QProcess::NotRunning) return false;
-        p.waitForReadyRead(static_cast<int>(left));
-        seen += p.readAll();
+constexpr const char* FirstFrame = "The window's first frame is drawn";
+
+// The window on the fixture story, offscreen, with folders of its own under `dir`.
+class Game {
+public:
+    Game(const fs::path& dir, const std::string& busAddress) : data(dir / "data") {
+        fs::create_directories(data);
+        fs::create_directories(dir / "config");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(busAddress));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir / "config").string()));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
     }
-    return true;
-}
+    ~Game() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    bool start() {
+        process.start(QStringLiteral(PARLEVO_WINDOW_EXE),
+                      {QStringLiteral("--assets"), QString::fromStdString(parlevo::testing::fixture("story").string()),
+                       QStringLiteral("--data"), QString::fromStdString(data.string()), QStringLiteral("--verbose")});
+        return process.waitForStarted(10000);
+    }
+    // Reads the output until it holds `part`, at most `ms`.
+    bool waitFor(const char* part, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!output.contains(part)) {
+            const qint64 left = ms - t.elapsed();
+            if (left <= 0 || process.state() == QProcess::NotRunning) return false;
+            process.waitForReadyRead(static_cast<int>(left));
+            output += process.readAll();
+        }
+        return true;
+    }
+    // SIGTERM; true when the game ended with status 0 within `ms`.
+    bool terminate(int ms) {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        const bool ended = process.waitForFinished(ms);
+        output += process.readAll();
+        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    std::string log() const { return output.toStdString(); }
+
+    fs::path data;
+    QProcess process;
+    QByteArray output;
+};
 
 TEST(StartUp, TheWindowShowsAndATerminationSavesWhileTheSessionBusNeverAnswers) {
     TempDir dir;
     MuteBus mute(dir.path() / "bus");
     ASSERT_TRUE(mute.ok());
-    fs::create_directories(dir.path() / "data");
-    fs::create_directories(dir.path() / "config");
-
-    QProcess game;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(mute.address()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir.path() / "config").string()));
-    game.setProcessEnvironment(env);
-    game.setProcessChannelMode(QProcess::MergedChannels);
-    game.start(QStringLiteral(PARLEVO_WINDOW_EXE),
-               {QStringLiteral("--assets"), QString::fromStdString(parlevo::testing::fixture("story").string()),
-                QStringLiteral("--data"), QString::fromStdString((dir.path() / "data").string()), QStringLiteral("--verbose")});
-    ASSERT_TRUE(game.waitForStarted(10000));
-    QByteArray seen;
-    const bool drawn = waitForLine(game, seen, "The window's first frame is drawn", 20000);
+    Game game(dir.path(), mute.address());
+    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.waitFor(FirstFrame, 20000)) << game.log();
     // The bus is still being asked: the game waits for it for seconds, the window did not.
-    const bool busPending = !seen.contains("session bus does not answer");
-    ::kill(static_cast<pid_t>(game.processId()), SIGTERM);
-    const bool ended = game.waitForFinished(20000);
-    seen += game.readAll();
-    if (!ended) game.kill();
-    ASSERT_TRUE(drawn) << seen.toStdString();
-    ASSERT_TRUE(ended) << seen.toStdString();
-    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(game.exitCode(), 0) << seen.toStdString();
-    EXPECT_TRUE(busPending) << seen.toStdString();
-    EXPECT_TRUE(seen.contains("Progress saved!")) << seen.toStdString();
-    EXPECT_GT(fs::file_size(dir.path() / "data" / "Progress.json"), 0u);
+    const bool busPending = !game.output.contains("session bus cannot be reached or does not answer");
+    ASSERT_TRUE(game.terminate(20000)) << game.log();
+    EXPECT_TRUE(busPending) << game.log();
+    EXPECT_TRUE(game.output.contains("Progress saved!")) << game.log();
+    EXPECT_GT(fs::file_size(game.data / "Progress.json"), 0u);
+}
+
+TEST(StartUp, SpecialFilesInTheDataFolderAreSetAsideAndTheWindowShows) {
+    for (const auto& kind : parlevo::testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        // The log and the lock file are only written: a large regular file there is the game's own.
+        std::vector<std::string> names = {"Progress.json", "statistic.json"};
+        if (!kind.regular) names.insert(names.end(), {"parlevo.log", "parlevo.lock"});
+        TempDir dir;
+        Game game(dir.path(), "unix:path=" + (dir.path() / "no-bus").string());
+        for (const auto& name : names) kind.make(game.data / name);
+        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(game.waitFor(FirstFrame, 20000)) << game.log();
+        ASSERT_TRUE(game.terminate(20000)) << game.log();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.data / "Progress.json")));
+        EXPECT_GT(fs::file_size(game.data / "Progress.json"), 0u);
+        for (const auto& name : names) {
+            size_t aside = 0;
+            for (const auto& e : fs::directory_iterator(game.data))
+                aside += e.path().filename().string().starts_with(name + ".unreadable-");
+            EXPECT_EQ(aside, 1u) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -103,6 +104,28 @@ TEST_F(FilesTest, ReadRefusesWhatIsNotARegularFileOrTooLargeWithoutWaitingOnIt) 
         EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
         EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
         fs::remove(aside);
+    }
+}
+
+TEST_F(FilesTest, SetAsideUnlessRegularLeavesRegularFilesAndLinksToThemAlone) {
+    const DateTime now = DateTime::fromLocal(2024, 3, 15, 12, 0, 0);
+    put(folder / "regular", "x");
+    fs::create_symlink(folder / "regular", folder / "link");
+    EXPECT_EQ(files::setAsideUnlessRegular(folder / "regular", now), std::nullopt);
+    EXPECT_EQ(files::setAsideUnlessRegular(folder / "link", now), std::nullopt);
+    EXPECT_EQ(files::setAsideUnlessRegular(folder / "missing", now), std::nullopt);
+    EXPECT_EQ(names(), (std::set<std::string>{"link", "regular"}));
+
+    fs::create_directory(folder / "folder");
+    fs::create_symlink(folder / "nothing", folder / "dangling");
+    ::mkfifo((folder / "fifo").c_str(), 0600);
+    fs::create_symlink("/dev/zero", folder / "zero");
+    for (const char* name : {"folder", "dangling", "fifo", "zero"}) {
+        SCOPED_TRACE(name);
+        const auto aside = files::setAsideUnlessRegular(folder / name, now);
+        ASSERT_TRUE(aside.has_value());
+        EXPECT_EQ(aside->filename().string(), std::string(name) + ".unreadable-20240315-120000");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name)));
     }
 }
 

@@ -31,7 +31,7 @@ const std::vector<SpecialFile>& specialFiles() {
         {"a file past the largest read", [](const fs::path& at) {
              { std::ofstream(at, std::ios::binary) << "x"; }
              fs::resize_file(at, platform::files::MaxReadSize + 1);
-         }},
+         }, true},
     };
     return kinds;
 }

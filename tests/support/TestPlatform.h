@@ -67,6 +67,8 @@ private:
 struct SpecialFile {
     const char* name;
     void (*make)(const std::filesystem::path& at);
+    // A regular file, only too large to read: what the game merely writes to may stay.
+    bool regular = false;
 };
 // A link to /dev/zero, a link to /dev/urandom, a FIFO nobody writes to, and a (sparse) regular file
 // past the largest the game reads.

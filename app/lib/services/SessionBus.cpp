@@ -297,8 +297,8 @@ void SessionBus::deliver() {
     }
     known_ = true;
     if (silent) {
-        Log::warning("The session bus does not answer: no desktop notifications, no tray icon over the bus, and a "
-                     "second start on this data folder is not brought to this window");
+        Log::warning("The session bus cannot be reached or does not answer: no desktop notifications, no tray icon "
+                     "over the bus, and a second start on this data folder does not bring this window back");
         qputenv("DBUS_SESSION_BUS_ADDRESS", NoBus);
     } else if (!connection_.isConnected()) {
         Log::info("There is no session bus: no desktop notifications");

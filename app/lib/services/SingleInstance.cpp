@@ -6,8 +6,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <exception>
 #include <system_error>
 
+#include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 namespace parlevo::app {
@@ -26,7 +29,8 @@ std::filesystem::path resolved(const std::filesystem::path& folder) {
 
 SingleInstance::SingleInstance(const std::filesystem::path& dataFolder, QDBusConnection bus, QObject* parent)
     : QObject(parent),
-      lock_(QString::fromStdString((resolved(dataFolder) / "parlevo.lock").string())),
+      lockPath_(resolved(dataFolder) / "parlevo.lock"),
+      lock_(QString::fromStdString(lockPath_.string())),
       bus_(std::move(bus)) {
     // One name per folder, so that games on other folders (a developer's test runs) do not meet.
     const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(resolved(dataFolder).string()),
@@ -51,6 +55,13 @@ SingleInstance::~SingleInstance() {
 
 SingleInstance::Claim SingleInstance::claim() {
     if (claim_) return *claim_;
+    // The lock file is read by whoever finds it taken: a FIFO or a device there would hold that read.
+    try {
+        if (const auto aside = platform::files::setAsideUnlessRegular(lockPath_, platform::SystemClock().now()))
+            Log::warning(lockPath_.string() + " is not a regular file; moved aside to " + aside->string());
+    } catch (const std::exception& e) {
+        Log::warning(e.what());
+    }
     if (!lock_.tryLock(200)) {
         if (lock_.error() != QLockFile::LockFailedError) {
             Log::warning("The data folder's lock file cannot be made; a second start of the game is not prevented");

@@ -56,6 +56,7 @@ signals:
 private:
     void onBus();
 
+    std::filesystem::path lockPath_;
     QLockFile lock_;
     QDBusConnection bus_;
     QString serviceName_;
