@@ -104,12 +104,7 @@ TEST(StartUp, SpecialFilesInTheDataFolderAreSetAsideAndTheWindowShows) {
         ASSERT_TRUE(game.terminate(20000)) << game.log();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.data / "Progress.json")));
         EXPECT_GT(fs::file_size(game.data / "Progress.json"), 0u);
-        for (const auto& name : names) {
-            size_t aside = 0;
-            for (const auto& e : fs::directory_iterator(game.data))
-                aside += e.path().filename().string().starts_with(name + ".unreadable-");
-            EXPECT_EQ(aside, 1u) << name;
-        }
+        for (const auto& name : names) EXPECT_EQ(parlevo::testing::setAsideCount(game.data, name), 1u) << name;
     }
 }
 

@@ -28,10 +28,7 @@ TEST(runDataFolder, ASpecialSavedFileIsSetAsideAndTheGamePlaysFromTheStart) {
         EXPECT_EQ(run.exitCode(), 0) << run.output;
         EXPECT_NE(run.output.find("\"event\":\"choice\""), std::string::npos) << run.output;
         for (const std::string name : {"Progress.json", "statistic.json"}) {
-            size_t aside = 0;
-            for (const auto& e : fs::directory_iterator(data.path()))
-                aside += e.path().filename().string().starts_with(name + ".unreadable-");
-            EXPECT_EQ(aside, 1u) << name;
+            EXPECT_EQ(parlevo::testing::setAsideCount(data.path(), name), 1u) << name;
             EXPECT_NE(run.output.find((data.path() / name).string()), std::string::npos) << run.output;
         }
         // The fresh game saved what it played in a file of its own.

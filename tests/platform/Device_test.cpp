@@ -95,10 +95,7 @@ TEST_F(DesktopDeviceTest, AnUnreadableKeptIdentifierIsSetAsideForANewOne) {
         const DesktopDevice device(data, noMachineId);
         EXPECT_EQ(device.uniqueId().size(), 32u);
         EXPECT_EQ(files::read(data / "device-id"), device.uniqueId() + "\n");
-        size_t aside = 0;
-        for (const auto& e : fs::directory_iterator(data))
-            aside += e.path().filename().string().starts_with("device-id.unreadable-");
-        EXPECT_EQ(aside, 1u);
+        EXPECT_EQ(parlevo::testing::setAsideCount(data, "device-id"), 1u);
         EXPECT_EQ(DesktopDevice(data, noMachineId).uniqueId(), device.uniqueId());
     }
 }

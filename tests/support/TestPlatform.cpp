@@ -36,6 +36,12 @@ const std::vector<SpecialFile>& specialFiles() {
     return kinds;
 }
 
+size_t setAsideCount(const fs::path& folder, const std::string& name) {
+    size_t count = 0;
+    for (const auto& e : fs::directory_iterator(folder)) count += e.path().filename().string().starts_with(name + ".unreadable-");
+    return count;
+}
+
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);

@@ -73,6 +73,8 @@ struct SpecialFile {
 // A link to /dev/zero, a link to /dev/urandom, a FIFO nobody writes to, and a (sparse) regular file
 // past the largest the game reads.
 const std::vector<SpecialFile>& specialFiles();
+// How many files of the folder are `name` moved aside ("NAME.unreadable-...").
+size_t setAsideCount(const std::filesystem::path& folder, const std::string& name);
 
 // Sets TZ for its lifetime.
 class ScopedTimeZone {
