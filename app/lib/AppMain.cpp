@@ -11,6 +11,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -155,21 +157,27 @@ int run(int argc, char** argv) {
         Installed& operator=(const Installed&) = delete;
     } installedAutostart(autostart ? &*autostart : nullptr);
 
-    // What needs the bus starts once it is known: the name a second start calls, the notifications,
-    // the tray icon (which waits for a tray that comes later, a desktop panel starting after the game).
+    // What needs the bus starts once it is known and the window's first frame is drawn (or no window
+    // is shown): the name a second start calls, the notifications, the tray icon (which waits for a
+    // tray that comes later, a desktop panel starting after the game). Some of it asks the bus and
+    // waits for the answer inside Qt.
     std::unique_ptr<Tray> tray;
-    QObject::connect(&bus, &SessionBus::ready, &app, [&] {
+    bool startHidden = false;
+    bool frameDrawn = false;
+    const auto useBus = [&] {
+        if (tray || !bus.known() || !(frameDrawn || startHidden)) return;
         instance.useBus(bus.connection());
         if (DBusNotifications* notifications = host->desktopNotifications()) notifications->useBus(bus.connection());
         tray = std::make_unique<Tray>(lifecycle, app.windowIcon());
         tray->show();
-    });
+    };
+    QObject::connect(&bus, &SessionBus::ready, &app, useBus);
     QObject::connect(&instance, &SingleInstance::activationRequested, &lifecycle, &Lifecycle::restore);
     if (DBusNotifications* notifications = host->desktopNotifications())
         QObject::connect(notifications, &DBusNotifications::activated, &lifecycle, &Lifecycle::restore);
     // Starting in the tray needs to know whether there is one; the window is not shown anyway.
     if (cli.isSet(hidden)) bus.waitUntilKnown();
-    const bool startHidden = cli.isSet(hidden) && lifecycle.trayAvailable();
+    startHidden = cli.isSet(hidden) && lifecycle.trayAvailable();
     if (cli.isSet(hidden) && !startHidden) platform::Log::info("There is no system tray to start in: the window is shown");
 
     QQmlApplicationEngine engine;
@@ -180,9 +188,22 @@ int run(int argc, char** argv) {
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(engine.rootObjects().first());
     if (!window) return 2;
+    const auto drawn = [&] {
+        if (frameDrawn) return;
+        frameDrawn = true;
+        useBus();
+    };
     if (auto* quick = qobject_cast<QQuickWindow*>(window))
-        QObject::connect(quick, &QQuickWindow::frameSwapped, &app,
-                         [] { platform::Log::info("The window's first frame is drawn"); }, Qt::SingleShotConnection);
+        QObject::connect(
+            quick, &QQuickWindow::frameSwapped, &app,
+            [&] {
+                platform::Log::info("The window's first frame is drawn");
+                drawn();
+            },
+            Qt::SingleShotConnection);
+    // A window minimised before it drew anything still gets its notifications and tray icon.
+    QTimer::singleShot(std::chrono::seconds(3), &app, drawn);
+    useBus();
     host->setWindow(window);
     lifecycle.watch(window);
     if (startHidden) lifecycle.startInBackground();
