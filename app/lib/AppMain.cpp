@@ -114,7 +114,8 @@ int run(int argc, char** argv) {
     if (instance.claim() == SingleInstance::Claim::Elsewhere) {
         bus.waitUntilKnown();
         instance.useBus(bus.connection());
-        std::fprintf(stderr, "parlevo: the game is already running on %s; its window comes back\n", dataFolder.c_str());
+        std::fprintf(stderr, "parlevo: the game is already running on %s%s\n", dataFolder.c_str(),
+                     bus.connection().isConnected() ? "; its window comes back" : "");
         return 0;
     }
 

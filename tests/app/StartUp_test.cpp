@@ -90,6 +90,27 @@ TEST(StartUp, TheWindowShowsAndATerminationSavesWhileTheSessionBusNeverAnswers) 
     EXPECT_GT(fs::file_size(game.data / "Progress.json"), 0u);
 }
 
+TEST(StartUp, TheLockFileAloneKeepsASecondStartOutWhileTheSessionBusNeverAnswers) {
+    TempDir dir;
+    MuteBus mute(dir.path() / "bus");
+    ASSERT_TRUE(mute.ok());
+    Game first(dir.path(), mute.address());
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitFor(FirstFrame, 20000)) << first.log();
+
+    Game second(dir.path(), mute.address());
+    ASSERT_TRUE(second.start());
+    // It gives up on the bus after its deadline and ends without a window of its own.
+    ASSERT_TRUE(second.waitFor("already running", 20000)) << second.log();
+    ASSERT_TRUE(second.process.waitForFinished(20000)) << second.log();
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_FALSE(second.output.contains(FirstFrame)) << second.log();
+
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+    ASSERT_TRUE(first.terminate(20000)) << first.log();
+    EXPECT_TRUE(first.output.contains("Progress saved!")) << first.log();
+}
+
 TEST(StartUp, SpecialFilesInTheDataFolderAreSetAsideAndTheWindowShows) {
     for (const auto& kind : parlevo::testing::specialFiles()) {
         SCOPED_TRACE(kind.name);
