@@ -1,7 +1,7 @@
 // The player models of `autoplay`: who sleeps, works, answers late or leaves a dialog alone, and
 // what they meet in the fixture story `players`: dialog 2 has two threads whose choices race
 // (10 min and 5 h after the start), dialog 1's first answer is followed by «Спокойной ночи!»,
-// then four hours pass before the last choice and the ending.
+// then four hours pass before the last choice, answered «Да, до утра», and the ending.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -72,16 +72,16 @@ TEST_F(PlayerModel, EachProfileMeetsWhatItsHoursBring) {
         {"2024-03-11T23:55:00", "awake", R"("answers":3,"lostChoices":0,"offHour":0,"quiet":1})"},
         // Asleep from 00:00: the first choice of dialog 2 (00:05) is replaced at 04:55.
         {"2024-03-11T23:55:00", "asleep", R"("answers":3,"lostChoices":1,"offHour":0,"quiet":0})"},
-        // Answering ten minutes late, past midnight: «Спокойной ночи!» comes at 08:10.
-        {"2024-03-11T23:55:00", "asleep delay=600", R"("answers":3,"lostChoices":1,"offHour":1,"quiet":1})"},
-        // From noon, awake: four hours without a choice after 12:10.
-        {"2024-03-11T12:00:00", "awake", R"("answers":3,"lostChoices":0,"offHour":1,"quiet":1})"},
+        // Answering ten minutes late, past midnight: «Спокойной ночи!» comes at 08:10, «до утра» at 12:20.
+        {"2024-03-11T23:55:00", "asleep delay=600", R"("answers":3,"lostChoices":1,"offHour":2,"quiet":1})"},
+        // From noon, awake: four hours without a choice after 12:10; both lines naming an hour are off.
+        {"2024-03-11T12:00:00", "awake", R"("answers":3,"lostChoices":0,"offHour":2,"quiet":1})"},
         // The same gap across the night is no empty stretch of the waking day.
         {"2024-03-11T22:00:00", "asleep", R"("answers":4,"lostChoices":0,"offHour":0,"quiet":0})"},
         // At work on a Monday from 09:00: dialog 2's first choice waits till 19:00 and is lost.
-        {"2024-03-11T08:55:00", "work", R"("answers":3,"lostChoices":1,"offHour":1,"quiet":0})"},
+        {"2024-03-11T08:55:00", "work", R"("answers":3,"lostChoices":1,"offHour":2,"quiet":0})"},
         // A Saturday is no working day.
-        {"2024-03-16T08:55:00", "work", R"("answers":3,"lostChoices":0,"offHour":1,"quiet":1})"},
+        {"2024-03-16T08:55:00", "work", R"("answers":3,"lostChoices":0,"offHour":2,"quiet":1})"},
     };
     for (const auto& c : cases) {
         const Played p = play(c.start, std::string("autoplay 1 172800 ") + c.profile + "\n");

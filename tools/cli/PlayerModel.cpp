@@ -45,6 +45,7 @@ DaySpan daySpan(const std::string& word, std::string_view value) {
 }
 
 constexpr double QuietSeconds = 3 * 3600;
+constexpr double StillChattingSeconds = 300;
 
 struct Offer {
     int32_t thread = 0;
@@ -79,7 +80,8 @@ public:
         if (std::abs(stored.secondsSince(at)) > 120) return;
         const auto m = driver::readStored(texts[index], dialog == driver::mainComposition::GroupChat);
         using Kind = driver::StoredMessage::Kind;
-        if (m.kind == Kind::Sent || m.kind == Kind::Picture || m.kind == Kind::Voice) return;
+        // The player's own lines count too: an answer is sent whenever the player gives it.
+        if (m.kind == Kind::Picture || m.kind == Kind::Voice) return;
         for (const auto& w : hourWindows(m.text)) {
             if (w.fits(minuteOfDay(at))) continue;
             ++tally.offHour;
@@ -278,6 +280,7 @@ AutoplayTally playProfile(AutoplayHost& host, uint64_t seed, double seconds, con
     Monitor monitor(host, profile);
     const DateTime deadline = host.now().addSeconds(seconds);
     const auto ended = [] { return CsGlobals::endGame; };
+    std::optional<DateTime> lastAnswer;
     while (!CsGlobals::endGame) {
         const DateTime now = host.now();
         if (now >= deadline) break;
@@ -293,7 +296,9 @@ AutoplayTally playProfile(AutoplayHost& host, uint64_t seed, double seconds, con
             continue;
         }
         const auto [dialog, offer] = *first;
-        const int delay = draw.range(profile.minDelay, profile.maxDelay + 1);
+        // A choice that comes while the player is still in the conversation is answered at once.
+        const bool chatting = lastAnswer && offer.since.secondsSince(*lastAnswer) <= StillChattingSeconds;
+        const int delay = chatting ? 0 : draw.range(profile.minDelay, profile.maxDelay + 1);
         if (delay > 0) {
             const double wait = std::min<double>(delay, untilChange);
             host.runUntil(ended, wait);
@@ -308,6 +313,7 @@ AutoplayTally playProfile(AutoplayHost& host, uint64_t seed, double seconds, con
         const auto& text = texts[static_cast<size_t>(draw.range(0, static_cast<int>(texts.size())))];
         monitor.answered(dialog);
         host.answer(dialog, text);
+        lastAnswer = host.now();
         ++monitor.tally.answers;
     }
     monitor.finish();

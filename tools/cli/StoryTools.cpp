@@ -487,4 +487,6 @@ int graphStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+std::string findingLine(const core::StoryFinding& f) { return lintLine(f); }
+
 }  // namespace parlevo::cli
