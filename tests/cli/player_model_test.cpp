@@ -114,6 +114,20 @@ TEST_F(PlayerModel, AnswersAfterHoursComeAnHourOrMoreAfterTheChoice) {
     EXPECT_LE(hour(p.events("answer")[0]), 16) << p.events("answer")[0];
 }
 
+TEST_F(PlayerModel, BackAtThePhoneThePlayerAnswersWhatWaitsAtOnce) {
+    // The first choice comes at 12:00 and is answered an hour later; dialog 2's, waiting since 12:10,
+    // goes with it. At 17:00 both dialogs offer one again: an hour later both are answered together.
+    const Played p = play("2024-03-16T12:00:00", "autoplay 4 172800 delay=3600\n");
+    ASSERT_EQ(p.code, 0);
+    const auto answers = p.events("answer");
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_NE(answers[0].find(R"("at":"2024-03-16T13:00:0)"), std::string::npos) << answers[0];
+    EXPECT_NE(answers[1].find(R"("at":"2024-03-16T13:00:0)"), std::string::npos) << answers[1];
+    EXPECT_NE(answers[1].find(R"("dialog":2)"), std::string::npos) << answers[1];
+    EXPECT_NE(answers[2].find(R"("at":"2024-03-16T18:00:0)"), std::string::npos) << answers[2];
+    EXPECT_NE(answers[3].find(R"("at":"2024-03-16T18:00:0)"), std::string::npos) << answers[3];
+}
+
 TEST_F(PlayerModel, ExpectationsSetTheExitStatus) {
     struct Case {
         const char* start;

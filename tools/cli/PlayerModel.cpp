@@ -223,6 +223,7 @@ bool Profile::available(DateTime t) const {
 }
 
 DateTime Profile::nextChange(DateTime t, DateTime limit) const {
+    if (!asleep && !work) return limit;
     const bool now = available(t);
     const bool sleeping = asleepAt(t);
     const auto l = t.local();
@@ -296,7 +297,7 @@ AutoplayTally playProfile(AutoplayHost& host, uint64_t seed, double seconds, con
             continue;
         }
         const auto [dialog, offer] = *first;
-        // A choice that comes while the player is still in the conversation is answered at once.
+        // Back at the phone, the player answers what waits, and what comes within five minutes of an answer, at once.
         const bool chatting = lastAnswer && offer.since.secondsSince(*lastAnswer) <= StillChattingSeconds;
         const int delay = chatting ? 0 : draw.range(profile.minDelay, profile.maxDelay + 1);
         if (delay > 0) {
