@@ -70,6 +70,9 @@ public:
     Monitor& operator=(const Monitor&) = delete;
 
     void messageAppended(int32_t dialog, size_t index) override {
+        // A catch-up delivers several events at once, each choice after its lines: looking before
+        // each line sees every choice before the next one can take its place.
+        sample();
         const auto& texts = CsGlobals::allMessage[dialog];
         const auto& times = CsGlobals::allTime[dialog];
         if (index >= texts.size() || index >= times.size()) return;
@@ -110,8 +113,15 @@ public:
                 offer.since = was->second.since;
                 continue;
             }
-            lost(dialog, was->second, offer);
+            const auto given = answered_.find(dialog);
+            if (given == answered_.end() || !given->second.same(was->second)) lost(dialog, was->second, offer);
         }
+        // An answered choice stays on offer until the answer is taken in; once it has gone, what the
+        // dialog offers next is new.
+        std::erase_if(answered_, [&](const auto& a) {
+            const auto it = current.find(a.first);
+            return it == current.end() || !it->second.same(a.second);
+        });
         seen_ = std::move(current);
         if (finished_) return;
         const bool any = std::any_of(seen_.begin(), seen_.end(), [&](const auto& e) { return !profile_.ignored.contains(e.first); });
@@ -130,7 +140,12 @@ public:
     }
 
     // The player answers the choice of `dialog`: its going away is no loss.
-    void answered(int32_t dialog) { seen_.erase(dialog); }
+    void answered(int32_t dialog) {
+        if (const auto it = seen_.find(dialog); it != seen_.end()) {
+            answered_[dialog] = it->second;
+            seen_.erase(it);
+        }
+    }
 
     // The dialog not ignored whose choice came first.
     std::optional<std::pair<int32_t, Offer>> oldest() const {
@@ -207,6 +222,7 @@ private:
     DateTime start_;
     DateTime end_;
     std::map<int32_t, Offer> seen_;
+    std::map<int32_t, Offer> answered_;
     std::optional<DateTime> quietSince_;
     bool finished_ = false;
 };
@@ -283,6 +299,8 @@ AutoplayTally playProfile(AutoplayHost& host, uint64_t seed, double seconds, con
     const auto ended = [] { return CsGlobals::endGame; };
     std::optional<DateTime> lastAnswer;
     while (!CsGlobals::endGame) {
+        // What an answer took in since the last frame is gone.
+        monitor.sample();
         const DateTime now = host.now();
         if (now >= deadline) break;
         const double untilChange = profile.nextChange(now, deadline).secondsSince(now);

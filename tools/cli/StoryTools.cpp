@@ -1,7 +1,5 @@
 #include "StoryTools.h"
 
-#include "TimeWords.h"
-
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -10,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "TimeWords.h"
 #include "core/AState.h"
 #include "core/Language.h"
 #include "core/eventState.h"
