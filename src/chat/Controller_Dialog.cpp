@@ -143,26 +143,13 @@ std::string Controller_Dialog::getStatusGroupChat(platform::DateTime nowTime, pl
 }
 
 void Controller_Dialog::TaskOnClick(const std::string& answer, int32_t id_dialog) {
-    const auto choices = CsGlobals::allCurrentChoices.find(id_dialog);
-    if (choices == CsGlobals::allCurrentChoices.end() || choices->second.empty()) return;
-    const int32_t thread = choices->second.begin()->first;
-    const auto& offered = choices->second.begin()->second;
-    const auto chosen = offered.find(answer);
-    if (chosen == offered.end()) return;
-    const int32_t next = chosen->second;
-
-    removeAnswers();
-    const std::string message = driver::storedSent(answer);
-    CsGlobals::StoreMessage(id_dialog, message, platform::now());
-    _scroll.createMessage(message, id_dialog, static_cast<int32_t>(CsGlobals::allMessage[id_dialog].size()) - 1);
-
-    CsGlobals::answer[thread] = next;
-    CsGlobals::allCurrentChoices.erase(id_dialog);
-    auto& dialogs = CsGlobals::allDialogs;
-    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), id_dialog), dialogs.end());
-    dialogs.push_back(id_dialog);
-
-    if (CsGlobals::soundNotification) platform::audio().playSound(std::string(driver::mainComposition::MessageSound));
+    if (!driver::mainComposition::storeAnswer(id_dialog, answer)) return;
+    // Only the conversation in front draws the answer; another one shows it when it is opened.
+    if (id_dialog == CsGlobals::currentDialog) {
+        removeAnswers();
+        _scroll.createMessage(CsGlobals::allMessage[id_dialog].back(), id_dialog,
+                              static_cast<int32_t>(CsGlobals::allMessage[id_dialog].size()) - 1);
+    }
     if (canvas_.listOfDialogs) canvas_.listOfDialogs->loadList();
 }
 
