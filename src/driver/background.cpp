@@ -34,6 +34,12 @@ std::string mainComposition::notificationBody(const std::string& stored, bool gr
             const StoredMessage card = readStored(stored, groupChat);
             return card.kind == StoredMessage::Kind::News ? card.text : read.text;
         }
+        case StoredMessage::Kind::GroupText:
+        case StoredMessage::Kind::GroupLink: {
+            // The name goes to the summary; what is left starts after the blank that followed it.
+            const size_t start = read.text.find_first_not_of(' ');
+            return start == std::string::npos ? std::string() : read.text.substr(start);
+        }
         default: return read.text;
     }
 }
@@ -61,9 +67,24 @@ platform::MessageNotification mainComposition::messageNotification(int32_t dialo
     return n;
 }
 
-void mainComposition::notifyDialog(int32_t origin) {
+bool mainComposition::isRefusal(const std::string& line) const {
+    if (!context) return false;
+    for (const auto& record : context->SL().records)
+        if (record.IsLock() && !record.LockMessage().empty() && record.LockMessage() == line) return true;
+    return false;
+}
+
+void mainComposition::notifyDialog(int32_t origin, bool refusal) {
     if (!inBackground_ || !CsGlobals::pushNotification) return;
-    if (platform::Notifications* service = canvas_.platform.notifications) service->showMessage(messageNotification(origin));
+    platform::Notifications* service = canvas_.platform.notifications;
+    if (!service) return;
+    platform::MessageNotification n = messageNotification(origin);
+    if (refusal) {
+        // The reason stays in view on its own; the question comes again in the dialog's notification.
+        n.separate = true;
+        n.answers.clear();
+    }
+    service->showMessage(n);
 }
 
 void mainComposition::onBackground() {

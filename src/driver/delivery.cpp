@@ -286,7 +286,7 @@ void mainComposition::InstantMessage(const std::string& message, DateTime publis
     CsGlobals::AddLastSeen(origin, GenerateLastSeen(origin, publishTime));
     AddMessage(origin, text, publishTime);
     moveToEnd(CsGlobals::allDialogs, origin);
-    if (!text.starts_with(marker::Player)) notifyDialog(origin);
+    if (!text.starts_with(marker::Player)) notifyDialog(origin, isRefusal(text));
     if (!isEffects) return;
     // Out of sight the night stays quiet; the notifications still follow the story.
     if (inBackground_ && CsGlobals::inQuietHours(platform::now())) return;

@@ -269,8 +269,11 @@ private:
     void leaveBackground();
     // Out of the tray: the dialog open before (or clicked since) is open again.
     void reopenDialog();
-    // Shows the dialog's notification while the game is in the tray.
-    void notifyDialog(int32_t origin);
+    // Shows the dialog's notification while the game is in the tray; a refused answer's reason in
+    // one of its own.
+    void notifyDialog(int32_t origin, bool refusal = false);
+    // The line is the reason a lock record gives for refusing an answer.
+    bool isRefusal(const std::string& line) const;
     void hearNotifications();
     void stopHearingNotifications();
     // When the waiting change may be saved; none when nothing waits.

@@ -36,6 +36,9 @@ struct MessageNotification {
     std::vector<std::string> answers;
     // The service makes no sound of its own: the game plays its message sound as the settings say.
     bool silent = true;
+    // A notification of its own that the dialog's later lines do not replace (a refused answer's
+    // reason, which the question asked again would otherwise cover at once).
+    bool separate = false;
     bool operator==(const MessageNotification&) const = default;
 };
 
@@ -48,7 +51,8 @@ public:
     virtual int send(const Notification& notification, const std::string& channelId) = 0;
     // Cancels every notification of the game, shown or still planned, message notifications too.
     virtual void cancelAll() = 0;
-    // Shows or updates a dialog's notification. A service that has none ignores it.
+    // Shows or updates a dialog's notification (a separate one is shown besides it). A service that
+    // has none ignores it.
     virtual void showMessage(const MessageNotification& notification) { (void)notification; }
     // Closes the dialog's notification, if one is shown.
     virtual void closeMessage(int32_t dialog) { (void)dialog; }

@@ -21,7 +21,7 @@ int SimulatedNotifications::send(const Notification& notification, const std::st
 
 void SimulatedNotifications::showMessage(const MessageNotification& notification) {
     messages.push_back(notification);
-    messagesShown[notification.dialog] = notification;
+    if (!notification.separate) messagesShown[notification.dialog] = notification;
 }
 
 void SimulatedNotifications::closeMessage(int32_t dialog) { messagesShown.erase(dialog); }

@@ -42,7 +42,8 @@ public:
     int registrations = 0;
     std::vector<Sent> sent;
     int cancelCount = 0;
-    // Every message notification, in order, and what is on screen now, per dialog.
+    // Every message notification, in order, and each dialog's own one on screen now (the separate
+    // ones are only in `messages`).
     std::vector<MessageNotification> messages;
     std::map<int32_t, MessageNotification> messagesShown;
 
