@@ -138,6 +138,8 @@ int run(int argc, char** argv) {
     Lifecycle lifecycle;
     lifecycle.onPause = [&host] { host->pause(); };
     lifecycle.onFocus = [&host] { host->focus(); };
+    lifecycle.onBackground = [&host] { host->background(); };
+    lifecycle.onQuit = [&host] { host->quit(); };
     const bool startHidden = cli.isSet(hidden) && lifecycle.trayAvailable();
     if (cli.isSet(hidden) && !startHidden) platform::Log::info("There is no system tray to start in: the window is shown");
     // The icon waits for a tray that comes later (a desktop panel starting after the game).
