@@ -8,7 +8,7 @@
 
 #include <iostream>
 
-#include "EventLines.h"
+#include "events/EventLines.h"
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
 #include "chat/ButtonOnPanelListOfDialogs.h"

@@ -97,10 +97,28 @@ platform::DateTime messageTime(int32_t dialog, int32_t index) {
 InitDialogue::InitDialogue(scene::Canvas& canvas) : overlay(canvas), canvas_(canvas) {
     useTemplates(CsGlobals::mode);
     canvas_.bubbles = this;
+    canvas_.screens.add(this);
 }
 
 InitDialogue::~InitDialogue() {
+    canvas_.screens.remove(this);
     if (canvas_.bubbles == this) canvas_.bubbles = nullptr;
+}
+
+void InitDialogue::messageShown(int32_t origin, const std::string& text, int32_t messageId, bool group) {
+    if (canvas_.bubbles != this) return;
+    if (group)
+        createGroupChatMessage(text, origin, messageId);
+    else
+        createMessage(text, origin, messageId);
+}
+
+void InitDialogue::fullScreenShown(const std::string& resource, float seconds, bool zoom) {
+    if (canvas_.bubbles == this) fullScreen(resource, seconds, zoom);
+}
+
+void InitDialogue::modeChanged(int32_t mode) {
+    if (canvas_.bubbles == this) useTemplates(static_cast<CsGlobals::Mode>(mode));
 }
 
 void InitDialogue::useTemplates(CsGlobals::Mode mode) {

@@ -64,10 +64,28 @@ std::string hoursMinutes(platform::DateTime t) {
 InitListOfDialog::InitListOfDialog(scene::Canvas& canvas) : canvas_(canvas) {
     useTemplates(CsGlobals::mode);
     canvas_.listOfDialogs = this;
+    canvas_.screens.add(this);
 }
 
 InitListOfDialog::~InitListOfDialog() {
+    canvas_.screens.remove(this);
     if (canvas_.listOfDialogs == this) canvas_.listOfDialogs = nullptr;
+}
+
+void InitListOfDialog::previewChanged(int32_t dialog, const std::string& text) {
+    if (canvas_.listOfDialogs == this) setRowPreview(getNumberOfDialog(dialog), text);
+}
+
+bool InitListOfDialog::showsDialogList() const { return canvas_.listOfDialogs == this; }
+
+void InitListOfDialog::listChanged() {
+    if (canvas_.listOfDialogs == this) loadList();
+}
+
+void InitListOfDialog::modeChanged(int32_t mode) {
+    if (canvas_.listOfDialogs != this) return;
+    useTemplates(static_cast<CsGlobals::Mode>(mode));
+    loadList();
 }
 
 void InitListOfDialog::useTemplates(CsGlobals::Mode mode) {
@@ -139,9 +157,9 @@ void InitListOfDialog::loadList() {
 std::string InitListOfDialog::previewText(int32_t origin) const {
     const auto it = CsGlobals::allMessage.find(origin);
     if (it == CsGlobals::allMessage.end() || it->second.empty()) return {};
-    if (canvas_.composition) {
+    if (canvas_.driver) {
         std::string typing;
-        if (canvas_.composition->isTyping(origin, typing) && !typing.empty()) return typing;
+        if (canvas_.driver->isTyping(origin, typing) && !typing.empty()) return typing;
     }
     const std::string& m = it->second.back();
     const driver::StoredMessage read = driver::readPreview(m, origin == GroupChat);

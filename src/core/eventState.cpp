@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/AState.h"
-#include "driver/CsGlobals.h"
+#include "core/Pace.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
@@ -17,7 +17,7 @@ namespace {
 // "until" one too, takes one second.
 int32_t waitingTime(const AState& state, platform::DateTime time) {
     const int32_t wait = state.waitFrom(time);
-    if (driver::CsGlobals::fastMode && dynamic_cast<const stateWait*>(&state) && wait > eventState::FastPause)
+    if (pace().fastMode && dynamic_cast<const stateWait*>(&state) && wait > eventState::FastPause)
         return eventState::FastPause;
     return wait;
 }
@@ -57,7 +57,7 @@ bool eventState::isLongWait() const {
 }
 
 float eventState::delay(std::string_view str) {
-    const float a = std::clamp(driver::CsGlobals::speedTyping, 0.25f, 0.7f);
+    const float a = std::clamp(pace().typingSpeed, 0.25f, 0.7f);
     const float k = a * a + 0.5f * a + 0.5f;
     return static_cast<float>(platform::text::length(str)) / (12.0f * k);
 }

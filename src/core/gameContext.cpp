@@ -4,7 +4,7 @@
 #include <exception>
 #include <set>
 
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "core/storyCheck.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -91,7 +91,7 @@ gameContext::~gameContext() {
 }
 
 void gameContext::Load() {
-    const auto gc = requireText("gc_" + storyLanguage());
+    const auto gc = requireText("gc_" + platform::storyLanguage());
     ContextFile file;
     try {
         json::fromText(gc.text, file, gc.file);

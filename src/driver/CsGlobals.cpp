@@ -6,7 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
-#include "settings/LayoutMetrics.h"
+#include "platform/ScreenMetrics.h"
 
 namespace parlevo::driver {
 namespace {
@@ -160,7 +160,7 @@ bool CsGlobals::inQuietHours(platform::DateTime t) {
 
 void CsGlobals::InitializePlatform() {
     const auto screen = platform::current().device->screen();
-    platformSettings = settings::platformMetrics(screen.height, screen.statusBar, screen.navigationBar);
+    platformSettings = platform::platformMetrics(screen.height, screen.statusBar, screen.navigationBar);
 }
 
 }  // namespace parlevo::driver

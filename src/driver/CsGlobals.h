@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "core/AState.h"
+#include "core/Pace.h"
 #include "core/eventState.h"
 #include "driver/StoreListener.h"
 #include "platform/DateTime.h"
-#include "settings/PlatformSettings.h"
+#include "platform/ScreenMetrics.h"
 
 namespace parlevo::driver {
 
@@ -47,13 +48,14 @@ public:
     static inline std::map<int32_t, int32_t> delays;
     // Font size factor chosen by the player: 0.85, 1 or 1.15.
     static inline float FontCoefficient = 1.0f;
-    static inline settings::PlatformSettings platformSettings;
+    static inline platform::PlatformSettings platformSettings;
     // Whether the opening history, which lies two weeks back, has been closed off.
     static inline bool TwoWeeksPast = false;
     // Per thread: what is left of the event being delivered.
     static inline std::map<int32_t, core::eventState> states;
-    // Threads whose event is being delivered; the queue holds back their further events.
-    static inline std::vector<int32_t> processedThreads;
+    // Threads whose event is being delivered; the queue holds back their further events. The
+    // engine's own record, which it reads.
+    static inline std::vector<int32_t>& processedThreads = core::pace().busyThreads;
     // Dialogs in order of last activity, most recent last.
     static inline std::vector<int32_t> allDialogs;
     // Per dialog: the stored message texts, oldest first.
@@ -72,7 +74,8 @@ public:
     static inline std::map<int32_t, platform::DateTime> lastSeen;
     // The story characters, copied from the game context at start-up.
     static inline std::vector<core::NPC> names;
-    static inline float speedTyping = 0.5f;
+    // The player's typing speed; the engine's own record, which it reads.
+    static inline float& speedTyping = core::pace().typingSpeed;
     static inline bool pushNotification = true;
     static inline bool vibrationNotification = true;
     static inline bool soundNotification = false;
@@ -93,7 +96,7 @@ public:
     static inline bool endingReached = false;
     // Fast mode for another play-through: the story's pauses take one second. Switched through
     // mainComposition::setFastMode, which refuses it while no ending was reached.
-    static inline bool fastMode = false;
+    static inline bool& fastMode = core::pace().fastMode;
 
     // Hear of every message stored and of every replacement of the whole store. Code that writes
     // allMessage and allTime directly announces it here.

@@ -124,7 +124,7 @@ public:
     void progressChanged();
     void loadProgress(std::string_view path);
     // Asks for confirmation ("Заново" / "Отменить") before resetProgress.
-    void onClickResetProgress();
+    void onClickResetProgress() override;
     // Restarts the story from the beginning; the progress file is rewritten at the next pause.
     void resetProgress();
     // The end of the game was delivered; from now on every play-through is offered the fast mode.
@@ -135,22 +135,22 @@ public:
     // false, and nothing changes. Switched on, the events already queued are brought forward
     // (eventQueue::bringForward); switched off, the pauses the navigation creates from then on are
     // whole again. The change is saved like any progress.
-    bool setFastMode(bool on);
-    void OpenInfoAboutGame();
+    bool setFastMode(bool on) override;
+    void OpenInfoAboutGame() override;
     // The developer jump: thread 0 moves to a next state.
-    void MoveToState();
+    void MoveToState() override;
     void GoForward();
 
     // The new-achievement indicator in the dialog list.
     void setStarNewAchievements();
-    void resetStarNewAchievements();
-    void setFlagNewAchievements(bool value);
+    void resetStarNewAchievements() override;
+    void setFlagNewAchievements(bool value) override;
 
     // Forwarders to the play statistics; false, nothing or empty while there is no context.
-    bool isNewAchievements() const;
-    std::vector<std::pair<int32_t, const statistic::achievement*>> getAchievements() const;
-    bool isLoadAchive() const;
-    statistic::managerAchievements* getMA();
+    bool isNewAchievements() const override;
+    std::vector<std::pair<int32_t, const statistic::achievement*>> getAchievements() const override;
+    bool isLoadAchive() const override;
+    statistic::managerAchievements* getMA() override;
     void setFirstLoadAchive(bool value);
 
     // The story engine and the queue; null during a restart or jump, and before start().
@@ -184,6 +184,10 @@ public:
     static bool storeAnswer(int32_t dialog, const std::string& answer);
     // Colours the participant's name at the start of a group line.
     static std::string colorizeLine(const std::string& line);
+    // The header line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ..."); the
+    // group chat counts who is online.
+    static std::string partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
+    static std::string groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime);
     static bool isFullScreen(const core::eventState& ev);
     // The picture resource of a full-screen path and whether it grows while fading in.
     static std::pair<std::string, bool> fullScreenResource(std::string_view path);
@@ -195,13 +199,13 @@ public:
     // The stored time of an annotated line, relative to `now`.
     static platform::DateTime annotatedTime(const AnnotatedLine& line, platform::DateTime now);
     // Refreshes panelMarker, which the settings, conversation and achievements screens show.
-    void setUnreadMessages();
+    void setUnreadMessages() override;
     // The panel marker for the store's unread counts and the new-achievement flag.
     static PanelMarker computeMarker(bool newAchievements);
 
     // ---- typing (typing.cpp) ----
     // True while the dialog's indicator runs; `text` gets its typing text ("" when none).
-    bool isTyping(int32_t origin, std::string& text) const;
+    bool isTyping(int32_t origin, std::string& text) const override;
     // One typing step of the open dialog (header status line) / of a row in the dialog list.
     void typingMessage(int32_t origin);
     void typingMessageInLoadList(int32_t origin);

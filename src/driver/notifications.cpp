@@ -1,6 +1,4 @@
 // Background notifications: what a pause plans for the player, and the channel they arrive on.
-#include "chat/InitDialogue.h"
-#include "chat/opacityChange.h"
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
 #include "platform/Log.h"
@@ -25,12 +23,8 @@ void mainComposition::pauseHandler() {
     // The full-screen view goes; its event stays in flight, so the return shows it again.
     if (const auto it = CsGlobals::states.find(0); it != CsGlobals::states.end()) {
         const std::string& path = it->second.ImagePath;
-        if (path.size() > 11 && path.starts_with("fullscreens") && canvas_.overlay) {
-            canvas_.overlay->shown = false;
-            canvas_.overlay->systemBarsHidden = false;
-            ++canvas_.overlay->revision;
-            canvas_.overlay = nullptr;
-        }
+        if (path.size() > 11 && path.starts_with("fullscreens"))
+            canvas_.screens.tell([](scene::ScreenListener& s) { s.fullScreenInterrupted(); });
     }
 
     Log::debug("PAUSED");

@@ -7,7 +7,7 @@
 
 #include "core/gameContext.h"
 #include "core/thread.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -177,7 +177,7 @@ void keepStoreValues(globalData& g) {
     g.soundNotification = CsGlobals::soundNotification;
     g.mode = CsGlobals::mode;
     g.TwoWeeksPast = CsGlobals::TwoWeeksPast;
-    const settings::PlatformSettings& ps = CsGlobals::platformSettings;
+    const platform::PlatformSettings& ps = CsGlobals::platformSettings;
     g.FontSizeText = ps.FontSizeText;
     g.FontSizeNavigationBar = ps.FontSizeNavigationBar;
     g.FontSizeForTime = ps.FontSizeForTime;
@@ -246,7 +246,7 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
         const Loan loan(*this, queue);
         json::write(writer, *this);
     }
-    const std::string sealed = cryptor::encrypt(writer.view());
+    const std::string sealed = platform::cryptor::encrypt(writer.view());
     files::writeAtomic(fileFor(fileName), {text::Bom, sealed});
     Log::info("Progress saved!");
 }
@@ -270,7 +270,7 @@ void progressSaving::loadCsGlobals(persistence::globalData&& obj) {
     CsGlobals::soundNotification = obj.soundNotification;
     CsGlobals::mode = obj.mode;
     CsGlobals::TwoWeeksPast = obj.TwoWeeksPast;
-    settings::PlatformSettings ps;
+    platform::PlatformSettings ps;
     ps.FontSizeText = obj.FontSizeText;
     ps.FontSizeNavigationBar = obj.FontSizeNavigationBar;
     ps.FontSizeForTime = obj.FontSizeForTime;
@@ -328,10 +328,10 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
     progressSaving stored;
     if (problem.empty()) {
         try {
-            if (cryptor::IsBase64String(textOfFile)) textOfFile = cryptor::decode(textOfFile);
+            if (platform::cryptor::IsBase64String(textOfFile)) textOfFile = platform::cryptor::decode(textOfFile);
             json::fromText(text::stripBom(textOfFile), stored, file.string());
             checkAgainstStory(stored, context, file);
-        } catch (const cryptor::Error& e) {
+        } catch (const platform::cryptor::Error& e) {
             problem = file.string() + ": " + e.what();
         } catch (const json::Error& e) {
             problem = e.what();

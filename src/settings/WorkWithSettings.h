@@ -12,6 +12,7 @@
 
 #include "driver/CsGlobals.h"
 #include "settings/ColourModes.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::scene {
 class Canvas;
@@ -19,7 +20,7 @@ class Canvas;
 
 namespace parlevo::settings {
 
-class WorkWithSettings {
+class WorkWithSettings final : public scene::ScreenListener {
 public:
     // What a row of the list is, top to bottom as the screen shows them.
     enum class RowKind {
@@ -89,7 +90,11 @@ public:
     // Registers itself on the canvas as the settings screen (and leaves it when destroyed).
     // `developer`: the jump forward is offered.
     explicit WorkWithSettings(scene::Canvas& canvas, bool developer = false);
-    ~WorkWithSettings();
+    ~WorkWithSettings() override;
+
+    // scene::ScreenListener: the store's settings replaced, the story restarted.
+    void settingsChanged() override;
+    void settingsClosed() override;
     WorkWithSettings(const WorkWithSettings&) = delete;
     WorkWithSettings& operator=(const WorkWithSettings&) = delete;
 

@@ -17,7 +17,7 @@
 
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -159,7 +159,7 @@ protected:
     // The decrypted JSON of the file as it stands.
     std::string storedJson() const {
         const std::string bytes = readBytes(progressSaving::fileFor("Progress"));
-        return cryptor::decode(platform::text::stripBom(bytes));
+        return platform::cryptor::decode(platform::text::stripBom(bytes));
     }
 
     testing::TestPlatform p;
@@ -223,7 +223,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_TRUE(CsGlobals::soundNotification);
     EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
     EXPECT_TRUE(CsGlobals::TwoWeeksPast);
-    EXPECT_EQ(CsGlobals::platformSettings, (settings::PlatformSettings{31, 42, 22, 63, 160, 120, 70}));
+    EXPECT_EQ(CsGlobals::platformSettings, (platform::PlatformSettings{31, 42, 22, 63, 160, 120, 70}));
     EXPECT_EQ(CsGlobals::FontCoefficient, 1.15f);
     EXPECT_EQ(CsGlobals::delays, (std::map<int32_t, int32_t>{{0, 600}, {1, 0}}));
     EXPECT_TRUE(CsGlobals::endGame);
@@ -251,7 +251,7 @@ TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeO
 
     const std::string bytes = readBytes(p.data.path() / "Progress.json");
     ASSERT_TRUE(bytes.starts_with(platform::text::Bom));
-    EXPECT_TRUE(cryptor::IsBase64String(bytes.substr(3)));
+    EXPECT_TRUE(platform::cryptor::IsBase64String(bytes.substr(3)));
     EXPECT_EQ(bytes.find_first_of("\r\n{"), std::string::npos);
 
     const std::string json = storedJson();
@@ -295,8 +295,8 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"encrypted, as saved", bom + cryptor::encrypt(json)},
-        {"encrypted, without a byte-order mark, with a line break", cryptor::encrypt(json) + "\r\n"},
+        {"encrypted, as saved", bom + platform::cryptor::encrypt(json)},
+        {"encrypted, without a byte-order mark, with a line break", platform::cryptor::encrypt(json) + "\r\n"},
         {"plain JSON with Windows line breaks", bom + platform::text::replaceAll(json, "\n", "\r\n")},
         {"plain JSON without a byte-order mark", json},
     };
@@ -361,7 +361,7 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
     ASSERT_NE(cases[3].json.find("\"quietUntil\": -1"), std::string::npos);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(p.data.path() / "Progress.json", std::string(platform::text::Bom) + cryptor::encrypt(c.json));
+        writeBytes(p.data.path() / "Progress.json", std::string(platform::text::Bom) + platform::cryptor::encrypt(c.json));
         resetStore();
         CsGlobals::backgroundPlay = false;
         CsGlobals::startAtLogin = true;
@@ -406,7 +406,7 @@ std::function<std::string(const std::string&, const std::string&)> altered(std::
         progressSaving record;
         platform::json::fromText(json, record, "good");
         change(record);
-        return std::string(platform::text::Bom) + cryptor::encrypt(record.toJson());
+        return std::string(platform::text::Bom) + platform::cryptor::encrypt(record.toJson());
     };
 }
 
@@ -421,7 +421,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
     const std::string bom(platform::text::Bom);
     const Case cases[] = {
         {"written on another device", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
+             return bom + platform::cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
          }},
         {"encrypted text cut at a block of four", [](const std::string& good, const std::string&) {
              return good.substr(0, 3 + (good.size() - 3) / 2 / 4 * 4);
@@ -439,18 +439,18 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
              progressSaving other;
              other.contextData.currentStates[7] = 1;
              other.contextData.locks[7] = false;
-             return bom + cryptor::encrypt(other.toJson());
+             return bom + platform::cryptor::encrypt(other.toJson());
          }},
         {"not text at all", [](const std::string&, const std::string&) { return std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10); }},
         {"600 KB of nested brackets", [](const std::string&, const std::string&) { return std::string(600'000, '['); }},
         {"a text that is not UTF-8", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "Привет 🙂", "Привет \xF0\x9F"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "Привет 🙂", "Привет \xF0\x9F"));
          }},
         {"a day the calendar does not have", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "2024-03-01T09:30:00", "2024-02-31T09:30:00"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "2024-03-01T09:30:00", "2024-02-31T09:30:00"));
          }},
         {"a typing speed beyond any number", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "\"speedTyping\": 0.85", "\"speedTyping\": 1e39"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "\"speedTyping\": 0.85", "\"speedTyping\": 1e39"));
          }},
         // Records that decrypt and parse but do not fit the story.
         {"fewer times than messages", altered([](progressSaving& r) { r.globalData.allTime[1].pop_back(); })},
@@ -483,7 +483,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
             progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
         }
         const std::string good = readBytes(file);
-        const std::string bad = c.make(good, cryptor::decode(platform::text::stripBom(good)));
+        const std::string bad = c.make(good, platform::cryptor::decode(platform::text::stripBom(good)));
         writeBytes(file, bad);
 
         resetStore();

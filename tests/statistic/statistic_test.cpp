@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -15,7 +15,7 @@ namespace parlevo::statistic {
 namespace {
 namespace fs = std::filesystem;
 namespace json = platform::json;
-using persistence::cryptor;
+using platform::cryptor;
 using platform::DateTime;
 
 std::vector<std::string> memberNames(const std::string& text) {

@@ -12,8 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "EventLines.h"
-#include "Lines.h"
+#include "events/EventLines.h"
 #include "Numbers.h"
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "core/AState.h"
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "core/eventState.h"
 #include "core/gameContext.h"
 #include "core/stateLocking.h"
@@ -74,7 +74,7 @@ struct Story {
     std::vector<core::StoryFinding> findings;
 
     explicit Story(const platform::FolderResources& resources) {
-        const std::string gcName = "gc_" + core::storyLanguage();
+        const std::string gcName = "gc_" + platform::storyLanguage();
         if (const auto gc = resources.text(gcName)) {
             contextFile = gc->file;
             try {
@@ -104,7 +104,7 @@ struct Story {
         std::vector<core::ThreadFile> files;
         for (const auto& t : threads) files.push_back({t.file, &t.th});
         for (auto& f : core::checkStory(characters, files)) findings.push_back(std::move(f));
-        const std::string achName = "achievements/achievements_" + core::storyLanguage();
+        const std::string achName = "achievements/achievements_" + platform::storyLanguage();
         if (const auto res = resources.text(achName)) {
             achievementsFile = res->file;
             try {

@@ -1,6 +1,5 @@
-#include "EventLines.h"
+#include "events/EventLines.h"
 
-#include "Lines.h"
 #include "chat/opacityChange.h"
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
