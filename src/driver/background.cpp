@@ -2,8 +2,6 @@
 // notification, and the answers it offers can be picked right there.
 #include <utility>
 
-#include "chat/Controller_Dialog.h"
-#include "chat/InitListOfDialog.h"
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
@@ -106,10 +104,12 @@ void mainComposition::reopenDialog() {
     inBackground_ = false;
     const int32_t dialog = std::exchange(backgroundDialog_, -1);
     if (dialog < 0 || !CsGlobals::allMessage.contains(dialog)) return;
-    if (canvas_.dialogue)
-        canvas_.dialogue->load(dialog);
-    else
-        CsGlobals::currentDialog = dialog;
+    openDialog(dialog);
+}
+
+void mainComposition::openDialog(int32_t dialog) {
+    CsGlobals::currentDialog = dialog;
+    canvas_.screens.tell([dialog](scene::ScreenListener& s) { s.dialogChanged(dialog); });
 }
 
 void mainComposition::leaveBackground() {
@@ -142,7 +142,7 @@ void mainComposition::openFromNotification(int32_t dialog) {
         backgroundDialog_ = dialog;
         return;
     }
-    if (canvas_.dialogue) canvas_.dialogue->load(dialog);
+    openDialog(dialog);
 }
 
 bool mainComposition::answerFromNotification(int32_t dialog, const std::string& answer) {
@@ -153,7 +153,7 @@ bool mainComposition::answerFromNotification(int32_t dialog, const std::string& 
         notifyDialog(dialog);
         return false;
     }
-    if (dialog == CsGlobals::currentDialog && canvas_.dialogue) canvas_.dialogue->load(dialog);
+    if (dialog == CsGlobals::currentDialog) openDialog(dialog);
     reloadDialogList();
     // What the partner says next, a refusal too, comes as a new notification.
     if (service) service->closeMessage(dialog);

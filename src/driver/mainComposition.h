@@ -273,6 +273,8 @@ private:
     void leaveBackground();
     // Out of the tray: the dialog open before (or clicked since) is open again.
     void reopenDialog();
+    // The conversation screen shows that dialog.
+    void openDialog(int32_t dialog);
     // Shows the dialog's notification while the game is in the tray; a refused answer's reason in
     // one of its own.
     void notifyDialog(int32_t origin, bool refusal = false);
