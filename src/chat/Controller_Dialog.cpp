@@ -11,13 +11,14 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::chat {
 namespace {
 
 using driver::CsGlobals;
 
-constexpr int32_t GroupChat = 9;
+constexpr int32_t GroupChat = core::story::GroupChat;
 constexpr int32_t EndGameDialog = 15;
 
 const core::NPC* character(int32_t origin) {
@@ -110,10 +111,9 @@ void Controller_Dialog::load(int32_t id_dialog) {
     }
 
     std::vector<AnswerButton> buttons;
-    const auto choices = CsGlobals::allCurrentChoices.find(id_dialog);
-    if (choices != CsGlobals::allCurrentChoices.end() && !choices->second.empty()) {
+    if (const CsGlobals::Offer* offer = CsGlobals::offered(id_dialog)) {
         // Each button goes in directly under the history, so the last answer ends up on top.
-        for (const auto& [answer, next] : choices->second.begin()->second)
+        for (const auto& [answer, next] : offer->second)
             buttons.insert(buttons.begin(), makeButton(answer, id_dialog));
     } else if (id_dialog == EndGameDialog && CsGlobals::endGame) {
         auto support = makeButton(std::string(SupportButtonText), id_dialog);

@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::chat {
 namespace {
@@ -22,7 +23,7 @@ namespace text = platform::text;
 
 using Kind = driver::StoredMessage::Kind;
 
-constexpr int32_t GroupChat = 9;
+constexpr int32_t GroupChat = core::story::GroupChat;
 constexpr std::string_view RepeatRefused = "В InitDialogue заблокирована отрисовка дублирующегося состояния: ";
 constexpr std::string_view GroupRepeatRefused =
     "В InitDialogue заблокирована отрисовка дублирующегося состояния в групповом чате: ";
@@ -429,7 +430,7 @@ void InitDialogue::addGroupText(const std::string& str, const driver::StoredMess
     b.textWidth = std::max(w, 160.0f);
     b.width = 10 + ChangeScreen * b.textWidth;
     b.avatar = "photos\\" + b.sender + "Circle";
-    if (b.sender != "DEVO") b.avatarPhoto = "photos\\" + b.sender;
+    if (b.sender != driver::marker::Devo) b.avatarPhoto = "photos\\" + b.sender;
     if (link) b.address = m.address;
     place(std::move(b));
 }

@@ -12,13 +12,14 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::chat {
 namespace {
 
 using driver::CsGlobals;
 
-constexpr int32_t GroupChat = 9;
+constexpr int32_t GroupChat = core::story::GroupChat;
 
 const core::NPC* character(int32_t origin) {
     for (const auto& npc : CsGlobals::names)

@@ -6,6 +6,7 @@
 #include "core/Pace.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::core {
 
@@ -46,7 +47,7 @@ eventState::eventState(const AState& state, int32_t thread, platform::DateTime t
       EndGame(state.isEndGame()) {
     // The history states are replayed at once, dated from their own lines.
     const StateId id = state.getID();
-    FlagFast = id == 45 || id == 46 || id == 47;
+    FlagFast = std::ranges::find(story::HistoryStates, id) != story::HistoryStates.end();
     DelayForTyping.reserve(Messages.size());
     for (const auto& line : Messages) DelayForTyping.push_back(delay(line));
     PublishTime = time.addSeconds(TimeForAnswer >= 1 ? static_cast<double>(TimeForAnswer) : 1.0);

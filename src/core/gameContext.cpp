@@ -18,21 +18,6 @@ using platform::Log;
 
 namespace {
 
-// What the loader takes from the game-context file.
-struct ContextFile {
-    std::string lang;
-    std::string playerName;
-    std::vector<OptionalId> activeThreads;
-    std::vector<NPC> nPCs;
-    template <class V>
-    void fields(V& v) {
-        v("Lang", lang);
-        v("PlayerName", playerName);
-        v("ActiveThreads", activeThreads);
-        v("NPCs", nPCs);
-    }
-};
-
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
 // The per-state step of the statistics without the write; a state that unlocks an achievement is

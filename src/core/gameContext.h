@@ -22,6 +22,22 @@ class Canvas;
 
 namespace parlevo::core {
 
+// What the game and the story tools take from the game-context file ("gc_" + language): read with
+// platform::json::fromText.
+struct ContextFile {
+    std::string lang;
+    std::string playerName;
+    std::vector<OptionalId> activeThreads;
+    std::vector<NPC> nPCs;
+    template <class V>
+    void fields(V& v) {
+        v("Lang", lang);
+        v("PlayerName", playerName);
+        v("ActiveThreads", activeThreads);
+        v("NPCs", nPCs);
+    }
+};
+
 // A story that cannot be played: the message names the file and the thread, state or member.
 class StoryError : public std::runtime_error {
 public:

@@ -96,6 +96,11 @@ int32_t CsGlobals::GetDelay() {
 
 bool CsGlobals::ChoiceExists() { return !allCurrentChoices.empty(); }
 
+const CsGlobals::Offer* CsGlobals::offered(int32_t dialog) {
+    const auto it = allCurrentChoices.find(dialog);
+    return it == allCurrentChoices.end() || it->second.empty() ? nullptr : &*it->second.begin();
+}
+
 void CsGlobals::SubtractTwoWeeks() {
     auto& messages = allMessage[1];
     // Before dialog 1 has any message the line still arrives there: the dialog is created and listed.

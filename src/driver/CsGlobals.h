@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/AState.h"
@@ -13,6 +14,7 @@
 #include "driver/StoreListener.h"
 #include "platform/DateTime.h"
 #include "platform/ScreenMetrics.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::driver {
 
@@ -40,7 +42,7 @@ public:
     static std::string_view shortDayName(int dayOfWeek);
 
     // The last line of the opening history in dialog 1; delivery never sends it a second time.
-    static constexpr std::string_view OpeningHistoryLastLine = "Хм, хороший вопрос)";
+    static constexpr std::string_view OpeningHistoryLastLine = core::story::OpeningHistoryLastLine;
 
     // An event marked as the end of the game has been delivered.
     static inline bool endGame = false;
@@ -124,6 +126,10 @@ public:
     static bool ChoiceExists();
     // The quiet hours are switched on and the local time of `t` falls in them.
     static bool inQuietHours(platform::DateTime t);
+    // What a dialog offers now: the thread that asks, with its answers (answer text to next state);
+    // null when the dialog offers nothing. Every reader of the offered answers goes through here.
+    using Offer = std::pair<const int32_t, std::map<std::string, int32_t>>;
+    static const Offer* offered(int32_t dialog);
     // Closes the opening history with its last line in dialog 1.
     static void SubtractTwoWeeks();
     // Drops what belongs to the main thread's current position before a developer jump.

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/StoryNames.h"
+
 namespace parlevo::driver {
 
 namespace marker {
@@ -23,8 +25,8 @@ inline constexpr std::string_view Media = "$image$";
 inline constexpr std::string_view MediaEnd = ", image";
 inline constexpr std::string_view ReadMore = "Читать далее...";
 inline constexpr std::string_view Link = "http";
-inline constexpr std::string_view Devo = "DEVO";
-inline constexpr std::string_view Varu = "VaruR0e";
+inline constexpr std::string_view Devo = core::story::Participants[0];
+inline constexpr std::string_view Varu = core::story::Participants[1];
 inline constexpr std::string_view DevoTag = "<color=#B22222>DEVO</color>";
 inline constexpr std::string_view VaruTag = "<color=#008B8B>VaruR0e</color>";
 }  // namespace marker

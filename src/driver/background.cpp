@@ -56,11 +56,9 @@ platform::MessageNotification mainComposition::messageNotification(int32_t dialo
     if (npc)
         if (const platform::Resources* resources = platform::current().resources)
             if (const auto file = resources->locate("photos\\" + npc->mName + "Circle")) n.image = file->string();
-    if (const auto choices = CsGlobals::allCurrentChoices.find(dialog);
-        choices != CsGlobals::allCurrentChoices.end() && !choices->second.empty()) {
+    if (const CsGlobals::Offer* offer = CsGlobals::offered(dialog)) {
         // The conversation shows the answers in reverse order of their texts, the last on top.
-        const auto& offered = choices->second.begin()->second;
-        for (auto a = offered.rbegin(); a != offered.rend(); ++a) n.answers.push_back(a->first);
+        for (auto a = offer->second.rbegin(); a != offer->second.rend(); ++a) n.answers.push_back(a->first);
     }
     return n;
 }

@@ -378,12 +378,11 @@ void mainComposition::checkChoice(const core::eventState& ev) {
 }
 
 bool mainComposition::storeAnswer(int32_t dialog, const std::string& answer) {
-    const auto choices = CsGlobals::allCurrentChoices.find(dialog);
-    if (choices == CsGlobals::allCurrentChoices.end() || choices->second.empty()) return false;
-    const int32_t thread = choices->second.begin()->first;
-    const auto& offered = choices->second.begin()->second;
-    const auto chosen = offered.find(answer);
-    if (chosen == offered.end()) return false;
+    const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+    if (!offer) return false;
+    const int32_t thread = offer->first;
+    const auto chosen = offer->second.find(answer);
+    if (chosen == offer->second.end()) return false;
     const int32_t next = chosen->second;
 
     CsGlobals::StoreMessage(dialog, storedSent(answer), platform::now());

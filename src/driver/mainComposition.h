@@ -25,6 +25,7 @@
 #include "platform/FrameSteps.h"
 #include "platform/Services.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::persistence {
 class progressSaving;
@@ -63,7 +64,7 @@ public:
     static constexpr std::string_view NotificationTitle = "Parlevo";
     static constexpr std::string_view SmallIcon = "app_icon_small";
     static constexpr std::string_view LargeIcon = "app_icon_large";
-    static constexpr int32_t GroupChat = 9;
+    static constexpr int32_t GroupChat = core::story::GroupChat;
     static constexpr int32_t EndGameDialog = 15;
 
     // The clip played when a message arrives.

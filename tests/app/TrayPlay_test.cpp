@@ -46,9 +46,9 @@ protected:
         o.assets = assets;
         o.data = data.path();
         o.simulatedStartTicks = at.ticks();
-        QDBusConnection* bus = client.get();
-        o.notifications = [bus](const platform::Clock& clock) {
-            return std::make_unique<DBusNotifications>(clock, QStringLiteral("/opt/parlevo/icon.png"), *bus);
+        QDBusConnection* game = client.get();
+        o.notifications = [game](const platform::Clock& clock) {
+            return std::make_unique<DBusNotifications>(clock, QStringLiteral("/opt/parlevo/icon.png"), *game);
         };
         host.reset();
         host = std::make_unique<GameHost>(o);

@@ -319,14 +319,14 @@ private:
     }
     static std::vector<std::string> offered(int32_t dialog) {
         std::vector<std::string> out;
-        const auto it = CsGlobals::allCurrentChoices.find(dialog);
-        if (it == CsGlobals::allCurrentChoices.end() || it->second.empty()) return out;
-        for (const auto& [text, state] : it->second.begin()->second) out.push_back(text);
+        const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+        if (!offer) return out;
+        for (const auto& [text, state] : offer->second) out.push_back(text);
         return out;
     }
     static std::optional<int32_t> anyOffered() {
         for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-            if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+            if (const CsGlobals::Offer* offer = CsGlobals::offered(dialog); offer && !offer->second.empty()) return dialog;
         return std::nullopt;
     }
     void open(int32_t dialog) {
@@ -344,8 +344,9 @@ private:
     }
     void answer(int32_t dialog, const std::string& text) {
         open(dialog);
-        const auto& byThread = CsGlobals::allCurrentChoices.at(dialog);
-        const int32_t state = byThread.begin()->second.at(text);
+        const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+        if (!offer) throw CommandFailed("dialog " + std::to_string(dialog) + " offers no answers");
+        const int32_t state = offer->second.at(text);
         game_->dialogue.tapAnswer(text);
         Event e = services_.printer.make("answer");
         services_.printer.print(e.num("dialog", dialog).str("text", text).num("state", state));

@@ -20,6 +20,7 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 #include "statistic/managerAchievements.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::cli {
 namespace fs = std::filesystem;
@@ -30,9 +31,8 @@ using core::OptionalId;
 
 namespace {
 
-constexpr const char* Participants[] = {"DEVO", "VaruR0e"};
-// Partners whose photo the conversation never opens.
-constexpr int32_t NoPhoto[] = {1, 5, 2005};
+using core::story::NoPhoto;
+using core::story::Participants;
 
 // Pictures and sounds the screens and notifications use whatever the story says.
 constexpr const char* InterfaceResources[] = {
@@ -44,21 +44,6 @@ constexpr const char* InterfaceResources[] = {
     "icons/pauseForAudioSpecial", "app_icon_small", "app_icon_large"};
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
-
-// The members the loader takes, read as the loader reads them.
-struct ContextFile {
-    std::string lang;
-    std::string playerName;
-    std::vector<OptionalId> activeThreads;
-    std::vector<core::NPC> nPCs;
-    template <class V>
-    void fields(V& v) {
-        v("Lang", lang);
-        v("PlayerName", playerName);
-        v("ActiveThreads", activeThreads);
-        v("NPCs", nPCs);
-    }
-};
 
 // The story as the files hold it, read without stopping at the first problem.
 struct Story {
@@ -78,7 +63,7 @@ struct Story {
         if (const auto gc = resources.text(gcName)) {
             contextFile = gc->file;
             try {
-                ContextFile f;
+                core::ContextFile f;
                 json::fromText(gc->text, f, gc->file);
                 characters = std::move(f.nPCs);
             } catch (const json::Error& e) {
@@ -139,8 +124,8 @@ struct Story {
 // The resource a stored picture path names: the sender's name of a group picture taken off.
 std::string picturePath(std::string path, int32_t origin) {
     if (origin == driver::mainComposition::GroupChat)
-        for (const char* p : Participants)
-            if (path.starts_with(p)) return path.substr(std::string_view(p).size());
+        for (const std::string_view p : Participants)
+            if (path.starts_with(p)) return path.substr(p.size());
     return path;
 }
 
@@ -172,13 +157,13 @@ void checkContent(Story& story, const platform::FolderResources& resources) {
         if (!usedDialogs.contains(c.mId)) continue;
         if (!resources.locate("photos\\" + c.mName + "Circle"))
             story.error(story.contextFile, {}, {}, "the avatar \"photos\\" + c.mName + "Circle\" of dialog " + std::to_string(c.mId) + " does not exist");
-        if (std::find(std::begin(NoPhoto), std::end(NoPhoto), c.mId) == std::end(NoPhoto) &&
+        if (std::ranges::find(NoPhoto, c.mId) == NoPhoto.end() &&
             c.mId != driver::mainComposition::GroupChat && !resources.locate("photos\\" + c.mName))
             story.warning(story.contextFile, {}, {}, "the photo \"photos\\" + c.mName + "\" of dialog " + std::to_string(c.mId) + " does not exist");
     }
     if (usedDialogs.contains(driver::mainComposition::GroupChat))
-        for (const char* p : Participants)
-            for (const std::string& name : {std::string("photos\\") + p + "Circle", std::string("photos\\") + p})
+        for (const std::string_view p : Participants)
+            for (const std::string& name : {"photos\\" + std::string(p) + "Circle", "photos\\" + std::string(p)})
                 if (!resources.locate(name))
                     story.error(story.contextFile, {}, {}, "the group participant's picture \"" + name + "\" does not exist");
     for (const char* name : InterfaceResources)
