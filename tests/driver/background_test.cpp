@@ -18,10 +18,11 @@ protected:
     bool runUntil(const std::function<bool()>& done, double maxSeconds = 7200) {
         return game->tp.time.runUntil(done, maxSeconds);
     }
-    // The program starts with its window closed to the tray.
-    void startInTheTray() {
+    // The program starts, with that dialog open (-1: the list), and its window goes to the tray.
+    void startInTheTray(int32_t open = -1) {
         mc().start();
         mc().onFocus(true);
+        if (open >= 0) game->dialog.load(open);
         mc().onBackground();
     }
     const platform::MessageNotification* shown(int32_t dialog) {
@@ -47,10 +48,7 @@ protected:
 };
 
 TEST_F(BackgroundTest, InTheTrayTheStoryGoesOnAndEachDialogHasOneNotificationWithItsLatestLine) {
-    mc().start();
-    mc().onFocus(true);
-    game->dialog.load(1);
-    mc().onBackground();
+    startInTheTray(1);
     // Nothing is looked at in the tray.
     EXPECT_EQ(CsGlobals::currentDialog, -1);
     ASSERT_TRUE(runUntil([&] { return offers(1, "Да"); }, 600));
@@ -198,10 +196,7 @@ TEST_F(BackgroundTest, QuietHoursSilenceTheNightInTheTrayButNotTheNotifications)
 }
 
 TEST_F(BackgroundTest, TheReturnShowsWhatArrivedOnceAndOpensTheDialogThatWasOpen) {
-    mc().start();
-    mc().onFocus(true);
-    game->dialog.load(1);
-    mc().onBackground();
+    startInTheTray(1);
     ASSERT_TRUE(runUntil([&] { return offers(1, "Да"); }, 600));
     const Strings delivered = messages(1);
     const size_t bubblesBefore = game->bubbles.content.size();
@@ -218,10 +213,7 @@ TEST_F(BackgroundTest, TheReturnShowsWhatArrivedOnceAndOpensTheDialogThatWasOpen
 }
 
 TEST_F(BackgroundTest, AClickOnANotificationOpensItsDialogOnTheReturn) {
-    mc().start();
-    mc().onFocus(true);
-    game->dialog.load(1);
-    mc().onBackground();
+    startInTheTray(1);
     ASSERT_TRUE(runUntil([&] { return shown(9) != nullptr; }, 600));
     ASSERT_TRUE(service().onOpen);
     service().onOpen(9);
