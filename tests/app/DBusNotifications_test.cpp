@@ -341,4 +341,30 @@ TEST_F(MessageNotificationsTest, APressedAnswerGoesToTheGameOnceAndOnlyFromTheSe
     EXPECT_EQ(opened, std::vector<int32_t>{1});
 }
 
+TEST_F(MessageNotificationsTest, ANewServerIsAskedAgainAndKnowsNothingOfTheLastOnesNotifications) {
+    server.capabilities = {QStringLiteral("actions")};
+    notifications->showMessage(message("Ответишь?", {"Нет", "Да"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->messagesShown() == 1; }, 3000));
+    EXPECT_EQ(server.received.front().answers().size(), 2);
+
+    // The desktop's notification daemon is replaced by one without buttons.
+    ASSERT_TRUE(serverConnection->unregisterService(QString::fromLatin1(DBusNotifications::Service)));
+    RecordingServer next;
+    next.capabilities = {QStringLiteral("body")};
+    QDBusConnection nextConnection = bus.connect(QStringLiteral("next server"));
+    ASSERT_TRUE(next.serve(nextConnection));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->messagesShown() == 0; }, 3000));
+
+    // Between the two daemons a message has nobody to go to; once the new one is there, it gets the next.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (next.received.empty()) notifications->showMessage(message("Ну?", {"Нет", "Да"}));
+            return !next.received.empty();
+        },
+        3000));
+    EXPECT_EQ(next.received.front().replaces, 0u);
+    EXPECT_TRUE(next.received.front().answers().isEmpty());
+    EXPECT_EQ(server.received.size(), 1u);
+}
+
 }  // namespace

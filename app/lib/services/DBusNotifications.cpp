@@ -160,6 +160,7 @@ void DBusNotifications::onOwnerChanged() {
     ++generation_;
     actions_.reset();
     askingCapabilities_ = false;
+    awaitingCapabilities_.clear();
     shown_.clear();
     slots_.clear();
     messageIds_.clear();
@@ -171,6 +172,9 @@ void DBusNotifications::cancelAll() {
     for (const uint32_t id : std::exchange(shown_, {})) close(id);
     for (const auto& [id, shown] : std::exchange(messageIds_, {})) close(id);
     slots_.clear();
+    // What waited for the server's capabilities is cancelled too; the next message asks again.
+    askingCapabilities_ = false;
+    awaitingCapabilities_.clear();
 }
 
 void DBusNotifications::withCapabilities(std::function<void()> then) {
@@ -188,13 +192,10 @@ void DBusNotifications::withCapabilities(std::function<void()> then) {
     const uint64_t generation = generation_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
         w->deleteLater();
+        // Cancelled or another server since: that one asks again.
+        if (generation != generation_) return;
         askingCapabilities_ = false;
         const QDBusPendingReply<QStringList> reply = *w;
-        if (generation != generation_) {
-            // Cancelled or another server since: what waited is dropped.
-            awaitingCapabilities_.clear();
-            return;
-        }
         if (reply.isError()) {
             unavailable(reply.error().name() + QStringLiteral(": ") + reply.error().message());
             awaitingCapabilities_.clear();
