@@ -31,7 +31,7 @@ bool NotificationServer::serve(QDBusConnection& connection) {
 uint NotificationServer::Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
                                 const QString& body, const QStringList& actions, const QVariantMap& hints,
                                 int expire) {
-    // As the specification has it: replacing an open notification keeps its id; anything else is new.
+    // As notification daemons do: replacing an open notification keeps its id; anything else is new.
     const bool stillOpen = replaces != 0 && std::find(closed.begin(), closed.end(), replaces) == closed.end() &&
                            std::any_of(received.begin(), received.end(), [replaces](const Received& r) { return r.id == replaces; });
     const uint id = stillOpen ? replaces : nextId_++;
