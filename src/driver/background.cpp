@@ -106,6 +106,8 @@ void mainComposition::reopenDialog() {
 }
 
 void mainComposition::openDialog(int32_t dialog) {
+    // The settings in front go first, as their back button would take them away.
+    if (CsGlobals::currentDialog == -2) canvas_.screens.tell([](scene::ScreenListener& s) { s.settingsClosed(); });
     CsGlobals::currentDialog = dialog;
     canvas_.screens.tell([dialog](scene::ScreenListener& s) { s.dialogChanged(dialog); });
 }

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "DriverFixture.h"
+#include "chat/ButtonOnPanelListOfDialogs.h"
 #include "driver/StoredMessage.h"
+#include "settings/WorkWithSettings.h"
 
 namespace parlevo::driver {
 namespace {
@@ -220,6 +222,23 @@ TEST_F(BackgroundTest, AClickOnANotificationOpensItsDialogOnTheReturn) {
     EXPECT_EQ(CsGlobals::currentDialog, -1) << "the window is still in the tray";
     mc().onFocus(true);
     EXPECT_EQ(CsGlobals::currentDialog, 9);
+}
+
+TEST_F(BackgroundTest, AClickOnANotificationTakesTheSettingsAwayForItsDialog) {
+    chat::ButtonOnPanelListOfDialogs panel{game->canvas};
+    settings::WorkWithSettings settings{game->canvas};
+    mc().start();
+    mc().onFocus(true);
+    settings.openSettings();
+    ASSERT_EQ(CsGlobals::currentDialog, -2);
+    mc().onBackground();
+    EXPECT_EQ(CsGlobals::currentDialog, -2) << "the settings stay in front in the tray";
+    ASSERT_TRUE(runUntil([&] { return shown(1) != nullptr; }, 600));
+    service().onOpen(1);
+    mc().onFocus(true);
+    EXPECT_EQ(CsGlobals::currentDialog, 1);
+    EXPECT_FALSE(panel.settingsShown);
+    EXPECT_TRUE(panel.mainShown);
 }
 
 TEST_F(BackgroundTest, QuittingSavesAndPlansNothing) {
