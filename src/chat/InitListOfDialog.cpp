@@ -42,9 +42,7 @@ std::string_view neutralColour() {
     return "323232";
 }
 
-std::string_view mediaWord(const driver::StoredMessage& m) {
-    return m.kind == driver::StoredMessage::Kind::Picture ? "Фотография" : "Голосовое сообщение";
-}
+std::string_view mediaWord(const driver::StoredMessage& m) { return driver::mediaWord(m.kind); }
 
 // The sender in the neutral colour, a line break and what was sent.
 std::string groupMediaPreview(const driver::StoredMessage& m) {

@@ -418,6 +418,8 @@ private:
             CsGlobals::backgroundPlay = boolean();
         } else if (name == "startAtLogin") {
             CsGlobals::startAtLogin = boolean();
+        } else if (name == "quietHours") {
+            CsGlobals::quietHours = boolean();
         } else if (name == "fastMode") {
             if (!game_->driver.setFastMode(boolean()))
                 throw CommandFailed("fastMode is offered once a play-through has reached an ending");
