@@ -97,6 +97,6 @@ ApplicationWindow {
     Shortcut {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
-        onActivated: Game.quit()
+        onActivated: Game.requestQuit()
     }
 }

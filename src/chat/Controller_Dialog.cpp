@@ -126,25 +126,13 @@ void Controller_Dialog::load(int32_t id_dialog) {
 
 
 void Controller_Dialog::TaskOnClick(const std::string& answer, int32_t id_dialog) {
-    const CsGlobals::Offer* offer = CsGlobals::offered(id_dialog);
-    if (!offer) return;
-    const int32_t thread = offer->first;
-    const auto chosen = offer->second.find(answer);
-    if (chosen == offer->second.end()) return;
-    const int32_t next = chosen->second;
-
-    removeAnswers();
-    const std::string message = driver::storedSent(answer);
-    CsGlobals::StoreMessage(id_dialog, message, platform::now());
-    _scroll.createMessage(message, id_dialog, static_cast<int32_t>(CsGlobals::allMessage[id_dialog].size()) - 1);
-
-    CsGlobals::answer[thread] = next;
-    CsGlobals::allCurrentChoices.erase(id_dialog);
-    auto& dialogs = CsGlobals::allDialogs;
-    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), id_dialog), dialogs.end());
-    dialogs.push_back(id_dialog);
-
-    if (CsGlobals::soundNotification) platform::audio().playSound(std::string(driver::mainComposition::MessageSound));
+    if (!driver::mainComposition::storeAnswer(id_dialog, answer)) return;
+    // Only the conversation in front draws the answer; another one shows it when it is opened.
+    if (id_dialog == CsGlobals::currentDialog) {
+        removeAnswers();
+        _scroll.createMessage(CsGlobals::allMessage[id_dialog].back(), id_dialog,
+                              static_cast<int32_t>(CsGlobals::allMessage[id_dialog].size()) - 1);
+    }
     if (canvas_.listOfDialogs) canvas_.listOfDialogs->loadList();
 }
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "chat/Controller_Dialog.h"
+#include "chat/calculateLines.h"
 #include "chat/templateName.h"
 #include "driver/StoredMessage.h"
-#include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
@@ -42,9 +42,7 @@ std::string_view neutralColour() {
     return "323232";
 }
 
-std::string_view mediaWord(const driver::StoredMessage& m) {
-    return m.kind == driver::StoredMessage::Kind::Picture ? "Фотография" : "Голосовое сообщение";
-}
+std::string_view mediaWord(const driver::StoredMessage& m) { return driver::mediaWord(m.kind); }
 
 // The sender in the neutral colour, a line break and what was sent.
 std::string groupMediaPreview(const driver::StoredMessage& m) {
@@ -147,7 +145,7 @@ void InitListOfDialog::loadList() {
         } else {
             row.name = "error";
         }
-        row.preview = previewText(k);
+        row.preview = shownText(previewText(k));
         row.nameWidth = w / 3;
         row.previewWidth = w;
         row.time = timeText(k);
@@ -176,7 +174,7 @@ std::string InitListOfDialog::previewText(int32_t origin) const {
             // In the list the participants are not told apart by colour.
             return driver::nameTag(read.sender, neutralColour()) + read.text;
         default:
-            return m;
+            return shownText(m);
     }
 }
 
@@ -231,7 +229,7 @@ void InitListOfDialog::tapRow(int32_t origin) {
 
 void InitListOfDialog::setRowPreview(int32_t position, const std::string& text) {
     if (position < 0 || static_cast<size_t>(position) >= rows.size()) return;
-    rows[static_cast<size_t>(position)].preview = text;
+    rows[static_cast<size_t>(position)].preview = shownText(text);
     rowChanges.changedRows(static_cast<size_t>(position), 1);
     changed.announce();
 }

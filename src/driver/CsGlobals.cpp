@@ -147,9 +147,20 @@ void CsGlobals::resetCsGlobals() {
 void CsGlobals::resetAllCsGlobals() {
     backgroundPlay = true;
     startAtLogin = false;
+    quietHours = true;
+    quietFrom = QuietFromDefault;
+    quietUntil = QuietUntilDefault;
     endingReached = false;
     fastMode = false;
     resetCsGlobals();
+}
+
+bool CsGlobals::inQuietHours(platform::DateTime t) {
+    if (!quietHours) return false;
+    const auto local = t.local();
+    const int32_t minute = local.hour * 60 + local.minute;
+    if (quietFrom <= quietUntil) return minute >= quietFrom && minute < quietUntil;
+    return minute >= quietFrom || minute < quietUntil;
 }
 
 void CsGlobals::InitializePlatform() {

@@ -12,6 +12,7 @@
 #include "core/Pace.h"
 #include "core/eventState.h"
 #include "driver/StoreListener.h"
+#include "persistence/StoreDefaults.h"
 #include "platform/Changed.h"
 #include "platform/DateTime.h"
 #include "platform/ScreenMetrics.h"
@@ -89,6 +90,14 @@ public:
     static inline bool backgroundPlay = true;
     // Desktop: the game starts hidden in the tray when the player logs in.
     static inline bool startAtLogin = false;
+    // Desktop: while the game plays on in the tray, its messages make no sound and no window alert
+    // in the quiet hours; their notifications are still updated.
+    static inline bool quietHours = true;
+    // The quiet hours in minutes after local midnight; a start later than the end runs over midnight.
+    static constexpr int32_t QuietFromDefault = persistence::QuietFromDefault;
+    static constexpr int32_t QuietUntilDefault = persistence::QuietUntilDefault;
+    static inline int32_t quietFrom = QuietFromDefault;
+    static inline int32_t quietUntil = QuietUntilDefault;
     // Some play-through has reached an ending; the settings then offer the fast mode.
     static inline bool endingReached = false;
     // Fast mode for another play-through: the story's pauses take one second. Switched through
@@ -119,6 +128,8 @@ public:
     static int32_t GetDelay();
     // Some dialog offers a choice.
     static bool ChoiceExists();
+    // The quiet hours are switched on and the local time of `t` falls in them.
+    static bool inQuietHours(platform::DateTime t);
     // What a dialog offers now: the thread that asks, with its answers (answer text to next state);
     // null when the dialog offers nothing. Every reader of the offered answers goes through here.
     using Offer = std::pair<const int32_t, std::map<std::string, int32_t>>;
@@ -128,7 +139,8 @@ public:
     // Drops what belongs to the main thread's current position before a developer jump.
     static void GoForwardCsGlobals();
     // Back to the start of a story; the font factor, the layout metrics and the listeners stay, and
-    // so do backgroundPlay, startAtLogin, endingReached and fastMode, which hold across play-throughs.
+    // so do backgroundPlay, startAtLogin, the quiet hours, endingReached and fastMode, which hold
+    // across play-throughs.
     static void resetCsGlobals();
     // A store as a fresh process has it: resetCsGlobals, and the settings that outlive a restart of
     // the story back to their defaults.

@@ -56,6 +56,9 @@ void StoreRecord::keepValues(globalData& g) const {
     g.endGame = CsGlobals::endGame;
     g.backgroundPlay = CsGlobals::backgroundPlay;
     g.startAtLogin = CsGlobals::startAtLogin;
+    g.quietHours = CsGlobals::quietHours;
+    g.quietFrom = CsGlobals::quietFrom;
+    g.quietUntil = CsGlobals::quietUntil;
     g.endingReached = CsGlobals::endingReached;
     g.fastMode = CsGlobals::fastMode;
 }
@@ -94,6 +97,11 @@ void StoreRecord::restore(globalData&& obj, const std::vector<core::NPC>& charac
     CsGlobals::endGame = obj.endGame;
     CsGlobals::backgroundPlay = obj.backgroundPlay;
     CsGlobals::startAtLogin = obj.startAtLogin;
+    CsGlobals::quietHours = obj.quietHours;
+    // A time of day outside the day keeps the default.
+    const auto minuteOfDay = [](int32_t m, int32_t fallback) { return m >= 0 && m < 24 * 60 ? m : fallback; };
+    CsGlobals::quietFrom = minuteOfDay(obj.quietFrom, CsGlobals::QuietFromDefault);
+    CsGlobals::quietUntil = minuteOfDay(obj.quietUntil, CsGlobals::QuietUntilDefault);
     // A game that ended before the flag was saved has reached an ending too; and the fast mode is
     // only ever on after one.
     CsGlobals::endingReached = obj.endingReached || obj.endGame;

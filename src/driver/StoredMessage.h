@@ -66,6 +66,9 @@ StoredMessage readPreview(std::string_view stored, bool groupChat);
 // "$image$" starts so, otherwise VaruR0e; a picture when nothing or the letter i follows the name.
 StoredMessage readGroupMediaPreview(std::string_view stored);
 
+// How the list and the notifications name a picture or a voice message.
+std::string_view mediaWord(StoredMessage::Kind kind);
+
 // The stored texts.
 std::string storedSent(std::string_view text);
 // `path` as the story gives it, ending in ", image"; `sender` only in the group chat.

@@ -292,7 +292,10 @@ void mainComposition::InstantMessage(const std::string& message, DateTime publis
     CsGlobals::AddLastSeen(origin, GenerateLastSeen(origin, publishTime));
     AddMessage(origin, text, publishTime);
     moveToEnd(CsGlobals::allDialogs, origin);
+    if (!text.starts_with(marker::Player)) notifyDialog(origin, isRefusal(text));
     if (!isEffects) return;
+    // Out of sight the night stays quiet; the notifications still follow the story.
+    if (inBackground_ && CsGlobals::inQuietHours(platform::now())) return;
     if (CsGlobals::soundNotification)
         if (platform::Audio* audio = platform::current().audio) audio->playSound(std::string(MessageSound));
     if (CsGlobals::vibrationNotification)
@@ -369,8 +372,26 @@ void mainComposition::checkChoice(const core::eventState& ev) {
     CsGlobals::allCurrentChoices[origin] = {{ev.Th, *ev.Choices}};
     if (origin == CsGlobals::currentDialog) canvas_.screens.tell([&](scene::ScreenListener& s) { s.dialogChanged(origin); });
     reloadDialogList();
+    notifyDialog(origin);
     Log::debug("Метод checkChoice отработал для origin = " + std::to_string(origin) +
                ". Результат (количество выбора) = " + std::to_string(CsGlobals::allCurrentChoices[origin][ev.Th].size()));
+}
+
+bool mainComposition::storeAnswer(int32_t dialog, const std::string& answer) {
+    const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+    if (!offer) return false;
+    const int32_t thread = offer->first;
+    const auto chosen = offer->second.find(answer);
+    if (chosen == offer->second.end()) return false;
+    const int32_t next = chosen->second;
+
+    CsGlobals::StoreMessage(dialog, storedSent(answer), platform::now());
+    CsGlobals::answer[thread] = next;
+    CsGlobals::allCurrentChoices.erase(dialog);
+    moveToEnd(CsGlobals::allDialogs, dialog);
+    if (CsGlobals::soundNotification)
+        if (platform::Audio* audio = platform::current().audio) audio->playSound(std::string(MessageSound));
+    return true;
 }
 
 // ---- group lines ----

@@ -41,9 +41,11 @@ mainComposition::mainComposition(scene::Canvas& canvas)
                 inLoopFrame_ = false;
             },
             [this] { return frameBusy(); });
+    hearNotifications();
 }
 
 mainComposition::~mainComposition() {
+    stopHearingNotifications();
     // The services of the canvas, which outlive the driver even when another set is installed.
     if (platform::Scheduler* s = canvas_.platform.scheduler) s->stopAll(this);
     if (frameCallback_ != 0)
@@ -143,6 +145,7 @@ void mainComposition::startQuestBody() {
     for (const auto& ev : inFlight) eventHandler(ev);
 
     schedule.clear();
+    running_ = true;
 }
 
 void mainComposition::catchUp() {
@@ -306,6 +309,11 @@ void mainComposition::updateOnlineAfterOpening() {
 
 void mainComposition::onFocus(bool hasFocus) {
     if (!hasFocus) return;
+    // Back from the tray the story ran all along: nothing to catch up, nothing to start again.
+    if (inBackground_) {
+        leaveBackground();
+        return;
+    }
     DateTime::refreshTimeZone();
     startQuest();
     reloadDialogList();

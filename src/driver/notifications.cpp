@@ -9,12 +9,16 @@ using platform::DateTime;
 using platform::Log;
 
 void mainComposition::onPause(bool paused) {
-    if (paused) pauseHandler();
+    if (!paused) return;
+    // A pause from the tray first brings the dialog that was open back, as the window shows it.
+    if (inBackground_) reopenDialog();
+    pauseHandler();
 }
 
 void mainComposition::pauseHandler() {
     for (const auto& [origin, timer] : typingInfo.currentDialogue) typingInfo.typingDialogue[origin] = false;
     stopAllTasks();
+    running_ = false;
 
     // The full-screen view goes; its event stays in flight, so the return shows it again.
     if (const auto it = CsGlobals::states.find(0); it != CsGlobals::states.end()) {

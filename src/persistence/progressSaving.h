@@ -14,6 +14,7 @@
 #include "core/eventState.h"
 #include "core/stateLocking.h"
 #include "persistence/ScheduleEntry.h"
+#include "persistence/StoreDefaults.h"
 #include "persistence/TypingInfo.h"
 #include "platform/DateTime.h"
 
@@ -72,6 +73,9 @@ public:
     // Settings that outlive a restart of the story; a file written before them has their defaults.
     bool backgroundPlay = true;
     bool startAtLogin = false;
+    bool quietHours = true;
+    int32_t quietFrom = QuietFromDefault;
+    int32_t quietUntil = QuietUntilDefault;
     bool endingReached = false;
     bool fastMode = false;
 
@@ -106,6 +110,9 @@ public:
         v("endGame", endGame);
         v("backgroundPlay", backgroundPlay);
         v("startAtLogin", startAtLogin);
+        v("quietHours", quietHours);
+        v("quietFrom", quietFrom);
+        v("quietUntil", quietUntil);
         v("endingReached", endingReached);
         v("fastMode", fastMode);
     }

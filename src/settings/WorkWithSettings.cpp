@@ -102,6 +102,7 @@ void WorkWithSettings::changeSwitch(Action action, bool on) {
             always = true;
             break;
         case Action::BackgroundPlay: CsGlobals::backgroundPlay = on; break;
+        case Action::QuietHours: CsGlobals::quietHours = on; break;
         case Action::StartAtLogin:
             if (CsGlobals::startAtLogin != on) {
                 CsGlobals::startAtLogin = on;
@@ -129,6 +130,7 @@ void WorkWithSettings::changeNotification(bool on) { changeSwitch(Action::Notifi
 void WorkWithSettings::changeSound(bool on) { changeSwitch(Action::Sound, on); }
 void WorkWithSettings::changeVibration(bool on) { changeSwitch(Action::Vibration, on); }
 void WorkWithSettings::changeBackgroundPlay(bool on) { changeSwitch(Action::BackgroundPlay, on); }
+void WorkWithSettings::changeQuietHours(bool on) { changeSwitch(Action::QuietHours, on); }
 void WorkWithSettings::changeStartAtLogin(bool on) { changeSwitch(Action::StartAtLogin, on); }
 void WorkWithSettings::changeFastMode(bool on) { changeSwitch(Action::FastMode, on); }
 
@@ -267,6 +269,7 @@ void WorkWithSettings::rebuildRows() {
     rows.push_back(switchRow(Action::Sound, SoundLabel, CsGlobals::soundNotification));
     rows.push_back(switchRow(Action::Vibration, VibrationLabel, CsGlobals::vibrationNotification));
     rows.push_back(switchRow(Action::BackgroundPlay, BackgroundPlayLabel, CsGlobals::backgroundPlay));
+    rows.push_back(switchRow(Action::QuietHours, QuietHoursLabel, CsGlobals::quietHours));
     rows.push_back(switchRow(Action::StartAtLogin, StartAtLoginLabel, CsGlobals::startAtLogin));
     Row hint;
     hint.kind = RowKind::Hint;

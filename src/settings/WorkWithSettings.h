@@ -42,6 +42,7 @@ public:
         Sound,
         Vibration,
         BackgroundPlay,
+        QuietHours,
         StartAtLogin,
         FastMode,
         CommunityLink,
@@ -75,6 +76,7 @@ public:
     static constexpr std::string_view SoundLabel = "Звук";
     static constexpr std::string_view VibrationLabel = "Вибрация";
     static constexpr std::string_view BackgroundPlayLabel = "Работать в фоне";
+    static constexpr std::string_view QuietHoursLabel = "Не беспокоить ночью";
     static constexpr std::string_view StartAtLoginLabel = "Запускать при входе";
     static constexpr std::string_view FastModeLabel = "Без ожидания";
     // The typing speed's range; the typing delay uses no value outside it.
@@ -110,6 +112,8 @@ public:
     void changeSound(bool on);
     void changeVibration(bool on);
     void changeBackgroundPlay(bool on);
+    // No message sound and no window alert in the night while the game plays in the tray.
+    void changeQuietHours(bool on);
     void changeStartAtLogin(bool on);
     // Offered only once an ending has been reached; refused before.
     void changeFastMode(bool on);

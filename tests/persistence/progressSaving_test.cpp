@@ -142,6 +142,9 @@ void playSomeWay(Game& g) {
     CsGlobals::endGame = true;
     CsGlobals::backgroundPlay = false;
     CsGlobals::startAtLogin = true;
+    CsGlobals::quietHours = false;
+    CsGlobals::quietFrom = 22 * 60;
+    CsGlobals::quietUntil = 7 * 60 + 30;
     CsGlobals::endingReached = true;
     CsGlobals::fastMode = true;
 
@@ -228,6 +231,9 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_TRUE(CsGlobals::endGame);
     EXPECT_FALSE(CsGlobals::backgroundPlay);
     EXPECT_TRUE(CsGlobals::startAtLogin);
+    EXPECT_FALSE(CsGlobals::quietHours);
+    EXPECT_EQ(CsGlobals::quietFrom, 22 * 60);
+    EXPECT_EQ(CsGlobals::quietUntil, 7 * 60 + 30);
     EXPECT_TRUE(CsGlobals::endingReached);
     EXPECT_TRUE(CsGlobals::fastMode);
     // The characters are not stored: start-up appended them and the load appends them again.
@@ -335,7 +341,8 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
     const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         return platform::text::replaceAll(text, from, to);
     };
-    const auto old = without(json, {"backgroundPlay", "startAtLogin", "endingReached", "fastMode"});
+    const auto old =
+        without(json, {"backgroundPlay", "startAtLogin", "quietHours", "quietFrom", "quietUntil", "endingReached", "fastMode"});
     ASSERT_EQ(old.find("fastMode"), std::string::npos);
     struct Case {
         const char* name;
@@ -348,13 +355,21 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
         {"the fast mode on without an ending", replaced(replaced(json, "\"endGame\": true", "\"endGame\": false"),
                                                         "\"endingReached\": true", "\"endingReached\": false"),
          false, false},
+        {"quiet hours outside the day", replaced(replaced(json, "\"quietFrom\": 1320", "\"quietFrom\": 1440"),
+                                                 "\"quietUntil\": 450", "\"quietUntil\": -1"),
+         true, true},
     };
+    ASSERT_NE(cases[3].json.find("\"quietFrom\": 1440"), std::string::npos);
+    ASSERT_NE(cases[3].json.find("\"quietUntil\": -1"), std::string::npos);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(p.data.path() / "Progress.json", std::string(platform::text::Bom) + platform::cryptor::encrypt(c.json));
         resetStore();
         CsGlobals::backgroundPlay = false;
         CsGlobals::startAtLogin = true;
+        CsGlobals::quietHours = false;
+        CsGlobals::quietFrom = 0;
+        CsGlobals::quietUntil = 0;
         CsGlobals::fastMode = true;
         Game fresh(p.services);
         ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
@@ -364,6 +379,12 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
         if (std::string(c.name).starts_with("written before")) {
             EXPECT_TRUE(CsGlobals::backgroundPlay);
             EXPECT_FALSE(CsGlobals::startAtLogin);
+            EXPECT_TRUE(CsGlobals::quietHours);
+        }
+        // A file without them, or with times outside the day, has the default hours.
+        if (!std::string(c.name).starts_with("the fast mode")) {
+            EXPECT_EQ(CsGlobals::quietFrom, 23 * 60);
+            EXPECT_EQ(CsGlobals::quietUntil, 8 * 60);
         }
     }
 }
@@ -490,6 +511,35 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         EXPECT_EQ(readBytes(aside), bad);
         EXPECT_TRUE(log.contains(file.string()));
         EXPECT_TRUE(log.contains(aside.string()));
+    }
+    resetStore();
+}
+
+TEST(progressSavingUnreadable, ASpecialFileIsSetAsideWithoutWaitingAndTheNextSaveWritesAFile) {
+    for (const auto& kind : testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        resetStore();
+        testing::TestPlatform p;
+        const fs::path file = p.data.path() / "Progress.json";
+        kind.make(file);
+
+        Game fresh(p.services);
+        const auto before = positions(fresh.gc);
+        platform::LogCapture log;
+        EXPECT_FALSE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
+        EXPECT_EQ(positions(fresh.gc), before);
+        EXPECT_TRUE(fresh.events.isEmpty());
+        EXPECT_TRUE(CsGlobals::allMessage.empty());
+
+        const auto entries = folderEntries(p.data.path());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].starts_with("Progress.json.unreadable-")) << entries[0];
+        EXPECT_TRUE(log.contains(file.string()));
+        EXPECT_TRUE(log.contains((p.data.path() / entries[0]).string()));
+
+        playSomeWay(fresh);
+        progressSaving().save(store, fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     }
     resetStore();
 }
