@@ -1,7 +1,5 @@
 // Delivery: released events become stored messages, bubbles, unread counts and offered choices.
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 #include "driver/CsGlobals.h"
@@ -17,7 +15,6 @@ using platform::DateTime;
 using platform::Log;
 
 namespace {
-
 
 constexpr std::string_view Online = "В сети";
 constexpr std::string_view TypingStart = "печатает";
