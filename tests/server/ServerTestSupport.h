@@ -2,6 +2,8 @@
 // Uploads as the game builds them, for the server's tests.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,18 @@
 namespace parlevo::servertest {
 
 inline constexpr const char* Digest = "TESTS";
+
+// Waits for a condition that other threads make true, looking again whenever the thread yields; gives
+// up after `most`. For counts kept by client threads, which have nothing to wait on but their work.
+template <typename Condition>
+bool waitUntil(Condition done, std::chrono::milliseconds most = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + most;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 inline constexpr const char* Session1 = "0123456789ABCDEF0123456789ABCDEF";
 
 // Session number n: 32 upper-case hex digits.

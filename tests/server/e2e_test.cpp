@@ -29,6 +29,7 @@ using namespace parlevo::server;
 using parlevo::servertest::Digest;
 using parlevo::servertest::session;
 using parlevo::servertest::uploadQuery;
+using parlevo::servertest::waitUntil;
 namespace fs = std::filesystem;
 
 std::string readAll(const fs::path& p) {

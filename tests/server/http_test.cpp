@@ -25,6 +25,7 @@ using namespace parlevo::server;
 using parlevo::servertest::Digest;
 using parlevo::servertest::session;
 using parlevo::servertest::uploadQuery;
+using parlevo::servertest::waitUntil;
 
 // The server on a free loopback port, serving from its own thread.
 class HttpTest : public ::testing::Test {
@@ -95,7 +96,7 @@ TEST_F(HttpTest, StoppingWhileUploadsArriveKeepsEveryAcknowledgedOne) {
                 if (r && r->status == 200) ++acknowledged;
             }
         });
-    while (acknowledged < 50) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(waitUntil([&] { return acknowledged >= 50; }));
     stopServing();
     go = false;
     for (auto& c : clients) c.join();

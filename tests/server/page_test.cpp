@@ -36,8 +36,7 @@ class FixedStore final : public Store {
 public:
     FixedStore(std::vector<SessionState> sessions, Report report)
         : sessions_(std::move(sessions)), report_(std::move(report)) {}
-    void addUpload(const Upload&) override { throw std::logic_error("read-only store"); }
-    void addLogged(std::span<const Upload>, const LogMark&) override { throw std::logic_error("read-only store"); }
+    void addUploads(std::span<const Upload>, const LogMark*) override { throw std::logic_error("read-only store"); }
     int64_t loggedThrough(const std::string&) override { return 0; }
     void addError(const ErrorReport&) override { throw std::logic_error("read-only store"); }
     void addKnownAchievements(std::span<const int32_t>) override { throw std::logic_error("read-only store"); }

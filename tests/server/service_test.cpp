@@ -77,9 +77,13 @@ TEST_F(ServiceTest, RefusesWhatItCannotAnswer) {
         {"the page with a token of another scheme",
          Request{"GET", "/game/", "", {{"authorization", "Basic s3cret-token"}}}, 401},
     };
+    int address = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Response r = s.handle(c.request);
+        // Each from an address of its own: wrong tokens from one address slow it down.
+        Request request = c.request;
+        request.remoteAddress = "10.0.0." + std::to_string(++address);
+        const Response r = s.handle(request);
         EXPECT_EQ(r.status, c.status) << r.body;
         if (c.status == 405) {
             EXPECT_EQ(r.headers.at("Allow"), "GET, HEAD");
@@ -106,7 +110,8 @@ TEST_F(ServiceTest, ThePageIsBehindTheTokenAndOffWithoutOne) {
         EXPECT_EQ(page.status, 200);
         EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
         EXPECT_EQ(page.headers.at("Cache-Control"), "no-store");
-        EXPECT_EQ(page.headers.at("Content-Security-Policy"), "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
+        EXPECT_EQ(page.headers.at("Content-Security-Policy"),
+                  "default-src 'none'; style-src 'unsafe-inline'; img-src data:; frame-ancestors 'none'");
     }
 }
 
@@ -170,8 +175,7 @@ TEST(PercentageText, OneDecimalWithAPointAndZeroWithoutAFork) {
 // A store that cannot store.
 class BrokenStore final : public Store {
 public:
-    void addUpload(const Upload&) override { throw std::runtime_error("disk full"); }
-    void addLogged(std::span<const Upload>, const LogMark&) override { throw std::runtime_error("disk full"); }
+    void addUploads(std::span<const Upload>, const LogMark*) override { throw std::runtime_error("disk full"); }
     int64_t loggedThrough(const std::string&) override { throw std::runtime_error("disk full"); }
     void addError(const ErrorReport&) override { throw std::runtime_error("disk full"); }
     void addKnownAchievements(std::span<const int32_t>) override {}
