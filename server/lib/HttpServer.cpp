@@ -134,12 +134,9 @@ private:
         waiting_ = false;
         start_ = Clock::now();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-            // The whole head so far is in the buffer: is it the request line that does not end?
-            const auto data = buffer_.data();
-            const std::string_view head(static_cast<const char*>(data.data()), data.size());
-            const size_t end = head.find('\n');
-            const bool line = end == std::string_view::npos ? head.size() > server_->limits.maxLine
-                                                            : end > server_->limits.maxLine;
+            // The parser takes the request line apart once it has it whole: without a target yet, it
+            // is the request line that does not end.
+            const bool line = parser_->get().target().empty();
             return answerAlone(line ? plain(414, "request line too long\n") : plain(431, "header lines too long\n"));
         }
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
