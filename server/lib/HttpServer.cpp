@@ -132,6 +132,9 @@ private:
 
     void onHead(beast::error_code ec) {
         waiting_ = false;
+        // Closed by a stopping server after the head came in but before this ran: the request goes
+        // unanswered, so it must not be handled either.
+        if (!stream_.socket().is_open()) return;
         start_ = Clock::now();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
             // The parser takes the request line apart once it has it whole: without a target yet, it
