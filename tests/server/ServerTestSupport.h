@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,17 +17,33 @@ namespace parlevo::servertest {
 
 inline constexpr const char* Digest = "TESTS";
 
-// Waits for a condition that other threads make true, looking again whenever the thread yields; gives
-// up after `most`. For counts kept by client threads, which have nothing to wait on but their work.
-template <typename Condition>
-bool waitUntil(Condition done, std::chrono::milliseconds most = std::chrono::seconds(20)) {
-    const auto until = std::chrono::steady_clock::now() + most;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::yield();
+// A count that client threads add to and a test waits on, every wait with a deadline.
+class Tally {
+public:
+    Tally& operator++() {
+        {
+            std::lock_guard lock(mutex_);
+            ++n_;
+        }
+        changed_.notify_all();
+        return *this;
     }
-    return true;
-}
+    operator int64_t() const {
+        std::lock_guard lock(mutex_);
+        return n_;
+    }
+    // False when the count did not reach `atLeast` within `most`.
+    bool waitFor(int64_t atLeast, std::chrono::milliseconds most = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, most, [&] { return n_ >= atLeast; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int64_t n_ = 0;
+};
+
 inline constexpr const char* Session1 = "0123456789ABCDEF0123456789ABCDEF";
 
 // Session number n: 32 upper-case hex digits.

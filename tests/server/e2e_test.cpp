@@ -33,7 +33,7 @@ using namespace parlevo::server;
 using parlevo::servertest::Digest;
 using parlevo::servertest::session;
 using parlevo::servertest::uploadQuery;
-using parlevo::servertest::waitUntil;
+using parlevo::servertest::Tally;
 namespace fs = std::filesystem;
 
 std::string readAll(const fs::path& p) {
@@ -152,7 +152,7 @@ protected:
 };
 
 TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEverything) {
-    std::atomic<int> acknowledged{0};
+    Tally acknowledged;
     std::string sharesBefore;
     {
         ServerProcess server(db, dir.path() / "log1", Digest);
@@ -168,7 +168,7 @@ TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEv
                     if (r && r->status == 200 && r->body == "OK") ++acknowledged;
                 }
             });
-        ASSERT_TRUE(waitUntil([&] { return acknowledged >= 100; }));
+        ASSERT_TRUE(acknowledged.waitFor(100));
         server.child.signal(SIGTERM);
         const int code = server.child.wait();
         go = false;
@@ -200,7 +200,8 @@ TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEv
 // Killed outright in the middle of uploads, the server has every upload it acknowledged in its
 // database: each was committed before its answer.
 TEST_F(EndToEnd, AKilledServerStoresEveryAcknowledgedUploadAtItsNextStart) {
-    std::atomic<int> acknowledged{0}, sent{0};
+    Tally acknowledged;
+    std::atomic<int> sent{0};
     {
         ServerProcess server(db, dir.path() / "log1", Digest);
         std::atomic<bool> go{true};
@@ -217,7 +218,7 @@ TEST_F(EndToEnd, AKilledServerStoresEveryAcknowledgedUploadAtItsNextStart) {
                     if (!r) break;
                 }
             });
-        ASSERT_TRUE(waitUntil([&] { return acknowledged >= 300; }));
+        ASSERT_TRUE(acknowledged.waitFor(300));
         server.child.signal(SIGKILL);
         server.child.wait();
         go = false;

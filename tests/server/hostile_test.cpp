@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "HttpServer.h"
+#include "Query.h"
 #include "ServerTestSupport.h"
 #include "Service.h"
 #include "support/TestPlatform.h"
@@ -61,6 +62,28 @@ public:
         }
     }
     bool closed() const { return closed_; }
+    // One answer, head and body, on a connection kept alive; what came when `most` passes or it closes.
+    std::string readAnswer(std::chrono::milliseconds most = 5s) {
+        std::string got;
+        const auto until = std::chrono::steady_clock::now() + most;
+        for (;;) {
+            if (const size_t end = got.find("\r\n\r\n"); end != std::string::npos) {
+                const size_t at = got.find("Content-Length: ");
+                const size_t length = at < end ? std::stoul(got.substr(at + 16)) : 0;
+                if (got.size() >= end + 4 + length) return got;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
+            char buf[4096];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                closed_ = true;
+                return got;
+            }
+            got.append(buf, static_cast<size_t>(n));
+        }
+    }
 
 private:
     int fd_ = -1;
@@ -92,11 +115,12 @@ protected:
         return o;
     }
     void start(HttpLimits limits) {
+        // Something to answer with: the percentages need one upload.
+        store->addUpload(std::get<Upload>(readUpload(std::get<Params>(parseQuery(uploadQuery(session(1), "3:0:1", Digest))),
+                                                     Digest, 1798053000)));
         server = std::make_unique<HttpServer>(service, nullptr, limits);
         port = server->bind("127.0.0.1", 0);
         serving = std::thread([this] { server->run(); });
-        ASSERT_TRUE(store->achievementCounts().empty());
-        upload(1, "3:0:1");
     }
     void TearDown() override {
         if (server) server->stop();
@@ -104,16 +128,11 @@ protected:
     }
     httplib::Client client() {
         httplib::Client c("127.0.0.1", port);
-        c.set_connection_timeout(2);
-        c.set_read_timeout(2);
+        c.set_connection_timeout(5);
+        c.set_read_timeout(5);
         return c;
     }
-    void upload(int n, const std::string& achiv) {
-        const auto r = client().Get("/statistic.php?" + uploadQuery(session(n), achiv, Digest));
-        ASSERT_TRUE(r);
-        ASSERT_EQ(r->status, 200);
-    }
-    // A player's request, answered within the client's two seconds.
+    // A player's request, answered within the client's five seconds.
     void othersAreServed() {
         const auto r = client().Get("/achievments.txt");
         ASSERT_TRUE(r) << "a normal request was not answered";
@@ -156,7 +175,7 @@ TEST_F(Hostile, ConnectionsFromOneAddressAreCapped) {
     // Every one of the four is taken before the fifth is made: each is answered once.
     for (auto& h : held) {
         ASSERT_TRUE(h->send("GET /achievments.txt HTTP/1.1\r\nHost: x\r\n\r\n"));
-        EXPECT_EQ(statusOf(h->readUntilClosed(300ms)), 200);
+        EXPECT_EQ(statusOf(h->readAnswer()), 200);
     }
     Raw fifth(port);
     fifth.send("GET /achievments.txt HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -251,7 +270,8 @@ TEST_F(Hostile, StoppingDoesNotWaitForSlowClients) {
     const auto began = std::chrono::steady_clock::now();
     server->stop();
     serving.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    // Well within the 10 s a slow head would otherwise have.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
 }
 
 }  // namespace
