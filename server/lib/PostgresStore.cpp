@@ -670,7 +670,7 @@ private:
 
 class PostgresStore final : public Store {
 public:
-    explicit PostgresStore(const std::string& url) : pool_(url, withoutPassword(url)) {
+    PostgresStore(const std::string& url, StoreOptions options) : pool_(url, withoutPassword(url)), options_(options) {
         PGconn* conn = pool_.connect();
         try {
             migrate(conn);
@@ -811,7 +811,7 @@ public:
 
     void addError(const ErrorReport& report) override {
         std::vector<std::string> params = {report.session, std::to_string(report.receivedAt), report.text,
-                                           std::to_string(KeptErrors)};
+                                           std::to_string(options_.keptErrors)};
         run(false, [&](PGconn* conn) { execute(conn, "add_error", params, "store an error report"); });
     }
 
@@ -1014,10 +1014,13 @@ private:
     }
 
     Pool pool_;
+    const StoreOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> openPostgresStore(const std::string& url) { return std::make_unique<PostgresStore>(url); }
+std::unique_ptr<Store> openPostgresStore(const std::string& url, StoreOptions options) {
+    return std::make_unique<PostgresStore>(url, options);
+}
 
 }  // namespace parlevo::server

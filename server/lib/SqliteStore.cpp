@@ -189,7 +189,7 @@ std::string dayOf(int64_t day) {
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(std::string path) : path_(std::move(path)) {
+    SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(options) {
         writer_ = openConnection(path_, true);
         try {
             enterWal();
@@ -220,7 +220,7 @@ public:
     void addError(const ErrorReport& report) override {
         write([&] {
             insertError_->bind(1, report.session).bind(2, report.receivedAt).bind(3, report.text).run();
-            dropOldErrors_->bind(1, sqlite3_last_insert_rowid(writer_) - KeptErrors).run();
+            dropOldErrors_->bind(1, sqlite3_last_insert_rowid(writer_) - options_.keptErrors).run();
         });
     }
     void addKnownAchievements(std::span<const int32_t> keys) override {
@@ -604,6 +604,7 @@ private:
     }
 
     const std::string path_;
+    const StoreOptions options_;
     sqlite3* writer_ = nullptr;
     std::unique_ptr<Statement> insertUpload_, previous_, latest_, logMark_, bump_, known_, insertError_, dropOldErrors_;
     std::unique_ptr<Statement> begin_, commit_, dataVersion_;
@@ -640,6 +641,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& path) { return std::make_unique<SqliteStore>(path); }
+std::unique_ptr<Store> openSqliteStore(const std::string& path, StoreOptions options) {
+    return std::make_unique<SqliteStore>(path, options);
+}
 
 }  // namespace parlevo::server

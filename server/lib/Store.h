@@ -64,7 +64,8 @@ public:
     void addUpload(const Upload& upload) { addUploads(std::span(&upload, 1)); }
     // The number of the last upload of an earlier version's log that is stored; 0 when none is.
     virtual int64_t loggedThrough(const std::string& log) = 0;
-    // Keeps the newest `kept` reports (their identifiers go on growing, so the total is known).
+    // Keeps the newest reports, as many as the store was opened for (their identifiers go on
+    // growing, so the total is known).
     virtual void addError(const ErrorReport& report) = 0;
     // Achievements listed even before anybody's upload named them (from the story's files).
     virtual void addKnownAchievements(std::span<const int32_t> keys) = 0;
@@ -76,15 +77,17 @@ public:
     virtual Report report() = 0;
     // Every session's latest state, in session order.
     virtual void forEachLatest(const std::function<void(const SessionState&)>& visit) = 0;
+};
 
+struct StoreOptions {
     // Error reports kept; older ones are only counted.
-    static constexpr int64_t KeptErrors = 10'000;
+    int64_t keptErrors = 10'000;
 };
 
 // A file path opens (or creates) an SQLite database; "postgresql://..." connects to PostgreSQL.
 // Throws std::runtime_error naming the database and what failed.
-std::unique_ptr<Store> openStore(const std::string& address);
-std::unique_ptr<Store> openSqliteStore(const std::string& path);
-std::unique_ptr<Store> openPostgresStore(const std::string& url);
+std::unique_ptr<Store> openStore(const std::string& address, StoreOptions options = {});
+std::unique_ptr<Store> openSqliteStore(const std::string& path, StoreOptions options = {});
+std::unique_ptr<Store> openPostgresStore(const std::string& url, StoreOptions options = {});
 
 }  // namespace parlevo::server

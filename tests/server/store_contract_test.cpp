@@ -313,6 +313,17 @@ TEST_P(StoreContract, ARunOfLoggedUploadsIsStoredWhollyWithItsMark) {
     EXPECT_EQ(store->loggedThrough("log-b"), 1);
 }
 
+// Error reports are kept to a bound, the newest; the older ones are still counted.
+TEST_P(StoreContract, OnlyTheNewestErrorReportsAreKeptAndAllAreCounted) {
+    auto store = openStore(address_, StoreOptions{5});
+    for (int i = 0; i < 8; ++i) store->addError({sessionId(1), i < 4 ? "old" : "new " + std::to_string(i % 2), 1710500000 + i});
+    const Report r = store->report();
+    EXPECT_EQ(r.errors, 5);
+    EXPECT_EQ(r.errorsReceived, 8);
+    using Group = std::pair<std::string, int64_t>;
+    EXPECT_EQ(r.errorGroups, (std::vector<Group>{{"new 0", 2}, {"new 1", 2}, {"old", 1}}));
+}
+
 TEST_P(StoreContract, KnownAchievementsAreListedWithZeroInAscendingOrder) {
     auto store = open();
     const std::vector<int32_t> known = {40, 5, 22, 5};
