@@ -352,21 +352,34 @@ void fillStore(StoreUnderTest& s, const UploadMaker& maker, const Options& optio
     const int64_t now = unixNow();
     for (int t = 0; t < options.fillThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int64_t i = t; i < options.fill; i += options.fillThreads) {
-                const int variant = maker.fillVariant(i);
-                server::Upload upload = maker.upload(i, variant, now);
+            // In groups, as the server's writer stores what waits.
+            std::vector<server::Upload> group;
+            std::vector<int64_t> sessions;
+            const auto store = [&] {
                 try {
-                    s.store->addUpload(upload);
+                    s.store->addUploads(group);
                 } catch (const std::exception& e) {
-                    if (errors.fetch_add(1) == 0) {
+                    if (errors.fetch_add(static_cast<int64_t>(group.size())) == 0) {
                         const std::lock_guard lock(firstErrorLock);
                         firstError = e.what();
                     }
-                    continue;
+                    group.clear();
+                    sessions.clear();
+                    return;
                 }
-                s.latestVariant[static_cast<size_t>(i)] = variant;
-                parts[static_cast<size_t>(t)].add(upload.flags);
+                for (size_t k = 0; k < group.size(); ++k) {
+                    s.latestVariant[static_cast<size_t>(sessions[k])] = maker.fillVariant(sessions[k]);
+                    parts[static_cast<size_t>(t)].add(group[k].flags);
+                }
+                group.clear();
+                sessions.clear();
+            };
+            for (int64_t i = t; i < options.fill; i += options.fillThreads) {
+                group.push_back(maker.upload(i, maker.fillVariant(i), now));
+                sessions.push_back(i);
+                if (group.size() == 256) store();
             }
+            if (!group.empty()) store();
         });
     }
     for (auto& t : threads) t.join();
@@ -645,18 +658,21 @@ int main(int argc, char** argv) {
             rows.push_back(measureUploads(s.name, s.label, http, requests, options, s.store.get()));
             // The same flood again, with one player at a time asking for the percentages meanwhile.
             if (options.fill > 0 && !options.smoke) {
+                StatisticsServer again(*s.service);
                 Timing during;
                 std::atomic<bool> flooding{true};
                 std::thread asker([&] {
-                    Connection c(http.port());
+                    Connection c(again.port());
                     while (flooding) {
                         Connection::Answer a;
                         const int64_t ns = timed([&] { a = c.exchange(getRequest("/achievments.txt")); });
+                        // The server is stopped at the end of the flood, before this thread is.
+                        if (a.status == 0) break;
                         during.ns.push_back(ns);
-                        if (a.status != 200) ++during.bad;
+                        if (a.status != 200) during.note(std::to_string(a.status) + " " + a.body.substr(0, 200));
                     }
                 });
-                measureUploads(s.name, s.label, http, requests, options, s.store.get());
+                measureUploads(s.name, s.label, again, requests, options, s.store.get());
                 flooding = false;
                 asker.join();
                 std::sort(during.ns.begin(), during.ns.end());

@@ -3,7 +3,9 @@
 namespace parlevo::server {
 
 GroupWriter::GroupWriter(Store& store, Options options) : store_(store), options_(options) {
-    for (size_t i = 0; i < std::max<size_t>(1, options_.threads); ++i) threads_.emplace_back([this] { loop(); });
+    writing_ = std::max<size_t>(1, options_.threads);
+    for (size_t i = 0; i < writing_; ++i) threads_.emplace_back([this] { loop(); });
+    answering_ = std::thread([this] { answerLoop(); });
 }
 
 GroupWriter::~GroupWriter() {
@@ -13,6 +15,21 @@ GroupWriter::~GroupWriter() {
     }
     wake_.notify_all();
     for (auto& t : threads_) t.join();
+    answering_.join();
+}
+
+void GroupWriter::answerLoop() {
+    for (;;) {
+        Answers a;
+        {
+            std::unique_lock lock(answersMutex_);
+            answersWake_.wait(lock, [&] { return !answers_.empty() || writing_ == 0; });
+            if (answers_.empty()) return;  // every writer has ended, and all is answered
+            a = std::move(answers_.front());
+            answers_.pop_front();
+        }
+        for (size_t i = 0; i < a.done.size(); ++i) a.done[i](a.errors.empty() ? nullptr : a.errors[i]);
+    }
 }
 
 bool GroupWriter::submit(Upload upload, Done done) {
@@ -31,7 +48,13 @@ void GroupWriter::loop() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
-            if (waiting_.empty()) return;  // stopping, and nothing is left
+            if (waiting_.empty()) {  // stopping, and nothing is left
+                lock.unlock();
+                std::lock_guard answersLock(answersMutex_);
+                --writing_;
+                answersWake_.notify_one();
+                return;
+            }
             const size_t n = std::min(waiting_.size(), options_.mostPerGroup);
             group.clear();
             for (size_t i = 0; i < n; ++i) {
@@ -39,34 +62,40 @@ void GroupWriter::loop() {
                 waiting_.pop_front();
             }
         }
-        store(group);
-        group.clear();  // the answers' hold on the callers goes with them
+        Answers a = store(group);
+        group.clear();
+        {
+            std::lock_guard lock(answersMutex_);
+            answers_.push_back(std::move(a));
+        }
+        answersWake_.notify_one();
     }
 }
 
-void GroupWriter::store(std::vector<Job>& group) {
+GroupWriter::Answers GroupWriter::store(std::vector<Job>& group) {
+    Answers a;
     std::vector<Upload> uploads;
     uploads.reserve(group.size());
-    for (Job& j : group) uploads.push_back(std::move(j.upload));
-    std::exception_ptr failed;
+    for (Job& j : group) {
+        uploads.push_back(std::move(j.upload));
+        a.done.push_back(std::move(j.done));
+    }
     try {
         store_.addUploads(uploads);
+        return a;
     } catch (...) {
-        failed = std::current_exception();
+        a.errors.assign(group.size(), std::current_exception());
     }
-    if (!failed || group.size() == 1) {
-        for (Job& j : group) j.done(failed);
-        return;
-    }
+    if (group.size() == 1) return a;
     for (size_t i = 0; i < group.size(); ++i) {
-        std::exception_ptr mine;
         try {
             store_.addUploads(std::span(&uploads[i], 1));
+            a.errors[i] = nullptr;
         } catch (...) {
-            mine = std::current_exception();
+            a.errors[i] = std::current_exception();
         }
-        group[i].done(mine);
     }
+    return a;
 }
 
 }  // namespace parlevo::server

@@ -45,8 +45,13 @@ private:
         Upload upload;
         Done done;
     };
+    struct Answers {
+        std::vector<Done> done;
+        std::vector<std::exception_ptr> errors;  // one per job, or none when all were stored
+    };
     void loop();
-    void store(std::vector<Job>& group);
+    void answerLoop();
+    Answers store(std::vector<Job>& group);
 
     Store& store_;
     Options options_;
@@ -55,6 +60,12 @@ private:
     std::deque<Job> waiting_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    // Answered by a thread of their own, so that a writer begins its next group at once.
+    std::mutex answersMutex_;
+    std::condition_variable answersWake_;
+    std::deque<Answers> answers_;
+    size_t writing_ = 0;  // writers still running
+    std::thread answering_;
 };
 
 }  // namespace parlevo::server

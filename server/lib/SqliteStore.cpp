@@ -192,9 +192,15 @@ public:
     SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(options) {
         writer_ = openConnection(path_, true);
         try {
+            // A new file gets small pages: a group's commit rewrites the page of each session it touches,
+            // and the log's flush carries every such page whole.
+            execute(writer_, path_, "PRAGMA page_size=1024");
             enterWal();
             // An acknowledged upload must survive a power cut: every commit reaches the disk.
             execute(writer_, path_, "PRAGMA synchronous=FULL");
+            // The pages the writer rewrites most (the sessions' latest states, the counts) stay in
+            // its memory rather than being read back from the file's pages in every group.
+            execute(writer_, path_, "PRAGMA cache_size=-16384");
             migrate();
             prepareWriter();
             startCheckpointer();
