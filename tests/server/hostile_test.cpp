@@ -45,47 +45,40 @@ public:
     }
     // Everything the server sends until it closes the connection or `most` passes; closed() tells which.
     std::string readUntilClosed(std::chrono::milliseconds most = 5s) {
-        std::string got;
-        const auto until = std::chrono::steady_clock::now() + most;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return got;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
-            char buf[4096];
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) {
-                closed_ = true;
-                return got;
-            }
-            got.append(buf, static_cast<size_t>(n));
-        }
+        return readUntil(most, [](const std::string&) { return false; });
     }
     bool closed() const { return closed_; }
     // One answer, head and body, on a connection kept alive; what came when `most` passes or it closes.
     std::string readAnswer(std::chrono::milliseconds most = 5s) {
+        return readUntil(most, [](const std::string& got) {
+            const size_t end = got.find("\r\n\r\n");
+            if (end == std::string::npos) return false;
+            const size_t at = got.find("Content-Length: ");
+            const size_t length = at < end ? std::stoul(got.substr(at + 16)) : 0;
+            return got.size() >= end + 4 + length;
+        });
+    }
+
+private:
+    template <typename Done>
+    std::string readUntil(std::chrono::milliseconds most, Done done) {
         std::string got;
         const auto until = std::chrono::steady_clock::now() + most;
-        for (;;) {
-            if (const size_t end = got.find("\r\n\r\n"); end != std::string::npos) {
-                const size_t at = got.find("Content-Length: ");
-                const size_t length = at < end ? std::stoul(got.substr(at + 16)) : 0;
-                if (got.size() >= end + 4 + length) return got;
-            }
+        while (!done(got)) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd p{fd_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
             char buf[4096];
             const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) {
                 closed_ = true;
-                return got;
+                break;
             }
             got.append(buf, static_cast<size_t>(n));
         }
+        return got;
     }
 
-private:
     int fd_ = -1;
     bool connected_ = false, closed_ = false;
 };
