@@ -2,6 +2,11 @@
 // Tools for story authors: the lint that finds every mistake at once, and the story as a graph.
 #include <filesystem>
 #include <iosfwd>
+#include <string>
+
+namespace parlevo::core {
+struct StoryFinding;
+}
 
 namespace parlevo::cli {
 
@@ -13,5 +18,8 @@ int lintStory(const std::filesystem::path& assets, std::ostream& out, std::ostre
 // achievement states marked, start conditions as dotted edges. Returns 0, or 2 when the story
 // cannot be read at all.
 int graphStory(const std::filesystem::path& assets, std::ostream& out, std::ostream& err);
+
+// A finding as lint prints it.
+std::string findingLine(const core::StoryFinding& f);
 
 }  // namespace parlevo::cli
