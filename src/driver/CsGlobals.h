@@ -42,6 +42,10 @@ public:
     static std::string_view dayName(int dayOfWeek);
     // "вс" .. "сб" for 0..6; throws std::out_of_range otherwise.
     static std::string_view shortDayName(int dayOfWeek);
+    // The header line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ..."); the
+    // group chat counts who is online.
+    static std::string partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
+    static std::string groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime);
 
     // The last line of the opening history in dialog 1; delivery never sends it a second time.
     static constexpr std::string_view OpeningHistoryLastLine = core::story::OpeningHistoryLastLine;

@@ -73,16 +73,8 @@ void StoreRecord::swapCollections(globalData& g) {
 
 void StoreRecord::restore(globalData&& obj, const std::vector<core::NPC>& characters) {
     for (const core::NPC& npc : characters) CsGlobals::names.push_back(npc);
-    CsGlobals::states = std::move(obj.states);
-    CsGlobals::processedThreads = std::move(obj.processedThreads);
-    CsGlobals::allDialogs = std::move(obj.allDialogs);
-    CsGlobals::allMessage = std::move(obj.allMessage);
-    CsGlobals::allTime = std::move(obj.allTime);
-    CsGlobals::allCurrentChoices = std::move(obj.allCurrentChoices);
-    CsGlobals::answer = std::move(obj.answer);
-    CsGlobals::unreadMessage = std::move(obj.unreadMessage);
+    eachCollection(obj, [](auto& kept, auto& store) { store = std::move(kept); });
     CsGlobals::currentDialog = obj.currentDialog;
-    CsGlobals::lastSeen = std::move(obj.lastSeen);
     CsGlobals::speedTyping = obj.speedTyping;
     CsGlobals::pushNotification = obj.pushNotification;
     CsGlobals::vibrationNotification = obj.vibrationNotification;
@@ -93,7 +85,6 @@ void StoreRecord::restore(globalData&& obj, const std::vector<core::NPC>& charac
     eachMetric(obj, ps, [](const auto& kept, auto& metric) { metric = kept; });
     CsGlobals::platformSettings = ps;
     CsGlobals::FontCoefficient = obj.FontCoefficient;
-    CsGlobals::delays = std::move(obj.delays);
     CsGlobals::endGame = obj.endGame;
     CsGlobals::backgroundPlay = obj.backgroundPlay;
     CsGlobals::startAtLogin = obj.startAtLogin;

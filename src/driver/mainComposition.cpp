@@ -183,7 +183,7 @@ void mainComposition::catchUp() {
             updateOnlineAfterOpening();
             if (ev.Origin == CsGlobals::currentDialog)
                 if (const auto seen = CsGlobals::lastSeen.find(ev.Origin); seen != CsGlobals::lastSeen.end())
-                    setHeaderStatus(partnerStatus(platform::now(), seen->second, ev.Origin));
+                    setHeaderStatus(CsGlobals::partnerStatus(platform::now(), seen->second, ev.Origin));
             if (ev.EndGame) processEndGame();
             finished.push_back(th);
         } else if (nextMessage && ev.TimeForAnswer > 0 && events) {

@@ -293,7 +293,7 @@ TEST_F(DeliveryTest, ColorizeLineColoursOnlyAParticipantsName) {
         {"Кто-то ещё", "Кто-то ещё"},
         {"DEV", "DEV"},
     };
-    for (const auto& [line, coloured] : cases) EXPECT_EQ(mainComposition::colorizeLine(line), coloured) << line;
+    for (const auto& [line, coloured] : cases) EXPECT_EQ(colorizeLine(line), coloured) << line;
 }
 
 TEST_F(DeliveryTest, PanelMarkerShowsUnreadSumOrAchievementMark) {
