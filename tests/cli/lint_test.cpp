@@ -77,6 +77,14 @@ TEST_F(Lint, AFileThatIsNotJsonIsOneFindingAndTheRestIsStillChecked) {
 // The loader and the lint give one verdict: what the lint calls an error in the story files, the
 // game refuses to load, naming the file, and the reverse; what the game plays all the same is a
 // warning, and the game loads it.
+// `count` lines of `bytes` letters each, in place of one line's "MPhrase" member.
+std::string manyLines(size_t count, size_t bytes) {
+    const std::string line = "\"MPhrase\": \"" + std::string(bytes, 'a') + "\"";
+    std::string out = line;
+    for (size_t i = 1; i < count; ++i) out += "}, {\"MPhraseOrigin\": 0, " + line;
+    return out;
+}
+
 TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnErrorAndTakesWhatItWarnsAbout) {
     struct Case {
         const char* name;
@@ -106,6 +114,18 @@ TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnErrorAndTakesWhatItWarnsAbout) {
          "member ActiveThreads[0] expected a non-negative whole number in range"},
         {"a story text that is not UTF-8", "story/01_terminal.json", "Я новенький", "Я нов\xD0", "MPhrase is not valid UTF-8"},
         {"200 000 nested brackets", "story/01_terminal.json", "{", std::string(200'000, '['), "nested deeper than 256 levels"},
+        {"a line past the longest", "story/01_terminal.json", "Я новенький", std::string(9000, 'a'),
+         "line 0 is 9000 bytes long, more than the 8192 allowed"},
+        {"an answer past the longest", "story/00_main.json", "\"MText\": \"Нет\"", "\"MText\": \"" + std::string(10'000, 'n') + "\"",
+         "answer 0 is 10000 bytes long, more than the 8192 allowed"},
+        {"a picture path past the longest", "story/00_main.json", "images\\\\cat.png", "images\\\\" + std::string(2000, 'c'),
+         "MPath is 2007 bytes long, more than the 1024 allowed"},
+        {"a state past the most text", "story/01_terminal.json", "\"MPhrase\": \"Я новенький\"", manyLines(10, 7000),
+         "bytes of text, more than the 65536 allowed"},
+        {"a state past the most lines", "story/01_terminal.json", "\"MPhrase\": \"Я новенький\"", manyLines(1025, 1),
+         "has 1025 lines or answers, more than the 1024 allowed"},
+        {"a story file past the largest", "story/01_terminal.json", "{", "{" + std::string(size_t{33} << 20, ' '),
+         "larger than 33554432 bytes"},
     };
     const std::string good = dir.path().string() + "-good";
     fs::copy(dir.path(), good, fs::copy_options::recursive);

@@ -525,6 +525,35 @@ TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
     resetStore();
 }
 
+TEST(progressSavingUnreadable, ASpecialFileIsSetAsideWithoutWaitingAndTheNextSaveWritesAFile) {
+    for (const auto& kind : testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        resetStore();
+        testing::TestPlatform p;
+        const fs::path file = p.data.path() / "Progress.json";
+        kind.make(file);
+
+        Game fresh(p.services);
+        const auto before = positions(fresh.gc);
+        platform::LogCapture log;
+        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_EQ(positions(fresh.gc), before);
+        EXPECT_TRUE(fresh.events.isEmpty());
+        EXPECT_TRUE(CsGlobals::allMessage.empty());
+
+        const auto entries = folderEntries(p.data.path());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].starts_with("Progress.json.unreadable-")) << entries[0];
+        EXPECT_TRUE(log.contains(file.string()));
+        EXPECT_TRUE(log.contains((p.data.path() / entries[0]).string()));
+
+        playSomeWay(fresh);
+        progressSaving().save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    }
+    resetStore();
+}
+
 TEST_F(ProgressFile, AThreadMarkedInDeliveryWithNothingInFlightIsReleased) {
     {
         Game g(p.services);

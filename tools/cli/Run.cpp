@@ -15,6 +15,7 @@
 #include "EventLines.h"
 #include "Lines.h"
 #include "Numbers.h"
+#include "PlayerModel.h"
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
 #include "chat/InitListOfDialog.h"
@@ -222,11 +223,24 @@ public:
             noMore(1);
             back();
         } else if (cmd == "autoplay") {
-            noMore(3);
             const int64_t seed = integer(arg(1));
             if (seed < 0) throw CommandFailed("autoplay: the seed must not be negative");
+            // The longest time is optional before the profile's words.
+            const bool timed = w.size() > 2 && decimalNumber(w[2]).has_value();
+            const double max = room(timed ? seconds(w[2]) : 604800);
+            if (w.size() > (timed ? 3u : 2u)) {
+                Profile profile;
+                try {
+                    profile = parseProfile({w.begin() + (timed ? 3 : 2), w.end()});
+                } catch (const ProfileError& e) {
+                    throw CommandFailed(std::string("autoplay: ") + e.what());
+                }
+                Host host(*this);
+                lastTally_ = playProfile(host, static_cast<uint64_t>(seed), max, profile);
+                observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
+                return;
+            }
             platform::SeededRandom draw(static_cast<uint64_t>(seed));
-            const double max = room(w.size() > 2 ? seconds(w[2]) : 604800);
             const DateTime until = services_.clock.now().addSeconds(max);
             while (!CsGlobals::endGame) {
                 const double left = until.secondsSince(services_.clock.now());
@@ -238,6 +252,15 @@ public:
                 const auto answers = offered(dialog);
                 answer(dialog, answers[static_cast<size_t>(draw.range(0, static_cast<int>(answers.size())))]);
             }
+        } else if (cmd == "expect") {
+            if (!lastTally_) throw CommandFailed("expect: no autoplay with a player profile ran before");
+            std::string unmet;
+            try {
+                unmet = unmetExpectation(*lastTally_, {w.begin() + 1, w.end()});
+            } catch (const ProfileError& e) {
+                throw CommandFailed(e.what());
+            }
+            if (!unmet.empty()) throw CommandFailed("expect: " + unmet);
         } else if (cmd == "pause") {
             noMore(2);
             const double s = room(seconds(arg(1)));
@@ -303,7 +326,27 @@ private:
         observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
         return services_.time.runUntil(done, max);
     }
-    void check() { observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr); }
+    void check() {
+        observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
+        if (frameHook_) frameHook_();
+    }
+    // The run as a player model sees it.
+    class Host final : public AutoplayHost {
+    public:
+        explicit Host(Runner& r) : r_(r) {}
+        DateTime now() const override { return r_.services_.clock.now(); }
+        bool runUntil(const std::function<bool()>& done, double seconds) override { return r_.runUntil(done, r_.room(seconds)); }
+        void answer(int32_t dialog, const std::string& text) override { r_.answer(dialog, text); }
+        void leaveDialogs() override {
+            if (CsGlobals::currentDialog != -1) r_.back();
+        }
+        void onFrame(std::function<void()> hook) override { r_.frameHook_ = std::move(hook); }
+        const core::gameContext* context() const override { return r_.game_ ? r_.game_->driver.Context() : nullptr; }
+        Printer& printer() override { return r_.services_.printer; }
+
+    private:
+        Runner& r_;
+    };
     void pause() {
         const size_t before = services_.notifications.sent.size();
         game_->driver.onPause(true);
@@ -390,6 +433,8 @@ private:
     Services services_;
     Observer observer_;
     std::unique_ptr<Game> game_;
+    std::function<void()> frameHook_;
+    std::optional<AutoplayTally> lastTally_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "TimeWords.h"
 #include "core/AState.h"
 #include "core/Language.h"
 #include "core/eventState.h"
@@ -81,8 +82,20 @@ struct Story {
     std::vector<core::StoryFinding> findings;
 
     explicit Story(const platform::FolderResources& resources) {
+        // A file too large to read is an error of its own, and the file counts as read.
+        const auto read = [&](const std::string& name, bool& refused) -> std::optional<platform::TextResource> {
+            try {
+                return resources.text(name);
+            } catch (const std::runtime_error& e) {
+                const auto file = resources.locate(name);
+                error(file ? file->string() : name, {}, {}, e.what());
+                refused = true;
+                return std::nullopt;
+            }
+        };
+        bool refused = false;
         const std::string gcName = "gc_" + core::storyLanguage();
-        if (const auto gc = resources.text(gcName)) {
+        if (const auto gc = read(gcName, refused)) {
             contextFile = gc->file;
             try {
                 ContextFile f;
@@ -92,13 +105,14 @@ struct Story {
             } catch (const json::Error& e) {
                 error(gc->file, {}, {}, e.what());
             }
-        } else {
+        } else if (!refused) {
             error(gcName, {}, {}, "the game-context resource is missing");
         }
         const auto names = resources.list("story");
         if (names.empty()) error("story/", {}, {}, "no thread files");
         for (const auto& name : names) {
-            const auto res = resources.text(name);
+            const auto res = read(name, refused);
+            if (!res) continue;
             Thread t{res->file, {}};
             try {
                 json::fromText(res->text, t.th, res->file);
@@ -113,7 +127,8 @@ struct Story {
         for (const auto& t : threads) files.push_back({t.file, &t.th});
         for (auto& f : core::checkStory(characters, files)) findings.push_back(std::move(f));
         const std::string achName = "achievements/achievements_" + core::storyLanguage();
-        if (const auto res = resources.text(achName)) {
+        refused = false;
+        if (const auto res = read(achName, refused)) {
             achievementsFile = res->file;
             try {
                 statistic::managerAchievements ma;
@@ -122,7 +137,7 @@ struct Story {
             } catch (const json::Error& e) {
                 error(res->file, {}, {}, e.what());
             }
-        } else {
+        } else if (!refused) {
             error(achName, {}, {}, "the achievement definitions are missing");
         }
     }
@@ -283,60 +298,6 @@ Flow flowOf(const core::thread& th) {
 const core::stateWait* untilPause(const AState* s) {
     const auto* w = dynamic_cast<const core::stateWait*>(s);
     return w && core::stateWait::parseUntil(w->mUntil) ? w : nullptr;
-}
-
-// Lower-case words of a text (Cyrillic and Latin letters), and clock times such as 23:52.
-std::vector<std::string> timeOfDayWords(std::string_view text) {
-    static const std::set<std::string> exact = {
-        "утро", "утра", "утру", "утром", "утрам", "утречко", "вечер", "вечера", "вечеру", "вечером", "вечерам",
-        "вечерок", "ночь", "ночи", "ночью", "ночам", "ночка", "полночь", "полночи", "полуночи"};
-    static const char* prefixes[] = {"утренн", "вечерн", "ночн", "полуночн"};
-    std::vector<std::string> found;
-    std::string word;
-    const auto flush = [&] {
-        if (word.empty()) return;
-        bool hit = exact.contains(word);
-        for (const char* p : prefixes) hit = hit || word.starts_with(p);
-        if (hit) found.push_back(word);
-        word.clear();
-    };
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (std::isdigit(c) && (i == 0 || !std::isdigit(static_cast<unsigned char>(text[i - 1])))) {
-                size_t j = i;
-                while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
-                if (j - i <= 2 && j + 2 < text.size() && text[j] == ':' &&
-                    std::isdigit(static_cast<unsigned char>(text[j + 1])) && std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
-                    (j + 3 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[j + 3])))) {
-                    flush();
-                    found.emplace_back(text.substr(i, j + 3 - i));
-                    i = j + 3;
-                    continue;
-                }
-            }
-            if (std::isalpha(c)) word += static_cast<char>(std::tolower(c));
-            else flush();
-            ++i;
-            continue;
-        }
-        // two-byte Cyrillic letters: U+0400..U+04FF
-        if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
-            uint32_t cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            if (cp >= 0x410 && cp <= 0x42F) cp += 0x20;
-            if (cp == 0x401) cp = 0x451;
-            word += static_cast<char>(0xC0 | (cp >> 6));
-            word += static_cast<char>(0x80 | (cp & 0x3F));
-            i += 2;
-            continue;
-        }
-        flush();
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    flush();
-    return found;
 }
 
 // Lines that name a time of day where no pause until a time of day comes before them on every way there.
@@ -675,5 +636,7 @@ int graphStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
     out << "}\n";
     return 0;
 }
+
+std::string findingLine(const core::StoryFinding& f) { return lintLine(f); }
 
 }  // namespace parlevo::cli
