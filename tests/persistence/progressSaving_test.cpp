@@ -372,6 +372,14 @@ std::function<std::string(const std::string&, const std::string&)> altered(std::
     };
 }
 
+// The bytes of the file a game in the middle of the story saves.
+std::string savedSomeWay(testing::TestPlatform& p) {
+    Game g(p.services);
+    playSomeWay(g);
+    progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+    return readBytes(p.data.path() / "Progress.json");
+}
+
 // A file put in place of a good one: its bytes, given the good file's bytes and its JSON.
 struct Replacement {
     const char* name;
@@ -418,12 +426,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         resetStore();
         testing::TestPlatform p;
         const fs::path file = p.data.path() / "Progress.json";
-        {
-            Game g(p.services);
-            playSomeWay(g);
-            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
-        }
-        const std::string good = readBytes(file);
+        const std::string good = savedSomeWay(p);
         const std::string bad = c.make(good, cryptor::decode(platform::text::stripBom(good)));
         writeBytes(file, bad);
 
@@ -487,12 +490,7 @@ TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
         resetStore();
         testing::TestPlatform p;
         const fs::path file = p.data.path() / "Progress.json";
-        {
-            Game g(p.services);
-            playSomeWay(g);
-            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
-        }
-        const std::string good = readBytes(file);
+        const std::string good = savedSomeWay(p);
         const std::string json = cryptor::decode(platform::text::stripBom(good));
         progressSaving wanted;
         platform::json::fromText(json, wanted, "good");
