@@ -12,6 +12,7 @@
 #include "core/AState.h"
 #include "core/eventQueue.h"
 #include "core/StoryMemory.h"
+#include "core/storyRelease.h"
 #include "core/stateLocking.h"
 #include "core/thread.h"
 #include "statistic/statistic.h"
@@ -100,6 +101,8 @@ public:
     bool EndGame() const { return endGame; }
     // The file each thread was loaded from, by position, for messages.
     const std::vector<std::string>& ThreadFiles() const { return threadFiles; }
+    // The story's release, fingerprint and moves, from the game-context file.
+    const storyRelease& StoryRelease() const { return release; }
 
     template <class V>
     void fields(V& v) {
@@ -127,6 +130,7 @@ private:
     bool endGame = false;
     std::string lang;
     std::vector<std::string> threadFiles;
+    storyRelease release;
 };
 
 }  // namespace parlevo::core

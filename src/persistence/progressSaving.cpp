@@ -7,6 +7,7 @@
 
 #include "core/gameContext.h"
 #include "core/thread.h"
+#include "persistence/carryOver.h"
 #include "persistence/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
@@ -54,56 +55,14 @@ std::string joinLines(std::string&& content, std::string_view body) {
 
 fs::path dataFolder() { return platform::current().device->dataFolder(); }
 
-// Every stored thread position must name a thread of the story, with a lock flag and a state
-// identifier that can be one; otherwise the file belongs to another story.
-void checkPositions(const contextData& stored, const core::gameContext& context, const fs::path& file) {
-    const auto count = context.Threads().size();
-    for (const auto& [id, state] : stored.currentStates) {
-        const std::string where = file.string() + ": contextData.currentStates." + std::to_string(id);
-        if (id < 0 || static_cast<size_t>(id) >= count)
-            throw UnfitFile(where + ": the story has no thread at that position (it has " + std::to_string(count) + ")");
-        if (state && *state < 0) throw UnfitFile(where + ": " + std::to_string(*state) + " is not a state identifier");
-        if (!stored.locks.contains(id)) throw UnfitFile(where + ": contextData.locks has no flag for that thread");
-        const core::thread& th = context.Threads()[static_cast<size_t>(id)];
-        // A running thread goes on from its current state at once.
-        if (state ? !th.state(static_cast<uint32_t>(*state)) : !stored.locks.at(id))
-            throw UnfitFile(where + ": " + (state ? std::to_string(*state) : std::string("null")) +
-                            " is not a state of that thread");
-    }
-}
-
-// Whatever names a thread and a state to go on from must name a state of that thread, or the story
-// would stop at it; and every stored message needs its time.
-void checkAgainstStory(const progressSaving& stored, const core::gameContext& context, const fs::path& file) {
-    checkPositions(stored.contextData, context, file);
-    const auto& threads = context.Threads();
-    const auto fits = [&](int32_t th, int32_t state) {
-        return th >= 0 && static_cast<size_t>(th) < threads.size() && state >= 0 &&
-               threads[static_cast<size_t>(th)].state(static_cast<uint32_t>(state)) != nullptr;
-    };
-    const auto unfit = [&](const std::string& where, int32_t th, int32_t state) {
-        throw UnfitFile(file.string() + ": " + where + ": state " + std::to_string(state) + " is not a state of thread " +
-                        std::to_string(th));
-    };
-    // `where` names the event for a message and is only called for one.
-    const auto checkEvent = [&](const core::eventState& ev, const auto& where) {
-        if (ev.Th < 0 || static_cast<size_t>(ev.Th) >= threads.size())
-            throw UnfitFile(file.string() + ": " + where() + ": the story has no thread " + std::to_string(ev.Th));
-        if (ev.Choices)
-            for (const auto& [text, state] : *ev.Choices)
-                if (!fits(ev.Th, state)) unfit(where() + ".Choices", ev.Th, state);
-    };
-    for (size_t i = 0; i < stored.events.Queue().size(); ++i)
-        checkEvent(stored.events.Queue()[i], [i] { return "events.Queue[" + std::to_string(i) + "]"; });
+// What no story change explains: a thread position without its lock flag, or stored messages
+// without their times. Everything that names states is carried over instead (carryOver).
+void checkReadable(const progressSaving& stored, const fs::path& file) {
+    for (const auto& [id, state] : stored.contextData.currentStates)
+        if (!stored.contextData.locks.contains(id))
+            throw UnfitFile(file.string() + ": contextData.currentStates." + std::to_string(id) +
+                            ": contextData.locks has no flag for that thread");
     const globalData& g = stored.globalData;
-    for (const auto& [th, ev] : g.states) checkEvent(ev, [th = th] { return "globalData.states." + std::to_string(th); });
-    for (const auto& [dialog, byThread] : g.allCurrentChoices)
-        for (const auto& [th, answers] : byThread)
-            for (const auto& [text, state] : answers)
-                if (!fits(th, state))
-                    unfit("globalData.allCurrentChoices." + std::to_string(dialog) + "." + std::to_string(th), th, state);
-    for (const auto& [th, state] : g.answer)
-        if (!fits(th, state)) unfit("globalData.answer." + std::to_string(th), th, state);
     const auto sizeOf = [](const auto& map, int32_t dialog) {
         const auto it = map.find(dialog);
         return it == map.end() ? size_t{0} : it->second.size();
@@ -116,6 +75,19 @@ void checkAgainstStory(const progressSaving& stored, const core::gameContext& co
             throw UnfitFile(file.string() + ": globalData.allTime." + std::to_string(dialog) + " has " +
                             std::to_string(sizeOf(g.allTime, dialog)) + " times for " +
                             std::to_string(sizeOf(g.allMessage, dialog)) + " messages");
+}
+
+// Keeps the file as it was before a carry-over, once per release: the first copy is the one to go
+// back to.
+void keepBeside(const fs::path& file, int32_t release) {
+    const fs::path beside = file.string() + ".release-" + std::to_string(release);
+    try {
+        if (fs::exists(beside)) return;
+        const auto content = files::read(file);
+        if (content) files::writeAtomic(beside, *content);
+    } catch (const std::runtime_error& e) {
+        Log::warning("The progress file could not be kept as " + beside.string() + " (" + e.what() + ")");
+    }
 }
 
 // A thread marked as in delivery without an event in flight would never be released again; the
@@ -237,6 +209,8 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
     saveTypingInfo(typinginfo);
     saveSchedule(entries);
     saveSL(context.SL());
+    release = context.StoryRelease().Release;
+    fingerprint = context.StoryRelease().Fingerprint;
     // The text is encrypted where the writer made it, as toJson would give it.
     json::Writer writer;
     {
@@ -322,7 +296,7 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
         try {
             if (cryptor::IsBase64String(textOfFile)) textOfFile = cryptor::decode(textOfFile);
             json::fromText(text::stripBom(textOfFile), stored, file.string());
-            checkAgainstStory(stored, context, file);
+            checkReadable(stored, file);
         } catch (const cryptor::Error& e) {
             problem = file.string() + ": " + e.what();
         } catch (const json::Error& e) {
@@ -343,6 +317,17 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
         return false;
     }
 
+    const int32_t savedWith = stored.release;
+    const bool sameStory = context.StoryRelease().sameStory(stored.release, stored.fingerprint);
+    const auto moves = carryOver(stored, context);
+    if (!sameStory || !moves.empty()) {
+        keepBeside(file, savedWith);
+        Log::info("The progress file was saved with release " + std::to_string(savedWith) + " of the story" +
+                  (sameStory ? std::string() : ", this is release " + std::to_string(context.StoryRelease().Release)) +
+                  "; it is carried over (kept as it was in " + file.filename().string() + ".release-" +
+                  std::to_string(savedWith) + ")" + (moves.empty() ? ", nothing had to move" : ":"));
+        for (const auto& line : moves) Log::info("  " + line);
+    }
     dropStrayDeliveries(stored.globalData);
     queue.Queue() = std::move(stored.events.Queue());
     context.SL(std::move(stored.sl));

@@ -13,6 +13,7 @@
 #include "core/eventQueue.h"
 #include "core/eventState.h"
 #include "core/stateLocking.h"
+#include "core/storyRelease.h"
 #include "driver/CsGlobals.h"
 #include "driver/ScheduleEntry.h"
 #include "driver/TypingInfo.h"
@@ -125,6 +126,9 @@ public:
     driver::TypingInfo typingInfo;
     // Written for the record; never read back.
     std::vector<driver::ScheduleEntry> schedule;
+    // The story the game was saved with; a file without them was saved with the first release.
+    int32_t release = core::storyRelease::FirstRelease;
+    std::string fingerprint;
 
     template <class V>
     void fields(V& v) {
@@ -134,6 +138,9 @@ public:
         v("globalData", globalData);
         v("typingInfo", typingInfo);
         v.out("schedule", schedule);
+        // Older games skip them.
+        v("Release", release);
+        v("Fingerprint", fingerprint);
     }
 
     // Writes the whole game to data folder / (fileName + ".json"), encrypted under this device's key,
@@ -146,10 +153,12 @@ public:
 
     // Reads data folder / "Progress.json" and replaces the queue's events, the context's lock table,
     // thread positions and lock flags, the conversation store and the typing maps; the context's
-    // characters are appended to the store's names. Returns whether a game was loaded. A file that
-    // exists but cannot be decrypted or read changes nothing: it is moved aside under a timestamped
-    // name, a warning names both files, and the game starts from the story. The name of the file is
-    // fixed; `path` and `schedule` are not used.
+    // characters are appended to the store's names. Returns whether a game was loaded. A game saved
+    // with another release of the story, or one that no longer fits it, is carried over first
+    // (carryOver): the file as it was is kept beside as "Progress.json.release-N" and the log says
+    // what moved where. A file that exists but cannot be decrypted or read changes nothing: it is
+    // moved aside under a timestamped name, a warning names both files, and the game starts from the
+    // story. The name of the file is fixed; `path` and `schedule` are not used.
     bool load(core::eventQueue& events, core::gameContext& context, driver::TypingInfo& typingInfo,
               std::string_view path = FileName, const std::vector<driver::ScheduleEntry>& schedule = {});
 

@@ -87,15 +87,11 @@ TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnError) {
         {"a dialog of the largest identifier", "story/00_main.json", "\"origin\": 2,", "\"origin\": 2147483647,",
          "dialog 2147483647 is not a character"},
         {"a dialog of identifier -1", "story/00_main.json", "\"origin\": 2,", "\"origin\": -1,", "dialog -1 is not a character"},
-        {"a start state that does not exist", "story/02_group.json", "\"StartState\": [\n    0\n  ]",
-         "\"StartState\": [\n    0,\n    55\n  ]", "start state 55 is not a state of the story"},
         {"a dialogue state without lines", "story/01_terminal.json",
          "\"MPhrases\": [\n        {\n          \"MPhraseOrigin\": 0,\n          \"MPhrase\": \"Я новенький\"\n        }\n      ]",
          "\"MPhrases\": []", "a dialogue state without lines"},
         {"a history line without its date", "story/00_main.json", "Старое сообщение[-3;10:15]", "Старое сообщение[-3;25:15]",
          "lacks its date annotation: bad time of day"},
-        {"a group line naming no participant", "story/02_group.json", "VaruR0e — хай", "Кто-то — хай",
-         "of the group chat names no participant"},
         {"an active thread that cannot be one", "gc_Russian.json", "\"ActiveThreads\": [\n    0,", "\"ActiveThreads\": [\n    -3,",
          "member ActiveThreads[0] expected a non-negative whole number in range"},
         {"a story text that is not UTF-8", "story/01_terminal.json", "Я новенький", "Я нов\xD0", "MPhrase is not valid UTF-8"},
@@ -135,6 +131,50 @@ TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnError) {
                                 describeErr),
               0)
         << describeErr.str();
+}
+
+// What the game plays all the same is a warning of the lint, and the loader takes it.
+TEST_F(Lint, TheLoaderTakesWhatTheLintOnlyWarnsAbout) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string from, to;
+        const char* finding;
+    };
+    const Case cases[] = {
+        {"a start state that does not exist", "story/02_group.json", "\"StartState\": [\n    0\n  ]",
+         "\"StartState\": [\n    0,\n    55\n  ]", "start state 55 is not a state of the story"},
+        {"a group line naming no participant", "story/02_group.json", "VaruR0e — хай", "Кто-то — хай",
+         "of the group chat names no participant"},
+        {"a pause until a time of day that is none", "story/00_main.json", "\"MDelay\": 3600,",
+         "\"MDelay\": 3600, \"MUntil\": \"25:00\",", "MUntil \"25:00\" is not a time of day"},
+        {"answers numbered out of place", "story/00_main.json", "\"MID\": 1,\n          \"MText\": \"Да\"",
+         "\"MID\": 5,\n          \"MText\": \"Да\"", "answers are numbered by position"},
+    };
+    const std::string good = dir.path().string() + "-good";
+    fs::copy(dir.path(), good, fs::copy_options::recursive);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::copy(good, dir.path(), fs::copy_options::recursive);
+        edit(c.file, c.from, c.to);
+        const auto [code, out] = lint();
+        const std::string path = (dir.path() / c.file).string();
+        bool found = false;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            found = found || (line.starts_with("warning: " + path) && line.find(c.finding) != std::string::npos);
+            EXPECT_FALSE(line.starts_with("error: ") && line.find(c.finding) != std::string::npos) << line;
+        }
+        EXPECT_TRUE(found) << out;
+        parlevo::testing::TempDir data;
+        std::ostringstream describeOut, describeErr;
+        EXPECT_EQ(parlevo::cli::run({"describe", "--assets", dir.path().string(), "--data", data.path().string()}, describeOut,
+                                    describeErr),
+                  0)
+            << describeErr.str();
+    }
+    fs::remove_all(good);
 }
 
 TEST(Graph, DrawsThreadsAnswersLocksAndAchievements) {

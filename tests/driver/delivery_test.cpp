@@ -127,6 +127,27 @@ TEST_F(DeliveryTest, GroupLinesShowWhoTypesAndTheGroupStatusAndArriveColoured) {
     }
 }
 
+// A group line that names neither participant: nobody is shown typing, it keeps its text uncoloured
+// and the open group draws it as an ordinary bubble.
+TEST_F(DeliveryTest, AGroupLineNamingNoParticipantArrivesWithoutTypingAndUncoloured) {
+    CsGlobals::names = {core::NPC("Алиса", 1), core::NPC("Группа", 9)};
+    existingDialog(9, now().addSeconds(-60));
+    game->dialog.load(9);
+    mc().eventHandler(event(9, 2, {"Система: чат создан", "DEVO — привет"}, {2.0f, 2.0f}));
+    EXPECT_EQ(mc().typingInfo.typingState[9], "");
+    EXPECT_FALSE(mc().typingInfo.typingDialogue[9]);
+    advance(1.0 / 60);
+    EXPECT_EQ(game->dialog.status, "");
+    advance(2.0);
+    EXPECT_EQ(messages(9).back(), "Система: чат создан");
+    EXPECT_EQ(game->bubbles.content.back().templateName, "ReceivedClassic");
+    advance(1.0);
+    EXPECT_EQ(mc().typingInfo.typingState[9], "DEVO печатает   ");
+    advance(2.5);
+    EXPECT_EQ(messages(9).back(), "<color=#B22222>DEVO</color> — привет");
+    game->dialog.load(1);
+}
+
 TEST_F(DeliveryTest, PictureArrivesTwoSecondsAfterReleaseAndOffersNoChoice) {
     existingDialog(1, now());
     auto ev = event(1, 0, {}, {}, {{"Да", 3}});

@@ -259,7 +259,9 @@ TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeO
         "      \"Text\": \"Кто-то ждет вашего ответа\",\n"
         "      \"FireTime\": \"2024-03-15T09:00:00Z\"\n"
         "    }\n"
-        "  ]\n"
+        "  ],\n"
+        "  \"Release\": 1,\n"
+        "  \"Fingerprint\": \"\"\n"
         "}"));
     EXPECT_NE(json.find("\"currentDialog\": -1,"), std::string::npos);
     EXPECT_NE(json.find("\"names\": [],"), std::string::npos);
@@ -414,12 +416,6 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         {"JSON that is not a progress record", [&](const std::string&, const std::string&) {
              return bom + "{\"globalData\": {\"allMessage\": [1, 2]}}";
          }},
-        {"a thread the story does not have", [&](const std::string&, const std::string&) {
-             progressSaving other;
-             other.contextData.currentStates[7] = 1;
-             other.contextData.locks[7] = false;
-             return bom + cryptor::encrypt(other.toJson());
-         }},
         {"not text at all", [](const std::string&, const std::string&) { return std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10); }},
         {"600 KB of nested brackets", [](const std::string&, const std::string&) { return std::string(600'000, '['); }},
         {"a text that is not UTF-8", [&](const std::string&, const std::string& json) {
@@ -434,22 +430,6 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         // Records that decrypt and parse but do not fit the story.
         {"fewer times than messages", altered([](progressSaving& r) { r.globalData.allTime[1].pop_back(); })},
         {"times of a dialog without messages", altered([](progressSaving& r) { r.globalData.allTime[4] = {DateTime()}; })},
-        {"an offered answer to an unknown state",
-         altered([](progressSaving& r) { r.globalData.allCurrentChoices[6][0]["Дома"] = 999999; })},
-        {"an offered answer of a thread the story lacks",
-         altered([](progressSaving& r) { r.globalData.allCurrentChoices[6] = {{7, {{"Да", 1}}}}; })},
-        {"a pending answer to an unknown state", altered([](progressSaving& r) { r.globalData.answer[1] = 999999; })},
-        {"a pending answer to another thread's state", altered([](progressSaving& r) { r.globalData.answer[1] = 3; })},
-        {"a queued choice of an unknown state",
-         altered([](progressSaving& r) { (*r.events.Queue()[0].Choices)["Дома"] = 999999; })},
-        {"a queued event of a thread the story lacks", altered([](progressSaving& r) { r.events.Queue()[1].Th = 12; })},
-        {"an event in flight with an unknown state",
-         altered([](progressSaving& r) { (*r.globalData.states[1].Choices)["Дальше"] = 999999; })},
-        {"a current state of another thread", altered([](progressSaving& r) { r.contextData.currentStates[1] = 3; })},
-        {"a running thread without a current state", altered([](progressSaving& r) {
-             r.contextData.currentStates[0] = std::nullopt;
-             r.contextData.locks[0] = false;
-         })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,6 +468,81 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         EXPECT_EQ(readBytes(aside), bad);
         EXPECT_TRUE(log.contains(file.string()));
         EXPECT_TRUE(log.contains(aside.string()));
+    }
+    resetStore();
+}
+
+// A record that parses but names threads or states the story does not have is carried over, not
+// set aside: the game loads, every thread stands at a state of its own, and what was read stays.
+TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& good, const std::string& json)> make;
+    };
+    const std::string bom(platform::text::Bom);
+    const Case cases[] = {
+        {"a thread the story does not have", [&](const std::string&, const std::string&) {
+             progressSaving other;
+             other.contextData.currentStates[7] = 1;
+             other.contextData.locks[7] = false;
+             return bom + cryptor::encrypt(other.toJson());
+         }},
+        {"an offered answer to an unknown state",
+         altered([](progressSaving& r) { r.globalData.allCurrentChoices[6][0]["Дома"] = 999999; })},
+        {"an offered answer of a thread the story lacks",
+         altered([](progressSaving& r) { r.globalData.allCurrentChoices[6] = {{7, {{"Да", 1}}}}; })},
+        {"a pending answer to an unknown state", altered([](progressSaving& r) { r.globalData.answer[1] = 999999; })},
+        {"a pending answer to another thread's state", altered([](progressSaving& r) { r.globalData.answer[1] = 3; })},
+        {"a queued choice of an unknown state",
+         altered([](progressSaving& r) { (*r.events.Queue()[0].Choices)["Дома"] = 999999; })},
+        {"a queued event of a thread the story lacks", altered([](progressSaving& r) { r.events.Queue()[1].Th = 12; })},
+        {"an event in flight with an unknown state",
+         altered([](progressSaving& r) { (*r.globalData.states[1].Choices)["Дальше"] = 999999; })},
+        {"a current state of another thread", altered([](progressSaving& r) { r.contextData.currentStates[1] = 3; })},
+        {"a running thread without a current state", altered([](progressSaving& r) {
+             r.contextData.currentStates[0] = std::nullopt;
+             r.contextData.locks[0] = false;
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetStore();
+        testing::TestPlatform p;
+        const fs::path file = p.data.path() / "Progress.json";
+        {
+            Game g(p.services);
+            playSomeWay(g);
+            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        }
+        const std::string good = readBytes(file);
+        const std::string json = cryptor::decode(platform::text::stripBom(good));
+        progressSaving wanted;
+        platform::json::fromText(json, wanted, "good");
+        writeBytes(file, c.make(good, json));
+
+        resetStore();
+        Game fresh(p.services);
+        platform::LogCapture log;
+        ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        for (const auto& th : fresh.gc.Threads())
+            if (th.MCurrentState() || !th.MLock()) EXPECT_NE(th.state(th.MCurrentState()), nullptr) << *th.MID();
+        const auto fits = [&](int32_t th, int32_t state) {
+            return th >= 0 && static_cast<size_t>(th) < fresh.gc.Threads().size() && state >= 0 &&
+                   fresh.gc.Threads()[static_cast<size_t>(th)].state(static_cast<uint32_t>(state));
+        };
+        for (const auto& ev : fresh.events.Queue())
+            for (const auto& [text, state] : *ev.Choices) EXPECT_TRUE(fits(ev.Th, state)) << text;
+        for (const auto& [th, ev] : CsGlobals::states)
+            for (const auto& [text, state] : *ev.Choices) EXPECT_TRUE(fits(th, state)) << text;
+        for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
+            for (const auto& [th, answers] : byThread)
+                for (const auto& [text, state] : answers) EXPECT_TRUE(fits(th, state)) << text;
+        for (const auto& [th, state] : CsGlobals::answer) EXPECT_TRUE(fits(th, state));
+        EXPECT_EQ(CsGlobals::allMessage, c.name == std::string("a thread the story does not have")
+                                             ? decltype(CsGlobals::allMessage){}
+                                             : wanted.globalData.allMessage);
+        for (const auto& name : folderEntries(p.data.path())) EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
+        EXPECT_TRUE(log.contains("carried over"));
     }
     resetStore();
 }
