@@ -144,7 +144,8 @@ void InitDialogue::createMessageForLoading(const std::string& str, int32_t id_di
     drawLive(str, id_dialog, id_message, true);
 }
 
-bool InitDialogue::drawLive(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading) {
+bool InitDialogue::drawLive(const std::string& whole, int32_t id_dialog, int32_t id_message, bool loading) {
+    const std::string str = shownText(whole);
     const std::string t = getTime(messageTime(id_dialog, id_message));
     const float full = TextShare * viewWidth();
     const driver::StoredMessage m = driver::readStored(str, false);
@@ -362,7 +363,8 @@ void InitDialogue::createGroupChatMessageLoading(const std::string& str, int32_t
     drawGroup(str, id_dialog, id_message, true);
 }
 
-void InitDialogue::drawGroup(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading) {
+void InitDialogue::drawGroup(const std::string& whole, int32_t id_dialog, int32_t id_message, bool loading) {
+    const std::string str = shownText(whole);
     const driver::StoredMessage m = driver::readStored(str, true);
     switch (m.kind) {
         case Kind::Picture:

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "chat/Controller_Dialog.h"
+#include "chat/calculateLines.h"
 #include "chat/templateName.h"
 #include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
@@ -128,7 +129,7 @@ void InitListOfDialog::loadList() {
         } else {
             row.name = "error";
         }
-        row.preview = previewText(k);
+        row.preview = shownText(previewText(k));
         row.nameWidth = w / 3;
         row.previewWidth = w;
         row.time = timeText(k);
@@ -157,7 +158,7 @@ std::string InitListOfDialog::previewText(int32_t origin) const {
             // In the list the participants are not told apart by colour.
             return driver::nameTag(read.sender, neutralColour()) + read.text;
         default:
-            return m;
+            return shownText(m);
     }
 }
 
@@ -212,7 +213,7 @@ void InitListOfDialog::tapRow(int32_t origin) {
 
 void InitListOfDialog::setRowPreview(int32_t position, const std::string& text) {
     if (position < 0 || static_cast<size_t>(position) >= rows.size()) return;
-    rows[static_cast<size_t>(position)].preview = text;
+    rows[static_cast<size_t>(position)].preview = shownText(text);
     rowChanges.changedRows(static_cast<size_t>(position), 1);
     ++revision;
 }

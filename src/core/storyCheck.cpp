@@ -35,6 +35,51 @@ static_assert(distinctLetters({stateChoice::Letter, stateDialogue::Letter, state
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
+// A story text in a finding: whole when short, else its start, so that a runaway line does not
+// make a runaway message.
+std::string quoted(std::string_view text) {
+    constexpr size_t Shown = 200;
+    if (text.size() <= Shown) return "\"" + std::string(text) + "\"";
+    size_t cut = Shown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
+// The limits of one state; each finding names the state's key.
+template <class Add>
+void checkSize(const AState& s, Add add) {
+    const auto tooLong = [](const std::string& what, size_t size, size_t limit) {
+        return what + " is " + std::to_string(size) + " bytes long, more than the " + std::to_string(limit) + " allowed";
+    };
+    size_t total = s.MDescription().size();
+    size_t items = 0;
+    const auto text = [&](const std::string& what, std::string_view t) {
+        total += t.size();
+        if (t.size() > StoryLimits::Line) add(tooLong(what, t.size(), StoryLimits::Line));
+    };
+    if (const auto* d = as<stateDialogue>(&s)) {
+        items = d->mPhrases.size();
+        for (size_t i = 0; i < d->mPhrases.size(); ++i) text("line " + std::to_string(i), d->mPhrases[i].mPhrase);
+    }
+    if (const auto* c = as<stateChoice>(&s)) {
+        items = c->mChoices.size();
+        for (size_t i = 0; i < c->mChoices.size(); ++i) text("answer " + std::to_string(i), c->mChoices[i].mText);
+        text("MTitle", c->mTitle);
+    }
+    if (const auto* w = as<stateWait>(&s)) text("MTitle", w->mTitle);
+    std::string_view path;
+    if (const auto* f = as<stateFullScreen>(&s)) path = f->mPath;
+    if (const auto* i = as<stateImage>(&s)) path = i->mPath;
+    total += path.size();
+    if (path.size() > StoryLimits::PicturePath) add(tooLong("MPath", path.size(), StoryLimits::PicturePath));
+    if (items > StoryLimits::StateLines)
+        add("has " + std::to_string(items) + " lines or answers, more than the " + std::to_string(StoryLimits::StateLines) +
+            " allowed");
+    if (total > StoryLimits::StateText)
+        add("holds " + std::to_string(total) + " bytes of text, more than the " + std::to_string(StoryLimits::StateText) +
+            " allowed");
+}
+
 // The states of a thread in one array in key order, as the thread's map holds them: the checks
 // walk the states several times and look many up, which costs less in an array than in the map.
 class StateIndex {
@@ -135,12 +180,12 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         }
         if (const auto* wait = as<stateWait>(state);
             wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
-            warn(key, "MUntil \"" + std::string(wait->mUntil) + "\" is not a time of day written HH:MM; the pause lasts MDelay alone");
+            warn(key, "MUntil " + quoted(wait->mUntil) + " is not a time of day written HH:MM; the pause lasts MDelay alone");
         if (const auto* choice = as<stateChoice>(state)) {
             for (size_t i = 0; i < choice->mChoices.size(); ++i) {
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
-                    add(key, "answer " + std::to_string(i) + " (\"" + std::string(choice->mChoices[i].mText) +
-                                 "\") has no successor in MNextStates");
+                    add(key, "answer " + std::to_string(i) + " (" + quoted(choice->mChoices[i].mText) +
+                                 ") has no successor in MNextStates");
                 else if (!index.contains(choice->getNextStates()[i]))
                     add(key, "answer " + std::to_string(i) + " leads to state " + idText(choice->getNextStates()[i]) +
                                  ", which is not a state of this thread");
@@ -231,6 +276,7 @@ void StoryChecker::add(const std::string& file, const thread& th) {
     };
     for (const auto& [key, istate, s] : index) {
         if (!s) continue;
+        checkSize(*s, [&, k = key](std::string what) { add(k, std::move(what)); });
         const bool fullscreen = as<stateFullScreen>(s) != nullptr;
         if (!fullscreen && !as<stateEnterWord>(s) && !std::binary_search(dialogs_.begin(), dialogs_.end(), s->origin()))
             add(key, "dialog " + std::to_string(s->origin()) + " is not a character");
@@ -249,8 +295,8 @@ void StoryChecker::add(const std::string& file, const thread& th) {
                 if (s->origin() == GroupChat && !line.starts_with("@") &&
                     std::none_of(std::begin(Participants), std::end(Participants),
                                  [&](const char* p) { return line.starts_with(p); }))
-                    add(key, at() + " of the group chat names no participant: \"" + std::string(line) +
-                                 "\"; it is delivered without a typing line and drawn as an ordinary bubble",
+                    add(key, at() + " of the group chat names no participant: " + quoted(line) +
+                                 "; it is delivered without a typing line and drawn as an ordinary bubble",
                         true);
                 if (platform::text::endsWith(line, "Читать далее...") && platform::text::split(line, '|').size() != 4)
                     add(key, at() + " is a news card without its four \"|\" fields");

@@ -12,6 +12,16 @@
 
 namespace parlevo::core {
 
+// How much a story may hold, far above what a story needs (the bundled one's longest line has 341
+// bytes, its longest picture path 31, its largest state 4 KB of text and 36 lines), so that a runaway
+// one is refused with its file and state named instead of holding up the game. Bytes of UTF-8.
+struct StoryLimits {
+    static constexpr size_t Line = 8 * 1024;          // a line of dialogue, an answer, a title
+    static constexpr size_t PicturePath = 1024;       // the resource a picture or voice state names
+    static constexpr size_t StateText = 64 * 1024;    // all the text of one state together
+    static constexpr size_t StateLines = 1024;        // lines of one dialogue state, answers of one choice
+};
+
 struct StoryFinding {
     std::string file;
     OptionalId thread;

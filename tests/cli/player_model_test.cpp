@@ -1,41 +1,34 @@
 // The player models of `autoplay`: who sleeps, works, answers late or leaves a dialog alone, and
 // what they meet in the fixture story `players`: dialog 2 has two threads whose choices race
 // (10 min and 5 h after the start), dialog 1's first answer is followed by «Спокойной ночи!»,
-// then four hours pass before the last choice and the ending.
+// then four hours pass before the last choice, answered «Да, до утра», and the ending.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "Played.h"
 #include "Run.h"
 #include "driver/CsGlobals.h"
 #include "support/TestPlatform.h"
 
 namespace {
 
+using parlevo::cli::testing::Played;
 using parlevo::cli::RunOptions;
 using parlevo::cli::runScript;
 using parlevo::platform::DateTime;
 
-struct Played {
-    int code = 0;
-    std::vector<std::string> lines;
+// The closing line of the last autoplay with a profile.
+std::string summary(const Played& p) {
+    const auto s = p.events("autoplay");
+    return s.empty() ? std::string("no summary") : s.back();
+}
 
-    std::vector<std::string> events(const std::string& name) const {
-        std::vector<std::string> out;
-        for (const auto& l : lines)
-            if (l.find("\"event\":\"" + name + "\"") != std::string::npos) out.push_back(l);
-        return out;
-    }
-    std::string summary() const {
-        const auto s = events("autoplay");
-        return s.empty() ? std::string("no summary") : s.back();
-    }
-    // The local hour of a line's "at".
-    static int hour(const std::string& line) {
-        const size_t at = line.find("\"at\":\"") + 6;
-        return std::stoi(line.substr(at + 11, 2));
-    }
-};
+// The local hour of a line's "at".
+int hour(const std::string& line) {
+    const size_t at = line.find("\"at\":\"") + 6;
+    return std::stoi(line.substr(at + 11, 2));
+}
 
 class PlayerModel : public ::testing::Test {
 protected:
@@ -48,13 +41,7 @@ protected:
         o.assets = parlevo::testing::fixture("players");
         o.data = data.path();
         o.start = DateTime::parse(start);
-        std::istringstream in(script);
-        std::ostringstream out;
-        Played p;
-        p.code = runScript(o, in, out);
-        std::istringstream lines(out.str());
-        for (std::string l; std::getline(lines, l);) p.lines.push_back(l);
-        return p;
+        return Played::of(o, script);
     }
     void TearDown() override { parlevo::driver::CsGlobals::resetAllCsGlobals(); }
 };
@@ -72,22 +59,22 @@ TEST_F(PlayerModel, EachProfileMeetsWhatItsHoursBring) {
         {"2024-03-11T23:55:00", "awake", R"("answers":3,"lostChoices":0,"offHour":0,"quiet":1})"},
         // Asleep from 00:00: the first choice of dialog 2 (00:05) is replaced at 04:55.
         {"2024-03-11T23:55:00", "asleep", R"("answers":3,"lostChoices":1,"offHour":0,"quiet":0})"},
-        // Answering ten minutes late, past midnight: «Спокойной ночи!» comes at 08:10.
-        {"2024-03-11T23:55:00", "asleep delay=600", R"("answers":3,"lostChoices":1,"offHour":1,"quiet":1})"},
-        // From noon, awake: four hours without a choice after 12:10.
-        {"2024-03-11T12:00:00", "awake", R"("answers":3,"lostChoices":0,"offHour":1,"quiet":1})"},
+        // Answering ten minutes late, past midnight: «Спокойной ночи!» comes at 08:10, «до утра» at 12:20.
+        {"2024-03-11T23:55:00", "asleep delay=600", R"("answers":3,"lostChoices":1,"offHour":2,"quiet":1})"},
+        // From noon, awake: four hours without a choice after 12:10; both lines naming an hour are off.
+        {"2024-03-11T12:00:00", "awake", R"("answers":3,"lostChoices":0,"offHour":2,"quiet":1})"},
         // The same gap across the night is no empty stretch of the waking day.
         {"2024-03-11T22:00:00", "asleep", R"("answers":4,"lostChoices":0,"offHour":0,"quiet":0})"},
         // At work on a Monday from 09:00: dialog 2's first choice waits till 19:00 and is lost.
-        {"2024-03-11T08:55:00", "work", R"("answers":3,"lostChoices":1,"offHour":1,"quiet":0})"},
+        {"2024-03-11T08:55:00", "work", R"("answers":3,"lostChoices":1,"offHour":2,"quiet":0})"},
         // A Saturday is no working day.
-        {"2024-03-16T08:55:00", "work", R"("answers":3,"lostChoices":0,"offHour":1,"quiet":1})"},
+        {"2024-03-16T08:55:00", "work", R"("answers":3,"lostChoices":0,"offHour":2,"quiet":1})"},
     };
     for (const auto& c : cases) {
         const Played p = play(c.start, std::string("autoplay 1 172800 ") + c.profile + "\n");
         ASSERT_EQ(p.code, 0) << c.start << " " << c.profile << ": " << p.lines.back();
-        EXPECT_NE(p.summary().find(R"("event":"autoplay","ended":true)"), std::string::npos) << c.profile << ": " << p.summary();
-        EXPECT_NE(p.summary().find(c.summary), std::string::npos) << c.start << " " << c.profile << ": " << p.summary();
+        EXPECT_NE(summary(p).find(R"("event":"autoplay","ended":true)"), std::string::npos) << c.profile << ": " << summary(p);
+        EXPECT_NE(summary(p).find(c.summary), std::string::npos) << c.start << " " << c.profile << ": " << summary(p);
     }
 }
 
@@ -103,7 +90,7 @@ TEST_F(PlayerModel, TheLostChoiceNamesItsDialogThreadStateAndTheThreadThatTookIt
 TEST_F(PlayerModel, ASleepingPlayerNeverAnswersAtNightAndAnAwakeOneDoes) {
     const auto nightAnswers = [](const Played& p) {
         int n = 0;
-        for (const auto& a : p.events("answer")) n += Played::hour(a) < 8;
+        for (const auto& a : p.events("answer")) n += hour(a) < 8;
         return n;
     };
     // Started at 23:00 the last choice comes at 03:00.
@@ -114,8 +101,8 @@ TEST_F(PlayerModel, ASleepingPlayerNeverAnswersAtNightAndAnAwakeOneDoes) {
     EXPECT_EQ(nightAnswers(asleep), 0);
     EXPECT_GT(nightAnswers(awake), 0);
     ASSERT_FALSE(asleep.events("end").empty());
-    EXPECT_GE(Played::hour(asleep.events("end")[0]), 8);
-    EXPECT_LT(Played::hour(awake.events("end")[0]), 8);
+    EXPECT_GE(hour(asleep.events("end")[0]), 8);
+    EXPECT_LT(hour(awake.events("end")[0]), 8);
 }
 
 TEST_F(PlayerModel, AnswersAfterHoursComeAnHourOrMoreAfterTheChoice) {
@@ -123,8 +110,22 @@ TEST_F(PlayerModel, AnswersAfterHoursComeAnHourOrMoreAfterTheChoice) {
     ASSERT_EQ(p.code, 0);
     ASSERT_FALSE(p.events("answer").empty());
     // The first choice is offered within seconds of 12:00.
-    EXPECT_GE(Played::hour(p.events("answer")[0]), 13) << p.events("answer")[0];
-    EXPECT_LE(Played::hour(p.events("answer")[0]), 16) << p.events("answer")[0];
+    EXPECT_GE(hour(p.events("answer")[0]), 13) << p.events("answer")[0];
+    EXPECT_LE(hour(p.events("answer")[0]), 16) << p.events("answer")[0];
+}
+
+TEST_F(PlayerModel, BackAtThePhoneThePlayerAnswersWhatWaitsAtOnce) {
+    // The first choice comes at 12:00 and is answered an hour later; dialog 2's, waiting since 12:10,
+    // goes with it. At 17:00 both dialogs offer one again: an hour later both are answered together.
+    const Played p = play("2024-03-16T12:00:00", "autoplay 4 172800 delay=3600\n");
+    ASSERT_EQ(p.code, 0);
+    const auto answers = p.events("answer");
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_NE(answers[0].find(R"("at":"2024-03-16T13:00:0)"), std::string::npos) << answers[0];
+    EXPECT_NE(answers[1].find(R"("at":"2024-03-16T13:00:0)"), std::string::npos) << answers[1];
+    EXPECT_NE(answers[1].find(R"("dialog":2)"), std::string::npos) << answers[1];
+    EXPECT_NE(answers[2].find(R"("at":"2024-03-16T18:00:0)"), std::string::npos) << answers[2];
+    EXPECT_NE(answers[3].find(R"("at":"2024-03-16T18:00:0)"), std::string::npos) << answers[3];
 }
 
 TEST_F(PlayerModel, ExpectationsSetTheExitStatus) {
@@ -151,7 +152,9 @@ TEST_F(PlayerModel, ExpectationsSetTheExitStatus) {
     for (const auto& c : cases) {
         const Played p = play(c.start, c.script);
         EXPECT_EQ(p.code, c.code) << c.script << p.lines.back();
-        if (*c.why) EXPECT_NE(p.lines.back().find(c.why), std::string::npos) << c.script << p.lines.back();
+        if (*c.why) {
+            EXPECT_NE(p.lines.back().find(c.why), std::string::npos) << c.script << p.lines.back();
+        }
     }
 }
 
@@ -159,7 +162,7 @@ TEST_F(PlayerModel, AnIgnoredDialogIsNeverOpened) {
     const Played p = play("2024-03-11T12:00:00", "autoplay 1 172800 ignore=2\n");
     ASSERT_EQ(p.code, 0);
     for (const auto& a : p.events("answer")) EXPECT_EQ(a.find("\"dialog\":2"), std::string::npos) << a;
-    EXPECT_NE(p.summary().find(R"("ended":true)"), std::string::npos) << p.summary();
+    EXPECT_NE(summary(p).find(R"("ended":true)"), std::string::npos) << summary(p);
 }
 
 }  // namespace

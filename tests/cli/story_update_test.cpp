@@ -35,6 +35,8 @@ struct Line {
     std::string at, event, text;
     int32_t dialog = 0;
     std::map<int32_t, std::vector<std::string>> allMessage, allTime;
+    std::vector<int32_t> processedThreads;
+    std::map<int32_t, std::map<int32_t, std::map<std::string, int32_t>>> allCurrentChoices;
     template <class V>
     void fields(V& v) {
         v("at", at);
@@ -43,6 +45,8 @@ struct Line {
         v("dialog", dialog);
         v("allMessage", allMessage);
         v("allTime", allTime);
+        v("processedThreads", processedThreads);
+        v("allCurrentChoices", allCurrentChoices);
     }
 };
 
@@ -94,8 +98,10 @@ Played play(const fs::path& assets, const fs::path& data, DateTime start, uint64
 // Where a game is saved: after how many of a play-through's answers, and what is under way then.
 struct SavePoint {
     const char* name;
-    double share;       // of the play-through's answers given
+    size_t given;       // of the play-through's answers
     std::string then;   // script lines before the save
+    bool choiceWaits;   // a choice is offered when the game is saved
+    bool delivering;    // a delivery is under way when the game is saved
 };
 
 struct Draft {
@@ -121,26 +127,43 @@ TEST_P(FirstDraftSave, LoadsWithTodaysStoryKeepsWhatWasReadAndPlaysToAnEnding) {
     for (const auto& l : through.lines)
         if (l.event == "answer") answers.push_back(&l);
     ASSERT_GE(answers.size(), 20u);
+    // Half-way on, an answer followed by two lines of one delivery: the game is saved between them.
+    size_t between = answers.size() / 2;
+    double delivered = 0;
+    for (; between < answers.size() && delivered == 0; ++between) {
+        const auto answered = std::find_if(through.lines.begin(), through.lines.end(), [&](const Line& l) { return &l == answers[between]; });
+        const DateTime at = *DateTime::parse(answered->at);
+        std::vector<const Line*> next;
+        for (auto it = answered + 1; it != through.lines.end() && next.size() < 2 && it->event != "answer"; ++it)
+            if (it->event == "message" && DateTime::parse(it->at)->secondsSince(at) > 0.5) next.push_back(&*it);
+        if (next.size() == 2 && next[0]->dialog == next[1]->dialog &&
+            DateTime::parse(next[1]->at)->secondsSince(*DateTime::parse(next[0]->at)) < 30)
+            delivered = DateTime::parse(next[0]->at)->secondsSince(at) + 0.5;
+    }
+    ASSERT_GT(delivered, 0.0);
 
     const SavePoint points[] = {
-        {"early, a choice waiting", 0.2, "until-choice " + std::to_string(answers[answers.size() / 5]->dialog) + " 1209600\n"},
-        {"mid-way, a delivery under way", 0.5, "wait 2\n"},
-        {"later, hours into a pause", 0.75, "wait 14400\n"},
-        {"near the end, a day on", 0.95, "wait 86400\n"},
+        {"early, a choice waiting", answers.size() / 5, "until-choice " + std::to_string(answers[answers.size() / 5]->dialog) + " 1209600\n",
+         true, false},
+        {"mid-way, a delivery under way", between,
+         "wait " + std::to_string(delivered) + "\n", false, true},
+        {"later, hours into a pause", answers.size() * 3 / 4, "wait 14400\n", false, false},
+        {"near the end, a day on", answers.size() * 19 / 20, "wait 86400\n", false, false},
     };
     for (const auto& point : points) {
         SCOPED_TRACE(point.name);
         parlevo::testing::TempDir data;
-        const size_t given = static_cast<size_t>(point.share * static_cast<double>(answers.size()));
         std::string script;
-        for (size_t i = 0; i < given; ++i) {
+        for (size_t i = 0; i < point.given; ++i) {
             const std::string dialog = std::to_string(answers[i]->dialog);
             script += "until-choice " + dialog + " 1209600\nanswer " + dialog + " " + quoted(answers[i]->text) + "\n";
         }
-        const Played before = play(old, data.path(), start, draft.seed, script + point.then + "pause 0\ndump\n");
+        const Played before = play(old, data.path(), start, draft.seed, script + point.then + "dump\npause 0\n");
         ASSERT_EQ(before.code, 0);
         const Line& read = before.lastStore();
         ASSERT_FALSE(read.allMessage.empty());
+        if (point.choiceWaits) EXPECT_FALSE(read.allCurrentChoices.empty());
+        if (point.delivering) EXPECT_FALSE(read.processedThreads.empty());
 
         const DateTime later = DateTime::parse(before.lines.back().at)->addSeconds(60);
         const Played after = play(bundled(), data.path(), later, draft.seed + 100,

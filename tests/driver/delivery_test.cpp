@@ -142,7 +142,7 @@ TEST_F(DeliveryTest, AGroupLineNamingNoParticipantArrivesWithoutTypingAndUncolou
     EXPECT_EQ(messages(9).back(), "Система: чат создан");
     EXPECT_EQ(game->bubbles.content.back().templateName, "ReceivedClassic");
     advance(1.0);
-    EXPECT_EQ(mc().typingInfo.typingState[9], "DEVO печатает   ");
+    EXPECT_TRUE(mc().typingInfo.typingState[9].starts_with("DEVO печатает")) << mc().typingInfo.typingState[9];
     advance(2.5);
     EXPECT_EQ(messages(9).back(), "<color=#B22222>DEVO</color> — привет");
     game->dialog.load(1);

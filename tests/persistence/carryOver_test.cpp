@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "scene/Canvas.h"
 #include "support/TestPlatform.h"
+#include "ProgressGame.h"
 
 namespace parlevo::persistence {
 namespace {
@@ -25,23 +26,6 @@ namespace fs = std::filesystem;
 using driver::CsGlobals;
 using platform::DateTime;
 
-void resetStore() {
-    CsGlobals::resetAllCsGlobals();
-    CsGlobals::FontCoefficient = 1.0f;
-    CsGlobals::platformSettings = {};
-}
-
-struct Game {
-    explicit Game(platform::Platform& p) : canvas(p), gc(canvas) {
-        gc.Load();
-        gc.init();
-        for (const auto& npc : gc.NPCs()) CsGlobals::names.push_back(npc);
-    }
-    scene::Canvas canvas;
-    core::gameContext gc;
-    core::eventQueue events;
-    driver::TypingInfo typing;
-};
 
 // The small story of the fixtures, changed state by state and written to a folder of its own.
 class Story {
@@ -126,6 +110,12 @@ protected:
         ASSERT_TRUE(progressSaving().load(game->events, game->gc, game->typing));
     }
     core::thread& thread(size_t i) { return game->gc.Threads()[i]; }
+    // The answers of the choice the next navigation pass queues.
+    std::map<std::string, int32_t> queuedChoice() {
+        game->gc.startGame(game->events);
+        if (game->events.Queue().empty()) return {};
+        return *game->events.Queue().back().Choices;
+    }
     // The answers offered in a dialog, as the player sees them.
     std::map<std::string, int32_t> offered(int32_t dialog, int32_t th) { return CsGlobals::allCurrentChoices[dialog][th]; }
 
@@ -169,12 +159,9 @@ TEST_F(CarryOver, ARenamedStateWithoutAMoveGoesBackToTheLatestStateReachedAndOff
     EXPECT_FALSE(thread(0).MLock());
     EXPECT_TRUE(offered(1, 0).empty());
     EXPECT_TRUE(log.contains("thread 0: state 7 is not in the story; it goes on from state 6"));
-    game->gc.startGame(game->events);
+    EXPECT_EQ(queuedChoice(), (std::map<std::string, int32_t>{{"В терминал", 402}, {"Включи уведомления", 37}}));
     EXPECT_EQ(thread(0).MCurrentState(), core::OptionalId(70));
     EXPECT_TRUE(thread(0).MLock());
-    ASSERT_FALSE(game->events.Queue().empty());
-    EXPECT_EQ(*game->events.Queue().back().Choices,
-              (std::map<std::string, int32_t>{{"В терминал", 402}, {"Включи уведомления", 37}}));
     EXPECT_EQ(CsGlobals::allMessage, read);
 }
 
@@ -202,10 +189,7 @@ TEST_F(CarryOver, AnAnswerToARemovedStateOffersTheChoiceAgainWithTheStoryAnswers
     EXPECT_EQ(thread(0).MCurrentState(), core::OptionalId(7));
     EXPECT_FALSE(thread(0).MLock());
     EXPECT_TRUE(offered(1, 0).empty());
-    game->gc.startGame(game->events);
-    ASSERT_FALSE(game->events.Queue().empty());
-    EXPECT_EQ(*game->events.Queue().back().Choices,
-              (std::map<std::string, int32_t>{{"В терминал", 402}, {"Включи уведомления", 38}}));
+    EXPECT_EQ(queuedChoice(), (std::map<std::string, int32_t>{{"В терминал", 402}, {"Включи уведомления", 38}}));
     EXPECT_EQ(CsGlobals::allMessage, read);
 }
 

@@ -26,6 +26,7 @@
 #include "statistic/statistic.h"
 #include "support/KilledChild.h"
 #include "support/TestPlatform.h"
+#include "ProgressGame.h"
 
 namespace parlevo::persistence {
 namespace {
@@ -48,26 +49,6 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
     return names;
 }
 
-// The store back at the start of a story, the font factor and layout metrics included.
-void resetStore() {
-    CsGlobals::resetAllCsGlobals();
-    CsGlobals::FontCoefficient = 1.0f;
-    CsGlobals::platformSettings = {};
-}
-
-// What the driver holds at start-up before the progress is loaded: the story loaded and
-// initialised, its characters appended to the store once, an empty queue and typing state.
-struct Game {
-    explicit Game(platform::Platform& p) : canvas(p), gc(canvas) {
-        gc.Load();
-        gc.init();
-        for (const auto& npc : gc.NPCs()) CsGlobals::names.push_back(npc);
-    }
-    scene::Canvas canvas;
-    core::gameContext gc;
-    core::eventQueue events;
-    TypingInfo typing;
-};
 
 struct Position {
     core::OptionalId state;
@@ -391,16 +372,17 @@ std::function<std::string(const std::string&, const std::string&)> altered(std::
     };
 }
 
+// A file put in place of a good one: its bytes, given the good file's bytes and its JSON.
+struct Replacement {
+    const char* name;
+    std::function<std::string(const std::string& good, const std::string& json)> make;
+};
+
 // A file that exists but cannot be read is kept, byte for byte, under another name; the game then
 // starts from the story as if there were none.
 TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
-    struct Case {
-        const char* name;
-        // The bytes to put in place of a good file, given its bytes and its JSON.
-        std::function<std::string(const std::string& good, const std::string& json)> make;
-    };
     const std::string bom(platform::text::Bom);
-    const Case cases[] = {
+    const Replacement cases[] = {
         {"written on another device", [&](const std::string&, const std::string& json) {
              return bom + cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
          }},
@@ -475,12 +457,8 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
 // A record that parses but names threads or states the story does not have is carried over, not
 // set aside: the game loads, every thread stands at a state of its own, and what was read stays.
 TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
-    struct Case {
-        const char* name;
-        std::function<std::string(const std::string& good, const std::string& json)> make;
-    };
     const std::string bom(platform::text::Bom);
-    const Case cases[] = {
+    const Replacement cases[] = {
         {"a thread the story does not have", [&](const std::string&, const std::string&) {
              progressSaving other;
              other.contextData.currentStates[7] = 1;
@@ -543,6 +521,35 @@ TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
                                              : wanted.globalData.allMessage);
         for (const auto& name : folderEntries(p.data.path())) EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
         EXPECT_TRUE(log.contains("carried over"));
+    }
+    resetStore();
+}
+
+TEST(progressSavingUnreadable, ASpecialFileIsSetAsideWithoutWaitingAndTheNextSaveWritesAFile) {
+    for (const auto& kind : testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        resetStore();
+        testing::TestPlatform p;
+        const fs::path file = p.data.path() / "Progress.json";
+        kind.make(file);
+
+        Game fresh(p.services);
+        const auto before = positions(fresh.gc);
+        platform::LogCapture log;
+        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_EQ(positions(fresh.gc), before);
+        EXPECT_TRUE(fresh.events.isEmpty());
+        EXPECT_TRUE(CsGlobals::allMessage.empty());
+
+        const auto entries = folderEntries(p.data.path());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].starts_with("Progress.json.unreadable-")) << entries[0];
+        EXPECT_TRUE(log.contains(file.string()));
+        EXPECT_TRUE(log.contains((p.data.path() / entries[0]).string()));
+
+        playSomeWay(fresh);
+        progressSaving().save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     }
     resetStore();
 }

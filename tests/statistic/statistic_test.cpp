@@ -202,6 +202,25 @@ TEST_F(Statistics, UnreadableFileIsMovedAsideIntactAndPlayStartsAfresh) {
     }
 }
 
+TEST_F(Statistics, ASpecialFileIsSetAsideWithoutWaitingAndPlayStartsAfresh) {
+    for (const auto& kind : testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        for (const auto& old : setAside()) fs::remove(old);
+        fs::remove(file());
+        kind.make(file());
+        LevelLog log;
+        statistic st;
+        st.init();
+
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file())));
+        ASSERT_EQ(setAside().size(), 1u);
+        EXPECT_TRUE(log.has(platform::LogLevel::Warning, file().string()));
+        EXPECT_TRUE(st.Track().empty());
+        st.saveStatistic();
+        EXPECT_EQ(decodedFile(), json::toText(st, false));
+    }
+}
+
 TEST_F(Statistics, WithoutSavedTextTheStartUpValuesStay) {
     const std::vector<std::optional<std::string>> contents = {std::nullopt, "", std::string(platform::text::Bom),
                                                               "\n\r\n"};

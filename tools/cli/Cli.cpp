@@ -17,6 +17,7 @@
 #include "Lines.h"
 #include "Numbers.h"
 #include "Run.h"
+#include "StoryChecks.h"
 #include "StoryTools.h"
 
 namespace parlevo::cli {
@@ -34,6 +35,7 @@ constexpr const char* Usage =
     "usage: parlevo-cli describe [--assets DIR] [--data DIR] [--verbose]\n"
     "       parlevo-cli events --now ISO [--answer THREAD:STATE]... [--assets DIR] [--data DIR] [--verbose]\n"
     "       parlevo-cli lint [--assets DIR] [--against OLD_ASSETS|RELEASED_LIST]\n"
+    "       parlevo-cli check [--assets DIR]\n"
     "       parlevo-cli graph [--assets DIR]\n"
     "       parlevo-cli run [--assets DIR] [--data DIR] [--start ISO] [--server URL] [--seed N] [--verbose] [SCRIPT]\n";
 
@@ -84,7 +86,7 @@ Options parse(const std::vector<std::string>& args) {
     Options o;
     o.command = args[0];
     if (o.command != "describe" && o.command != "events" && o.command != "run" && o.command != "lint" &&
-        o.command != "graph")
+        o.command != "graph" && o.command != "check")
         throw UsageError("unknown command \"" + o.command + "\"");
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -283,6 +285,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (!fs::is_directory(o.assets)) throw std::runtime_error("assets folder " + o.assets.string() + " does not exist");
         if (o.command == "lint") return lintStory(o.assets, out, err, o.against);
         if (o.command == "graph") return graphStory(o.assets, out, err);
+        if (o.command == "check") return checkStoryFlow(o.assets, out, err);
         if (o.command == "run") {
             RunOptions ro{o.assets, o.data, o.start, o.server, o.seed, o.script};
             if (o.script.empty() || o.script == "-") return runScript(ro, std::cin, out);

@@ -45,6 +45,7 @@ DaySpan daySpan(const std::string& word, std::string_view value) {
 }
 
 constexpr double QuietSeconds = 3 * 3600;
+constexpr double StillChattingSeconds = 300;
 
 struct Offer {
     int32_t thread = 0;
@@ -69,6 +70,9 @@ public:
     Monitor& operator=(const Monitor&) = delete;
 
     void messageAppended(int32_t dialog, size_t index) override {
+        // A catch-up delivers several events at once, each choice after its lines: looking before
+        // each line sees every choice before the next one can take its place.
+        sample();
         const auto& texts = CsGlobals::allMessage[dialog];
         const auto& times = CsGlobals::allTime[dialog];
         if (index >= texts.size() || index >= times.size()) return;
@@ -79,7 +83,8 @@ public:
         if (std::abs(stored.secondsSince(at)) > 120) return;
         const auto m = driver::readStored(texts[index], dialog == driver::mainComposition::GroupChat);
         using Kind = driver::StoredMessage::Kind;
-        if (m.kind == Kind::Sent || m.kind == Kind::Picture || m.kind == Kind::Voice) return;
+        // The player's own lines count too: an answer is sent whenever the player gives it.
+        if (m.kind == Kind::Picture || m.kind == Kind::Voice) return;
         for (const auto& w : hourWindows(m.text)) {
             if (w.fits(minuteOfDay(at))) continue;
             ++tally.offHour;
@@ -108,8 +113,15 @@ public:
                 offer.since = was->second.since;
                 continue;
             }
-            lost(dialog, was->second, offer);
+            const auto given = answered_.find(dialog);
+            if (given == answered_.end() || !given->second.same(was->second)) lost(dialog, was->second, offer);
         }
+        // An answered choice stays on offer until the answer is taken in; once it has gone, what the
+        // dialog offers next is new.
+        std::erase_if(answered_, [&](const auto& a) {
+            const auto it = current.find(a.first);
+            return it == current.end() || !it->second.same(a.second);
+        });
         seen_ = std::move(current);
         if (finished_) return;
         const bool any = std::any_of(seen_.begin(), seen_.end(), [&](const auto& e) { return !profile_.ignored.contains(e.first); });
@@ -128,7 +140,12 @@ public:
     }
 
     // The player answers the choice of `dialog`: its going away is no loss.
-    void answered(int32_t dialog) { seen_.erase(dialog); }
+    void answered(int32_t dialog) {
+        if (const auto it = seen_.find(dialog); it != seen_.end()) {
+            answered_[dialog] = it->second;
+            seen_.erase(it);
+        }
+    }
 
     // The dialog not ignored whose choice came first.
     std::optional<std::pair<int32_t, Offer>> oldest() const {
@@ -205,6 +222,7 @@ private:
     DateTime start_;
     DateTime end_;
     std::map<int32_t, Offer> seen_;
+    std::map<int32_t, Offer> answered_;
     std::optional<DateTime> quietSince_;
     bool finished_ = false;
 };
@@ -221,6 +239,7 @@ bool Profile::available(DateTime t) const {
 }
 
 DateTime Profile::nextChange(DateTime t, DateTime limit) const {
+    if (!asleep && !work) return limit;
     const bool now = available(t);
     const bool sleeping = asleepAt(t);
     const auto l = t.local();
@@ -278,7 +297,10 @@ AutoplayTally playProfile(AutoplayHost& host, uint64_t seed, double seconds, con
     Monitor monitor(host, profile);
     const DateTime deadline = host.now().addSeconds(seconds);
     const auto ended = [] { return CsGlobals::endGame; };
+    std::optional<DateTime> lastAnswer;
     while (!CsGlobals::endGame) {
+        // What an answer took in since the last frame is gone.
+        monitor.sample();
         const DateTime now = host.now();
         if (now >= deadline) break;
         const double untilChange = profile.nextChange(now, deadline).secondsSince(now);
@@ -293,7 +315,9 @@ AutoplayTally playProfile(AutoplayHost& host, uint64_t seed, double seconds, con
             continue;
         }
         const auto [dialog, offer] = *first;
-        const int delay = draw.range(profile.minDelay, profile.maxDelay + 1);
+        // Back at the phone, the player answers what waits, and what comes within five minutes of an answer, at once.
+        const bool chatting = lastAnswer && offer.since.secondsSince(*lastAnswer) <= StillChattingSeconds;
+        const int delay = chatting ? 0 : draw.range(profile.minDelay, profile.maxDelay + 1);
         if (delay > 0) {
             const double wait = std::min<double>(delay, untilChange);
             host.runUntil(ended, wait);
@@ -308,6 +332,7 @@ AutoplayTally playProfile(AutoplayHost& host, uint64_t seed, double seconds, con
         const auto& text = texts[static_cast<size_t>(draw.range(0, static_cast<int>(texts.size())))];
         monitor.answered(dialog);
         host.answer(dialog, text);
+        lastAnswer = host.now();
         ++monitor.tally.answers;
     }
     monitor.finish();

@@ -1,7 +1,5 @@
 #include "StoryTools.h"
 
-#include "TimeWords.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -13,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "TimeWords.h"
 #include "core/AState.h"
 #include "core/Language.h"
 #include "core/eventState.h"
@@ -83,8 +82,20 @@ struct Story {
     std::vector<core::StoryFinding> findings;
 
     explicit Story(const platform::FolderResources& resources) {
+        // A file too large to read is an error of its own, and the file counts as read.
+        const auto read = [&](const std::string& name, bool& refused) -> std::optional<platform::TextResource> {
+            try {
+                return resources.text(name);
+            } catch (const std::runtime_error& e) {
+                const auto file = resources.locate(name);
+                error(file ? file->string() : name, {}, {}, e.what());
+                refused = true;
+                return std::nullopt;
+            }
+        };
+        bool refused = false;
         const std::string gcName = "gc_" + core::storyLanguage();
-        if (const auto gc = resources.text(gcName)) {
+        if (const auto gc = read(gcName, refused)) {
             contextFile = gc->file;
             try {
                 ContextFile f;
@@ -94,13 +105,14 @@ struct Story {
             } catch (const json::Error& e) {
                 error(gc->file, {}, {}, e.what());
             }
-        } else {
+        } else if (!refused) {
             error(gcName, {}, {}, "the game-context resource is missing");
         }
         const auto names = resources.list("story");
         if (names.empty()) error("story/", {}, {}, "no thread files");
         for (const auto& name : names) {
-            const auto res = resources.text(name);
+            const auto res = read(name, refused);
+            if (!res) continue;
             Thread t{res->file, {}};
             try {
                 json::fromText(res->text, t.th, res->file);
@@ -115,7 +127,8 @@ struct Story {
         for (const auto& t : threads) files.push_back({t.file, &t.th});
         for (auto& f : core::checkStory(characters, files)) findings.push_back(std::move(f));
         const std::string achName = "achievements/achievements_" + core::storyLanguage();
-        if (const auto res = resources.text(achName)) {
+        refused = false;
+        if (const auto res = read(achName, refused)) {
             achievementsFile = res->file;
             try {
                 statistic::managerAchievements ma;
@@ -124,7 +137,7 @@ struct Story {
             } catch (const json::Error& e) {
                 error(res->file, {}, {}, e.what());
             }
-        } else {
+        } else if (!refused) {
             error(achName, {}, {}, "the achievement definitions are missing");
         }
     }
@@ -623,5 +636,7 @@ int graphStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
     out << "}\n";
     return 0;
 }
+
+std::string findingLine(const core::StoryFinding& f) { return lintLine(f); }
 
 }  // namespace parlevo::cli

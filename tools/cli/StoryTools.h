@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
+
+namespace parlevo::core {
+struct StoryFinding;
+}
 
 namespace parlevo::cli {
 
@@ -18,5 +23,8 @@ int lintStory(const std::filesystem::path& assets, std::ostream& out, std::ostre
 // achievement states marked, start conditions as dotted edges. Returns 0, or 2 when the story
 // cannot be read at all.
 int graphStory(const std::filesystem::path& assets, std::ostream& out, std::ostream& err);
+
+// A finding as lint prints it.
+std::string findingLine(const core::StoryFinding& f);
 
 }  // namespace parlevo::cli

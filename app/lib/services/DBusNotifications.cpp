@@ -25,8 +25,14 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 DBusNotifications::DBusNotifications(const platform::Clock& clock, QString iconPath, QDBusConnection bus,
                                      QObject* parent)
-    : QObject(parent), clock_(clock), iconPath_(std::move(iconPath)), bus_(std::move(bus)) {
-    if (!bus_.isConnected()) return;
+    : QObject(parent), clock_(clock), iconPath_(std::move(iconPath)), bus_(QString()) {
+    useBus(std::move(bus));
+}
+
+void DBusNotifications::useBus(QDBusConnection bus) {
+    if (bus_.isConnected() || !bus.isConnected()) return;
+    bus_ = std::move(bus);
+    loggedUnavailable_ = false;
     // Only the signals of the service that owns the name count, and only for our own notifications.
     bus_.connect(QString::fromLatin1(Service), QString::fromLatin1(Path), QString::fromLatin1(Interface),
                  QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
@@ -82,7 +88,7 @@ void DBusNotifications::show(const platform::Notification& notification) {
     // The default action is a click on the notification itself; servers show no button for it.
     call << QStringLiteral("Parlevo") << 0u << iconPath_ << qs(notification.title) << qs(notification.text)
          << QStringList{QStringLiteral("default"), QStringLiteral("Открыть")} << QVariantMap() << -1;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, CallTimeout), this);
     const uint64_t generation = generation_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -105,7 +111,7 @@ void DBusNotifications::close(uint32_t serverId) {
                                                        QString::fromLatin1(Interface),
                                                        QStringLiteral("CloseNotification"));
     call << serverId;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, CallTimeout), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         // A notification the player already dismissed may be unknown to the server by now.

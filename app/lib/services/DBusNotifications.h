@@ -27,9 +27,14 @@ public:
     static constexpr const char* Path = "/org/freedesktop/Notifications";
     static constexpr const char* Interface = "org.freedesktop.Notifications";
 
-    // iconPath: the absolute path of the application icon shown with every notification.
-    DBusNotifications(const platform::Clock& clock, QString iconPath,
-                      QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    // iconPath: the absolute path of the application icon shown with every notification. Without a
+    // bus nothing is shown until useBus() gives one.
+    DBusNotifications(const platform::Clock& clock, QString iconPath, QDBusConnection bus = QDBusConnection(QString()),
+                      QObject* parent = nullptr);
+    // The bus to show notifications on from now on; once only.
+    void useBus(QDBusConnection bus);
+    // How long a call waits for the notification service.
+    static constexpr int CallTimeout = 10000;  // ms
     ~DBusNotifications() override;
 
     void registerChannel(const platform::NotificationChannel& channel) override;
