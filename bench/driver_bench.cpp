@@ -11,7 +11,7 @@
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "persistence/progressSaving.h"
 #include "platform/Crypto.h"
 #include "platform/Files.h"
@@ -128,7 +128,7 @@ void BM_FloorProgressLoad(benchmark::State& state) {
     const fs::path file = persistence::progressSaving::fileFor("Progress");
     for (auto _ : state) {
         const auto content = platform::files::read(file);
-        const std::string json = persistence::cryptor::decode(platform::text::stripBom(*content));
+        const std::string json = platform::cryptor::decode(platform::text::stripBom(*content));
         platform::json::Document doc(json, "bench");
         benchmark::DoNotOptimize(doc.root().isObject());
     }
@@ -174,7 +174,7 @@ BENCHMARK(BM_FloorBase64)->Unit(benchmark::kMillisecond);
 
 void BM_FloorAtomicWrite(benchmark::State& state) {
     const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
-    const std::string text = persistence::cryptor::encrypt(floorData().json);
+    const std::string text = platform::cryptor::encrypt(floorData().json);
     for (auto _ : state) platform::files::writeAtomic(rig().root / "floor.json", text);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }

@@ -8,7 +8,7 @@
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
 #include "driver/TypingInfo.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "persistence/progressSaving.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     if (size > 0) {
         text.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-        if (data[0] & 1) text = persistence::cryptor::encrypt(text);
+        if (data[0] & 1) text = platform::cryptor::encrypt(text);
     }
     std::ofstream(h.data / "Progress.json", std::ios::binary) << text;
     driver::CsGlobals::resetAllCsGlobals();

@@ -120,8 +120,9 @@ int run(int argc, char** argv) {
     }
 
     // Minimising pauses the story, restoring resumes it; every way out saves first. With a system tray
-    // and background play on, closing the window is a pause too and the tray brings it back. A
-    // termination signal from here on is kept until the event loop runs, and then saves.
+    // and background play on, closing the window sends it to the tray, where the game plays on, and
+    // the tray brings it back. A termination signal from here on is kept until the event loop runs,
+    // and then saves.
     std::unique_ptr<GameHost> host;
     Lifecycle lifecycle;
     lifecycle.catchTerminationSignals();
@@ -130,6 +131,12 @@ int run(int argc, char** argv) {
     };
     lifecycle.onFocus = [&host] {
         if (host) host->focus();
+    };
+    lifecycle.onBackground = [&host] {
+        if (host) host->background();
+    };
+    lifecycle.onQuit = [&host] {
+        if (host) host->quit();
     };
     // Qt looks for a tray over the bus: not before the bus is known.
     lifecycle.trayAvailable = [&bus] { return bus.known() && QSystemTrayIcon::isSystemTrayAvailable(); };

@@ -8,7 +8,7 @@
 
 #include <iostream>
 
-#include "EventLines.h"
+#include "events/EventLines.h"
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
 #include "chat/ButtonOnPanelListOfDialogs.h"
@@ -88,6 +88,10 @@ struct GameHost::Impl {
         if (simulated) {
             // Tests: the phone's services only record what they are asked.
             services.notifications = &recordedNotifications;
+            if (o.notifications) {
+                notifications = o.notifications(simulatedClock);
+                services.notifications = notifications.get();
+            }
             services.alerts = &recordedAlerts;
             services.audio = &recordedAudio;
             services.vibration = &recordedVibration;
@@ -194,6 +198,8 @@ GameHost::GameHost(const HostOptions& options, QObject* parent)
     d->game = std::make_unique<Impl::Game>(d->services, *d->http, d->printer.get(), options.developer);
     if (d->printer) d->observer = std::make_unique<cli::Observer>(*d->printer);
     d->game->driver.isMobilePlatform = false;
+    // An answer from a notification leaves work for the queue task.
+    if (d->notifications) connect(d->notifications.get(), &DBusNotifications::answered, this, &GameHost::afterInput);
     d->rows = new DialogRowsModel(d->game->list, this);
     d->bubbleRows = new BubblesModel(d->game->bubbles, this);
     d->answerRows = new AnswersModel(d->game->dialogue, this);
@@ -527,5 +533,12 @@ void GameHost::focus() {
     d->game->driver.onFocus(true);
     afterInput();
 }
+
+void GameHost::background() {
+    d->game->driver.onBackground();
+    afterInput();
+}
+
+void GameHost::quit() { d->game->driver.onQuit(); }
 
 }  // namespace parlevo::app

@@ -14,12 +14,14 @@
 #include <optional>
 
 namespace parlevo::platform {
+class Clock;
 class Http;
 class SimulatedNotifications;
 }
 
 namespace parlevo::app {
 
+class DBusNotifications;
 class DialogRowsModel;
 class DBusNotifications;
 class Theme;
@@ -41,6 +43,9 @@ struct HostOptions {
     std::optional<int64_t> simulatedStartTicks;
     // Tests: the statistics server the game talks to; unset, a simulated run is offline.
     std::function<std::unique_ptr<platform::Http>()> server;
+    // Tests: desktop notifications on a bus of the test's own, on the game's clock; unset, a
+    // simulated run only records them.
+    std::function<std::unique_ptr<DBusNotifications>(const platform::Clock&)> notifications;
 };
 
 class GameHost final : public QObject {
@@ -152,6 +157,9 @@ public:
     // The window went to the background / came back.
     void pause();
     void focus();
+    // The window went to the tray: the game plays on. The program ends: the game saves.
+    void background();
+    void quit();
 
 signals:
     void screenChanged();

@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::chat {
 namespace {
@@ -22,7 +23,7 @@ namespace text = platform::text;
 
 using Kind = driver::StoredMessage::Kind;
 
-constexpr int32_t GroupChat = 9;
+constexpr int32_t GroupChat = core::story::GroupChat;
 constexpr std::string_view RepeatRefused = "В InitDialogue заблокирована отрисовка дублирующегося состояния: ";
 constexpr std::string_view GroupRepeatRefused =
     "В InitDialogue заблокирована отрисовка дублирующегося состояния в групповом чате: ";
@@ -97,10 +98,28 @@ platform::DateTime messageTime(int32_t dialog, int32_t index) {
 InitDialogue::InitDialogue(scene::Canvas& canvas) : overlay(canvas), canvas_(canvas) {
     useTemplates(CsGlobals::mode);
     canvas_.bubbles = this;
+    canvas_.screens.add(this);
 }
 
 InitDialogue::~InitDialogue() {
+    canvas_.screens.remove(this);
     if (canvas_.bubbles == this) canvas_.bubbles = nullptr;
+}
+
+void InitDialogue::messageShown(int32_t origin, const std::string& text, int32_t messageId, bool group) {
+    if (canvas_.bubbles != this) return;
+    if (group)
+        createGroupChatMessage(text, origin, messageId);
+    else
+        createMessage(text, origin, messageId);
+}
+
+void InitDialogue::fullScreenShown(const std::string& resource, float seconds, bool zoom) {
+    if (canvas_.bubbles == this) fullScreen(resource, seconds, zoom);
+}
+
+void InitDialogue::modeChanged(int32_t mode) {
+    if (canvas_.bubbles == this) useTemplates(static_cast<CsGlobals::Mode>(mode));
 }
 
 void InitDialogue::useTemplates(CsGlobals::Mode mode) {
@@ -413,7 +432,7 @@ void InitDialogue::addGroupText(const std::string& str, const driver::StoredMess
     b.textWidth = std::max(w, 160.0f);
     b.width = 10 + ChangeScreen * b.textWidth;
     b.avatar = "photos\\" + b.sender + "Circle";
-    if (b.sender != "DEVO") b.avatarPhoto = "photos\\" + b.sender;
+    if (b.sender != driver::marker::Devo) b.avatarPhoto = "photos\\" + b.sender;
     if (link) b.address = m.address;
     place(std::move(b));
 }

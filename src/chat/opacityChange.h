@@ -6,6 +6,7 @@
 
 #include "chat/closeFullScreen.h"
 #include "platform/FrameSteps.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::platform {
 class Scheduler;
@@ -16,7 +17,7 @@ class Canvas;
 
 namespace parlevo::chat {
 
-class opacityChange {
+class opacityChange final : public scene::ScreenListener {
 public:
     // The overlay stops growing at this scale.
     static constexpr float MaxScale = 2.5f;
@@ -24,7 +25,10 @@ public:
     static constexpr float OpacityStep = 0.01f;
 
     explicit opacityChange(scene::Canvas& canvas);
-    ~opacityChange();
+    ~opacityChange() override;
+
+    // scene::ScreenListener: the app went to the background under the picture; the view goes.
+    void fullScreenInterrupted() override;
     opacityChange(const opacityChange&) = delete;
     opacityChange& operator=(const opacityChange&) = delete;
 

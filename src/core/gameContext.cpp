@@ -4,7 +4,7 @@
 #include <exception>
 #include <set>
 
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "core/storyCheck.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -17,23 +17,6 @@ namespace json = platform::json;
 using platform::Log;
 
 namespace {
-
-// What the loader takes from the game-context file.
-struct ContextFile {
-    std::string lang;
-    std::string playerName;
-    std::vector<OptionalId> activeThreads;
-    std::vector<NPC> nPCs;
-    storyRelease release;
-    template <class V>
-    void fields(V& v) {
-        v("Lang", lang);
-        v("PlayerName", playerName);
-        v("ActiveThreads", activeThreads);
-        v("NPCs", nPCs);
-        release.fields(v);
-    }
-};
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
@@ -93,7 +76,7 @@ gameContext::~gameContext() {
 }
 
 void gameContext::Load() {
-    const auto gc = requireText("gc_" + storyLanguage());
+    const auto gc = requireText("gc_" + platform::storyLanguage());
     ContextFile file;
     try {
         json::fromText(gc.text, file, gc.file);

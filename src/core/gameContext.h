@@ -23,6 +23,25 @@ class Canvas;
 
 namespace parlevo::core {
 
+// What the game and the story tools take from the game-context file ("gc_" + language): read with
+// platform::json::fromText.
+struct ContextFile {
+    std::string lang;
+    std::string playerName;
+    std::vector<OptionalId> activeThreads;
+    std::vector<NPC> nPCs;
+    // The story's release, fingerprint and moves; older games skip them.
+    storyRelease release;
+    template <class V>
+    void fields(V& v) {
+        v("Lang", lang);
+        v("PlayerName", playerName);
+        v("ActiveThreads", activeThreads);
+        v("NPCs", nPCs);
+        release.fields(v);
+    }
+};
+
 // A story that cannot be played: the message names the file and the thread, state or member.
 class StoryError : public std::runtime_error {
 public:

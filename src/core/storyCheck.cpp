@@ -7,15 +7,15 @@
 
 #include "core/annotation.h"
 #include "platform/Text.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::core {
 namespace {
 
-// The dialog the chat shows as a group, and the participants whose names open its lines.
-constexpr int32_t GroupChat = 9;
-constexpr const char* Participants[] = {"DEVO", "VaruR0e"};
+using story::GroupChat;
+using story::Participants;
 
-bool isHistoryState(StateId id) { return id == 45 || id == 46 || id == 47; }
+bool isHistoryState(StateId id) { return std::ranges::find(story::HistoryStates, id) != story::HistoryStates.end(); }
 
 // The state as the kind K, or null: every kind is final and has a letter of its own, so the letter decides.
 template <class K>
@@ -293,8 +293,8 @@ void StoryChecker::add(const std::string& file, const thread& th) {
                     }
                 }
                 if (s->origin() == GroupChat && !line.starts_with("@") &&
-                    std::none_of(std::begin(Participants), std::end(Participants),
-                                 [&](const char* p) { return line.starts_with(p); }))
+                    std::none_of(Participants.begin(), Participants.end(),
+                                 [&](std::string_view p) { return line.starts_with(p); }))
                     add(key, at() + " of the group chat names no participant: " + quoted(line) +
                                  "; it is delivered without a typing line and drawn as an ordinary bubble",
                         true);

@@ -6,7 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Platform.h"
-#include "settings/LayoutMetrics.h"
+#include "platform/ScreenMetrics.h"
 
 namespace parlevo::driver {
 namespace {
@@ -96,6 +96,11 @@ int32_t CsGlobals::GetDelay() {
 
 bool CsGlobals::ChoiceExists() { return !allCurrentChoices.empty(); }
 
+const CsGlobals::Offer* CsGlobals::offered(int32_t dialog) {
+    const auto it = allCurrentChoices.find(dialog);
+    return it == allCurrentChoices.end() || it->second.empty() ? nullptr : &*it->second.begin();
+}
+
 void CsGlobals::SubtractTwoWeeks() {
     auto& messages = allMessage[1];
     // Before dialog 1 has any message the line still arrives there: the dialog is created and listed.
@@ -142,14 +147,25 @@ void CsGlobals::resetCsGlobals() {
 void CsGlobals::resetAllCsGlobals() {
     backgroundPlay = true;
     startAtLogin = false;
+    quietHours = true;
+    quietFrom = QuietFromDefault;
+    quietUntil = QuietUntilDefault;
     endingReached = false;
     fastMode = false;
     resetCsGlobals();
 }
 
+bool CsGlobals::inQuietHours(platform::DateTime t) {
+    if (!quietHours) return false;
+    const auto local = t.local();
+    const int32_t minute = local.hour * 60 + local.minute;
+    if (quietFrom <= quietUntil) return minute >= quietFrom && minute < quietUntil;
+    return minute >= quietFrom || minute < quietUntil;
+}
+
 void CsGlobals::InitializePlatform() {
     const auto screen = platform::current().device->screen();
-    platformSettings = settings::platformMetrics(screen.height, screen.statusBar, screen.navigationBar);
+    platformSettings = platform::platformMetrics(screen.height, screen.statusBar, screen.navigationBar);
 }
 
 }  // namespace parlevo::driver

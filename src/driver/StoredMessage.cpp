@@ -136,6 +136,10 @@ StoredMessage readPreview(std::string_view stored, bool groupChat) {
     return m;
 }
 
+std::string_view mediaWord(StoredMessage::Kind kind) {
+    return kind == StoredMessage::Kind::Picture ? "Фотография" : "Голосовое сообщение";
+}
+
 std::string storedSent(std::string_view text) { return std::string(marker::Player) + std::string(text); }
 
 std::string storedMedia(std::string_view path, std::string_view sender) {

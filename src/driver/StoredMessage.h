@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/StoryNames.h"
+
 namespace parlevo::driver {
 
 namespace marker {
@@ -23,8 +25,8 @@ inline constexpr std::string_view Media = "$image$";
 inline constexpr std::string_view MediaEnd = ", image";
 inline constexpr std::string_view ReadMore = "Читать далее...";
 inline constexpr std::string_view Link = "http";
-inline constexpr std::string_view Devo = "DEVO";
-inline constexpr std::string_view Varu = "VaruR0e";
+inline constexpr std::string_view Devo = core::story::Participants[0];
+inline constexpr std::string_view Varu = core::story::Participants[1];
 inline constexpr std::string_view DevoTag = "<color=#B22222>DEVO</color>";
 inline constexpr std::string_view VaruTag = "<color=#008B8B>VaruR0e</color>";
 }  // namespace marker
@@ -63,6 +65,9 @@ StoredMessage readPreview(std::string_view stored, bool groupChat);
 // A group picture or voice message as the preview reads it: the sender DEVO when the text after
 // "$image$" starts so, otherwise VaruR0e; a picture when nothing or the letter i follows the name.
 StoredMessage readGroupMediaPreview(std::string_view stored);
+
+// How the list and the notifications name a picture or a voice message.
+std::string_view mediaWord(StoredMessage::Kind kind);
 
 // The stored texts.
 std::string storedSent(std::string_view text);

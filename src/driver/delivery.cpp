@@ -1,9 +1,9 @@
 // Delivery: released events become stored messages, bubbles, unread counts and offered choices.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
-#include "chat/Controller_Dialog.h"
-#include "chat/InitDialogue.h"
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
@@ -17,6 +17,12 @@ using platform::DateTime;
 using platform::Log;
 
 namespace {
+
+std::string twoDigits(int value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", value);
+    return buf;
+}
 
 constexpr std::string_view Online = "В сети";
 constexpr std::string_view TypingStart = "печатает";
@@ -219,7 +225,7 @@ std::pair<std::string, bool> mainComposition::fullScreenResource(std::string_vie
 void mainComposition::proccesingFullScreen(const core::eventState& ev) {
     CsGlobals::AddToStates(ev);
     const auto [resource, zoom] = fullScreenResource(ev.ImagePath);
-    if (canvas_.bubbles) canvas_.bubbles->fullScreen(resource, 5, zoom);
+    canvas_.screens.tell([&](scene::ScreenListener& s) { s.fullScreenShown(resource, 5, zoom); });
     if (ev.EndGame) processEndGame();
 }
 
@@ -286,7 +292,10 @@ void mainComposition::InstantMessage(const std::string& message, DateTime publis
     CsGlobals::AddLastSeen(origin, GenerateLastSeen(origin, publishTime));
     AddMessage(origin, text, publishTime);
     moveToEnd(CsGlobals::allDialogs, origin);
+    if (!text.starts_with(marker::Player)) notifyDialog(origin, isRefusal(text));
     if (!isEffects) return;
+    // Out of sight the night stays quiet; the notifications still follow the story.
+    if (inBackground_ && CsGlobals::inQuietHours(platform::now())) return;
     if (CsGlobals::soundNotification)
         if (platform::Audio* audio = platform::current().audio) audio->playSound(std::string(MessageSound));
     if (CsGlobals::vibrationNotification)
@@ -300,7 +309,7 @@ void mainComposition::AddMessage(int32_t origin, const std::string& message, Dat
     const bool own = message.starts_with(marker::Player);
     if (origin == CsGlobals::currentDialog) {
         CreateMessage(origin, message, static_cast<int32_t>(CsGlobals::allMessage[origin].size()) - 1);
-        setHeaderStatus(chat::Controller_Dialog::getStatusUser(platform::now(), CsGlobals::lastSeen[origin], origin));
+        setHeaderStatus(partnerStatus(platform::now(), CsGlobals::lastSeen[origin], origin));
         return;
     }
     const auto it = CsGlobals::unreadMessage.find(origin);
@@ -313,11 +322,35 @@ void mainComposition::AddMessage(int32_t origin, const std::string& message, Dat
 void mainComposition::CreateMessage(int32_t origin, const std::string& message, int32_t messageId) {
     Log::debug("Вызван метод CreateMessage message = " + message + "; messageId = " + std::to_string(messageId) +
                "; origin = " + std::to_string(origin));
-    if (!canvas_.bubbles) return;
-    if (origin == GroupChat)
-        canvas_.bubbles->createGroupChatMessage(message, GroupChat, messageId);
-    else
-        canvas_.bubbles->createMessage(message, origin, messageId);
+    canvas_.screens.tell([&](scene::ScreenListener& s) { s.messageShown(origin, message, messageId, origin == GroupChat); });
+}
+
+std::string mainComposition::partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime,
+                                           int32_t idDialog) {
+    if (idDialog == GroupChat) return groupStatus(nowTime, lastSeenTime);
+    const double s = nowTime.secondsSince(lastSeenTime);
+    const double minutes = s / 60;
+    const auto now = nowTime.local();
+    const auto seen = lastSeenTime.local();
+    const std::string at = twoDigits(seen.hour) + ":" + twoDigits(seen.minute);
+
+    if (now.year != seen.year) return "был(а) в сети очень давно";
+    if (minutes <= 5) return "В сети";
+    if (minutes <= 59)
+        return "был(а) в сети " + std::to_string(static_cast<int64_t>(std::floor(minutes)) % 60) + " минут назад";
+    if (minutes <= 119) return "был(а) в сети час назад";
+    if (minutes <= 179) return "был(а) в сети два часа назад";
+    if (minutes <= 239) return "был(а) в сети три часа назад";
+    constexpr double Day = 86400;
+    if (s < Day && now.day == seen.day) return "был(а) в сети в " + at;
+    if ((s < Day && now.day != seen.day) || (s < 2 * Day && nowTime.addDays(-1).local().day == seen.day))
+        return "был(а) в сети вчера в " + at;
+    return "был(а) в сети " + std::to_string(seen.day) + " " + std::string(CsGlobals::monthName(seen.month)) + " в " +
+           at;
+}
+
+std::string mainComposition::groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime) {
+    return nowTime.secondsSince(lastSeenTime) <= 5 * 60 ? "3 участника, 3 в сети" : "3 участника, 2 в сети";
 }
 
 // ---- choices ----
@@ -337,10 +370,28 @@ void mainComposition::checkChoice(const core::eventState& ev) {
     }
     if (!ev.Choices || ev.Choices->empty()) return;
     CsGlobals::allCurrentChoices[origin] = {{ev.Th, *ev.Choices}};
-    if (origin == CsGlobals::currentDialog && canvas_.dialogue) canvas_.dialogue->load(origin);
+    if (origin == CsGlobals::currentDialog) canvas_.screens.tell([&](scene::ScreenListener& s) { s.dialogChanged(origin); });
     reloadDialogList();
+    notifyDialog(origin);
     Log::debug("Метод checkChoice отработал для origin = " + std::to_string(origin) +
                ". Результат (количество выбора) = " + std::to_string(CsGlobals::allCurrentChoices[origin][ev.Th].size()));
+}
+
+bool mainComposition::storeAnswer(int32_t dialog, const std::string& answer) {
+    const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+    if (!offer) return false;
+    const int32_t thread = offer->first;
+    const auto chosen = offer->second.find(answer);
+    if (chosen == offer->second.end()) return false;
+    const int32_t next = chosen->second;
+
+    CsGlobals::StoreMessage(dialog, storedSent(answer), platform::now());
+    CsGlobals::answer[thread] = next;
+    CsGlobals::allCurrentChoices.erase(dialog);
+    moveToEnd(CsGlobals::allDialogs, dialog);
+    if (CsGlobals::soundNotification)
+        if (platform::Audio* audio = platform::current().audio) audio->playSound(std::string(MessageSound));
+    return true;
 }
 
 // ---- group lines ----

@@ -8,7 +8,7 @@
 #include "core/gameContext.h"
 #include "core/thread.h"
 #include "persistence/carryOver.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -149,7 +149,7 @@ void keepStoreValues(globalData& g) {
     g.soundNotification = CsGlobals::soundNotification;
     g.mode = CsGlobals::mode;
     g.TwoWeeksPast = CsGlobals::TwoWeeksPast;
-    const settings::PlatformSettings& ps = CsGlobals::platformSettings;
+    const platform::PlatformSettings& ps = CsGlobals::platformSettings;
     g.FontSizeText = ps.FontSizeText;
     g.FontSizeNavigationBar = ps.FontSizeNavigationBar;
     g.FontSizeForTime = ps.FontSizeForTime;
@@ -161,6 +161,9 @@ void keepStoreValues(globalData& g) {
     g.endGame = CsGlobals::endGame;
     g.backgroundPlay = CsGlobals::backgroundPlay;
     g.startAtLogin = CsGlobals::startAtLogin;
+    g.quietHours = CsGlobals::quietHours;
+    g.quietFrom = CsGlobals::quietFrom;
+    g.quietUntil = CsGlobals::quietUntil;
     g.endingReached = CsGlobals::endingReached;
     g.fastMode = CsGlobals::fastMode;
 }
@@ -217,7 +220,7 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
         const Loan loan(*this, queue);
         json::write(writer, *this);
     }
-    const std::string sealed = cryptor::encrypt(writer.view());
+    const std::string sealed = platform::cryptor::encrypt(writer.view());
     files::writeAtomic(fileFor(fileName), {text::Bom, sealed});
     Log::info("Progress saved!");
 }
@@ -241,7 +244,7 @@ void progressSaving::loadCsGlobals(persistence::globalData&& obj) {
     CsGlobals::soundNotification = obj.soundNotification;
     CsGlobals::mode = obj.mode;
     CsGlobals::TwoWeeksPast = obj.TwoWeeksPast;
-    settings::PlatformSettings ps;
+    platform::PlatformSettings ps;
     ps.FontSizeText = obj.FontSizeText;
     ps.FontSizeNavigationBar = obj.FontSizeNavigationBar;
     ps.FontSizeForTime = obj.FontSizeForTime;
@@ -255,6 +258,11 @@ void progressSaving::loadCsGlobals(persistence::globalData&& obj) {
     CsGlobals::endGame = obj.endGame;
     CsGlobals::backgroundPlay = obj.backgroundPlay;
     CsGlobals::startAtLogin = obj.startAtLogin;
+    CsGlobals::quietHours = obj.quietHours;
+    // A time of day outside the day keeps the default.
+    const auto minuteOfDay = [](int32_t m, int32_t fallback) { return m >= 0 && m < 24 * 60 ? m : fallback; };
+    CsGlobals::quietFrom = minuteOfDay(obj.quietFrom, CsGlobals::QuietFromDefault);
+    CsGlobals::quietUntil = minuteOfDay(obj.quietUntil, CsGlobals::QuietUntilDefault);
     // A game that ended before the flag was saved has reached an ending too; and the fast mode is
     // only ever on after one.
     CsGlobals::endingReached = obj.endingReached || obj.endGame;
@@ -294,10 +302,10 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
     progressSaving stored;
     if (problem.empty()) {
         try {
-            if (cryptor::IsBase64String(textOfFile)) textOfFile = cryptor::decode(textOfFile);
+            if (platform::cryptor::IsBase64String(textOfFile)) textOfFile = platform::cryptor::decode(textOfFile);
             json::fromText(text::stripBom(textOfFile), stored, file.string());
             checkReadable(stored, file);
-        } catch (const cryptor::Error& e) {
+        } catch (const platform::cryptor::Error& e) {
             problem = file.string() + ": " + e.what();
         } catch (const json::Error& e) {
             problem = e.what();

@@ -73,6 +73,9 @@ public:
     // Settings that outlive a restart of the story; a file written before them has their defaults.
     bool backgroundPlay = true;
     bool startAtLogin = false;
+    bool quietHours = true;
+    int32_t quietFrom = driver::CsGlobals::QuietFromDefault;
+    int32_t quietUntil = driver::CsGlobals::QuietUntilDefault;
     bool endingReached = false;
     bool fastMode = false;
 
@@ -107,6 +110,9 @@ public:
         v("endGame", endGame);
         v("backgroundPlay", backgroundPlay);
         v("startAtLogin", startAtLogin);
+        v("quietHours", quietHours);
+        v("quietFrom", quietFrom);
+        v("quietUntil", quietUntil);
         v("endingReached", endingReached);
         v("fastMode", fastMode);
     }

@@ -12,6 +12,7 @@
 
 #include "driver/CsGlobals.h"
 #include "settings/ColourModes.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::scene {
 class Canvas;
@@ -19,7 +20,7 @@ class Canvas;
 
 namespace parlevo::settings {
 
-class WorkWithSettings {
+class WorkWithSettings final : public scene::ScreenListener {
 public:
     // What a row of the list is, top to bottom as the screen shows them.
     enum class RowKind {
@@ -40,6 +41,7 @@ public:
         Sound,
         Vibration,
         BackgroundPlay,
+        QuietHours,
         StartAtLogin,
         FastMode,
         CommunityLink,
@@ -73,6 +75,7 @@ public:
     static constexpr std::string_view SoundLabel = "Звук";
     static constexpr std::string_view VibrationLabel = "Вибрация";
     static constexpr std::string_view BackgroundPlayLabel = "Работать в фоне";
+    static constexpr std::string_view QuietHoursLabel = "Не беспокоить ночью";
     static constexpr std::string_view StartAtLoginLabel = "Запускать при входе";
     static constexpr std::string_view FastModeLabel = "Без ожидания";
     // The typing speed's range; the typing delay uses no value outside it.
@@ -87,7 +90,11 @@ public:
     // Registers itself on the canvas as the settings screen (and leaves it when destroyed).
     // `developer`: the jump forward is offered.
     explicit WorkWithSettings(scene::Canvas& canvas, bool developer = false);
-    ~WorkWithSettings();
+    ~WorkWithSettings() override;
+
+    // scene::ScreenListener: the store's settings replaced, the story restarted.
+    void settingsChanged() override;
+    void settingsClosed() override;
     WorkWithSettings(const WorkWithSettings&) = delete;
     WorkWithSettings& operator=(const WorkWithSettings&) = delete;
 
@@ -104,6 +111,8 @@ public:
     void changeSound(bool on);
     void changeVibration(bool on);
     void changeBackgroundPlay(bool on);
+    // No message sound and no window alert in the night while the game plays in the tray.
+    void changeQuietHours(bool on);
     void changeStartAtLogin(bool on);
     // Offered only once an ending has been reached; refused before.
     void changeFastMode(bool on);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "chat/ListChanges.h"
+#include "scene/ListChanges.h"
 #include "platform/FrameSteps.h"
 
 namespace parlevo::scene {
@@ -105,7 +105,7 @@ public:
 
     std::vector<AchievementRow> rows;
     // Row ranges for the views: inserted and removed rows, changed texts and fills.
-    chat::ListChanges changes;
+    scene::ListChanges changes;
     Content content = Content::Nothing;
     // The growing animation runs / a replay runs.
     bool flag = false;

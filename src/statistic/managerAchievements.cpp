@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -42,7 +42,7 @@ bool parseWhole(std::string_view part, N& out) {
 }  // namespace
 
 void managerAchievements::loadAchievFromFile(const std::string& name) {
-    const std::string resource = "achievements/" + name + "_" + core::storyLanguage();
+    const std::string resource = "achievements/" + name + "_" + platform::storyLanguage();
     const auto res = platform::current().resources->text(resource);
     if (!res) throw std::runtime_error("achievement definitions: resource \"" + resource + "\" not found");
     managerAchievements loaded;

@@ -137,12 +137,14 @@ TEST_F(RunScript, FastModeTakesTheHourInASecondOnAnotherPlayThroughAndKeepsTheOr
 }
 
 TEST_F(RunScript, TheSettingsThatOutliveAPlayThroughAreSavedAndKeptByARestartOfTheStory) {
-    const Played p = play(ToTheEnd + "set fastMode true\nset backgroundPlay false\nset startAtLogin true\nrestart 60\nreset\ndump\n");
+    const Played p = play(ToTheEnd +
+                          "set fastMode true\nset backgroundPlay false\nset quietHours false\nset startAtLogin true\nrestart "
+                          "60\nreset\ndump\n");
     ASSERT_EQ(p.code, 0) << p.lines.back();
     const auto dump = p.events("store");
     ASSERT_EQ(dump.size(), 1u);
     for (const char* member : {"\"fastMode\": true", "\"endingReached\": true", "\"backgroundPlay\": false",
-                               "\"startAtLogin\": true", "\"endGame\": false"})
+                               "\"quietHours\": false", "\"startAtLogin\": true", "\"endGame\": false"})
         EXPECT_NE(dump[0].find(member), std::string::npos) << member << " in " << dump[0];
 }
 

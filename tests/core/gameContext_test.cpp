@@ -34,6 +34,19 @@ struct RecordingDriver : parlevo::scene::DriverServices {
         if (onRegister) onRegister();
     }
     std::string gameSession() const override { return "SESSION"; }
+    // What the screens ask of the driver; the engine asks none of it.
+    void setUnreadMessages() override {}
+    void resetStarNewAchievements() override {}
+    bool isTyping(int32_t, std::string&) const override { return false; }
+    bool setFastMode(bool) override { return false; }
+    void OpenInfoAboutGame() override {}
+    void onClickResetProgress() override {}
+    void MoveToState() override {}
+    bool isNewAchievements() const override { return false; }
+    std::vector<std::pair<int32_t, const parlevo::statistic::achievement*>> getAchievements() const override { return {}; }
+    bool isLoadAchive() const override { return false; }
+    void setFlagNewAchievements(bool) override {}
+    parlevo::statistic::managerAchievements* getMA() override { return nullptr; }
 };
 
 std::string readText(const fs::path& p) { return parlevo::platform::files::read(p).value_or(std::string()); }

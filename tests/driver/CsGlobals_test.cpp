@@ -360,3 +360,34 @@ TEST_F(CsGlobalsTest, MemberValuesRoundTripThroughJson) {
 
 }  // namespace
 }  // namespace parlevo::driver
+
+namespace parlevo::driver {
+namespace {
+
+TEST_F(CsGlobalsTest, QuietHoursRunFromTheirStartToTheirEndAlsoOverMidnight) {
+    struct Case {
+        int from, until;  // minutes after midnight
+        int hour, minute;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {23 * 60, 8 * 60, 22, 59, false}, {23 * 60, 8 * 60, 23, 0, true},  {23 * 60, 8 * 60, 0, 0, true},
+        {23 * 60, 8 * 60, 7, 59, true},   {23 * 60, 8 * 60, 8, 0, false},  {23 * 60, 8 * 60, 12, 0, false},
+        {13 * 60, 15 * 60, 12, 59, false}, {13 * 60, 15 * 60, 13, 0, true}, {13 * 60, 15 * 60, 15, 0, false},
+        {9 * 60, 9 * 60, 9, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.until) + " at " + std::to_string(c.hour) + ":" +
+                     std::to_string(c.minute));
+        CsGlobals::quietFrom = c.from;
+        CsGlobals::quietUntil = c.until;
+        const DateTime t = DateTime::fromLocal(2024, 3, 15, c.hour, c.minute);
+        CsGlobals::quietHours = true;
+        EXPECT_EQ(CsGlobals::inQuietHours(t), c.quiet);
+        CsGlobals::quietHours = false;
+        EXPECT_FALSE(CsGlobals::inQuietHours(t));
+    }
+}
+
+}  // namespace
+}  // namespace parlevo::driver

@@ -17,7 +17,7 @@
 
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -121,6 +121,9 @@ void playSomeWay(Game& g) {
     CsGlobals::endGame = true;
     CsGlobals::backgroundPlay = false;
     CsGlobals::startAtLogin = true;
+    CsGlobals::quietHours = false;
+    CsGlobals::quietFrom = 22 * 60;
+    CsGlobals::quietUntil = 7 * 60 + 30;
     CsGlobals::endingReached = true;
     CsGlobals::fastMode = true;
 
@@ -137,7 +140,7 @@ protected:
     // The decrypted JSON of the file as it stands.
     std::string storedJson() const {
         const std::string bytes = readBytes(progressSaving::fileFor("Progress"));
-        return cryptor::decode(platform::text::stripBom(bytes));
+        return platform::cryptor::decode(platform::text::stripBom(bytes));
     }
 
     testing::TestPlatform p;
@@ -201,12 +204,15 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_TRUE(CsGlobals::soundNotification);
     EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
     EXPECT_TRUE(CsGlobals::TwoWeeksPast);
-    EXPECT_EQ(CsGlobals::platformSettings, (settings::PlatformSettings{31, 42, 22, 63, 160, 120, 70}));
+    EXPECT_EQ(CsGlobals::platformSettings, (platform::PlatformSettings{31, 42, 22, 63, 160, 120, 70}));
     EXPECT_EQ(CsGlobals::FontCoefficient, 1.15f);
     EXPECT_EQ(CsGlobals::delays, (std::map<int32_t, int32_t>{{0, 600}, {1, 0}}));
     EXPECT_TRUE(CsGlobals::endGame);
     EXPECT_FALSE(CsGlobals::backgroundPlay);
     EXPECT_TRUE(CsGlobals::startAtLogin);
+    EXPECT_FALSE(CsGlobals::quietHours);
+    EXPECT_EQ(CsGlobals::quietFrom, 22 * 60);
+    EXPECT_EQ(CsGlobals::quietUntil, 7 * 60 + 30);
     EXPECT_TRUE(CsGlobals::endingReached);
     EXPECT_TRUE(CsGlobals::fastMode);
     // The characters are not stored: start-up appended them and the load appends them again.
@@ -226,7 +232,7 @@ TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeO
 
     const std::string bytes = readBytes(p.data.path() / "Progress.json");
     ASSERT_TRUE(bytes.starts_with(platform::text::Bom));
-    EXPECT_TRUE(cryptor::IsBase64String(bytes.substr(3)));
+    EXPECT_TRUE(platform::cryptor::IsBase64String(bytes.substr(3)));
     EXPECT_EQ(bytes.find_first_of("\r\n{"), std::string::npos);
 
     const std::string json = storedJson();
@@ -272,8 +278,8 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"encrypted, as saved", bom + cryptor::encrypt(json)},
-        {"encrypted, without a byte-order mark, with a line break", cryptor::encrypt(json) + "\r\n"},
+        {"encrypted, as saved", bom + platform::cryptor::encrypt(json)},
+        {"encrypted, without a byte-order mark, with a line break", platform::cryptor::encrypt(json) + "\r\n"},
         {"plain JSON with Windows line breaks", bom + platform::text::replaceAll(json, "\n", "\r\n")},
         {"plain JSON without a byte-order mark", json},
     };
@@ -316,7 +322,8 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
     const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         return platform::text::replaceAll(text, from, to);
     };
-    const auto old = without(json, {"backgroundPlay", "startAtLogin", "endingReached", "fastMode"});
+    const auto old =
+        without(json, {"backgroundPlay", "startAtLogin", "quietHours", "quietFrom", "quietUntil", "endingReached", "fastMode"});
     ASSERT_EQ(old.find("fastMode"), std::string::npos);
     struct Case {
         const char* name;
@@ -329,13 +336,21 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
         {"the fast mode on without an ending", replaced(replaced(json, "\"endGame\": true", "\"endGame\": false"),
                                                         "\"endingReached\": true", "\"endingReached\": false"),
          false, false},
+        {"quiet hours outside the day", replaced(replaced(json, "\"quietFrom\": 1320", "\"quietFrom\": 1440"),
+                                                 "\"quietUntil\": 450", "\"quietUntil\": -1"),
+         true, true},
     };
+    ASSERT_NE(cases[3].json.find("\"quietFrom\": 1440"), std::string::npos);
+    ASSERT_NE(cases[3].json.find("\"quietUntil\": -1"), std::string::npos);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(p.data.path() / "Progress.json", std::string(platform::text::Bom) + cryptor::encrypt(c.json));
+        writeBytes(p.data.path() / "Progress.json", std::string(platform::text::Bom) + platform::cryptor::encrypt(c.json));
         resetStore();
         CsGlobals::backgroundPlay = false;
         CsGlobals::startAtLogin = true;
+        CsGlobals::quietHours = false;
+        CsGlobals::quietFrom = 0;
+        CsGlobals::quietUntil = 0;
         CsGlobals::fastMode = true;
         Game fresh(p.services);
         ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
@@ -345,6 +360,12 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
         if (std::string(c.name).starts_with("written before")) {
             EXPECT_TRUE(CsGlobals::backgroundPlay);
             EXPECT_FALSE(CsGlobals::startAtLogin);
+            EXPECT_TRUE(CsGlobals::quietHours);
+        }
+        // A file without them, or with times outside the day, has the default hours.
+        if (!std::string(c.name).starts_with("the fast mode")) {
+            EXPECT_EQ(CsGlobals::quietFrom, 23 * 60);
+            EXPECT_EQ(CsGlobals::quietUntil, 8 * 60);
         }
     }
 }
@@ -368,8 +389,16 @@ std::function<std::string(const std::string&, const std::string&)> altered(std::
         progressSaving record;
         platform::json::fromText(json, record, "good");
         change(record);
-        return std::string(platform::text::Bom) + cryptor::encrypt(record.toJson());
+        return std::string(platform::text::Bom) + platform::cryptor::encrypt(record.toJson());
     };
+}
+
+// The bytes of the file a game in the middle of the story saves.
+std::string savedSomeWay(testing::TestPlatform& p) {
+    Game g(p.services);
+    playSomeWay(g);
+    progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+    return readBytes(p.data.path() / "Progress.json");
 }
 
 // A file put in place of a good one: its bytes, given the good file's bytes and its JSON.
@@ -384,7 +413,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
     const std::string bom(platform::text::Bom);
     const Replacement cases[] = {
         {"written on another device", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
+             return bom + platform::cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
          }},
         {"encrypted text cut at a block of four", [](const std::string& good, const std::string&) {
              return good.substr(0, 3 + (good.size() - 3) / 2 / 4 * 4);
@@ -401,13 +430,13 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         {"not text at all", [](const std::string&, const std::string&) { return std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10); }},
         {"600 KB of nested brackets", [](const std::string&, const std::string&) { return std::string(600'000, '['); }},
         {"a text that is not UTF-8", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "Привет 🙂", "Привет \xF0\x9F"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "Привет 🙂", "Привет \xF0\x9F"));
          }},
         {"a day the calendar does not have", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "2024-03-01T09:30:00", "2024-02-31T09:30:00"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "2024-03-01T09:30:00", "2024-02-31T09:30:00"));
          }},
         {"a typing speed beyond any number", [&](const std::string&, const std::string& json) {
-             return bom + cryptor::encrypt(platform::text::replaceAll(json, "\"speedTyping\": 0.85", "\"speedTyping\": 1e39"));
+             return bom + platform::cryptor::encrypt(platform::text::replaceAll(json, "\"speedTyping\": 0.85", "\"speedTyping\": 1e39"));
          }},
         // Records that decrypt and parse but do not fit the story.
         {"fewer times than messages", altered([](progressSaving& r) { r.globalData.allTime[1].pop_back(); })},
@@ -418,13 +447,8 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         resetStore();
         testing::TestPlatform p;
         const fs::path file = p.data.path() / "Progress.json";
-        {
-            Game g(p.services);
-            playSomeWay(g);
-            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
-        }
-        const std::string good = readBytes(file);
-        const std::string bad = c.make(good, cryptor::decode(platform::text::stripBom(good)));
+        const std::string good = savedSomeWay(p);
+        const std::string bad = c.make(good, platform::cryptor::decode(platform::text::stripBom(good)));
         writeBytes(file, bad);
 
         resetStore();
@@ -463,7 +487,7 @@ TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
              progressSaving other;
              other.contextData.currentStates[7] = 1;
              other.contextData.locks[7] = false;
-             return bom + cryptor::encrypt(other.toJson());
+             return bom + platform::cryptor::encrypt(other.toJson());
          }},
         {"an offered answer to an unknown state",
          altered([](progressSaving& r) { r.globalData.allCurrentChoices[6][0]["Дома"] = 999999; })},
@@ -487,13 +511,8 @@ TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
         resetStore();
         testing::TestPlatform p;
         const fs::path file = p.data.path() / "Progress.json";
-        {
-            Game g(p.services);
-            playSomeWay(g);
-            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
-        }
-        const std::string good = readBytes(file);
-        const std::string json = cryptor::decode(platform::text::stripBom(good));
+        const std::string good = savedSomeWay(p);
+        const std::string json = platform::cryptor::decode(platform::text::stripBom(good));
         progressSaving wanted;
         platform::json::fromText(json, wanted, "good");
         writeBytes(file, c.make(good, json));

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -17,7 +17,7 @@ namespace parlevo::statistic {
 namespace {
 namespace fs = std::filesystem;
 namespace json = platform::json;
-using persistence::cryptor;
+using platform::cryptor;
 using platform::DateTime;
 
 std::vector<std::string> memberNames(const std::string& text) {

@@ -14,7 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
-#include "Lines.h"
+#include "events/EventLines.h"
 #include "Numbers.h"
 #include "Run.h"
 #include "StoryChecks.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "EventLines.h"
+#include "events/EventLines.h"
 #include "platform/DateTime.h"
 
 namespace parlevo::core {

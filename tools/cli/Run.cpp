@@ -12,8 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "EventLines.h"
-#include "Lines.h"
+#include "events/EventLines.h"
 #include "Numbers.h"
 #include "PlayerModel.h"
 #include "chat/Controller_Dialog.h"
@@ -363,14 +362,14 @@ private:
     }
     static std::vector<std::string> offered(int32_t dialog) {
         std::vector<std::string> out;
-        const auto it = CsGlobals::allCurrentChoices.find(dialog);
-        if (it == CsGlobals::allCurrentChoices.end() || it->second.empty()) return out;
-        for (const auto& [text, state] : it->second.begin()->second) out.push_back(text);
+        const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+        if (!offer) return out;
+        for (const auto& [text, state] : offer->second) out.push_back(text);
         return out;
     }
     static std::optional<int32_t> anyOffered() {
         for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-            if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+            if (const CsGlobals::Offer* offer = CsGlobals::offered(dialog); offer && !offer->second.empty()) return dialog;
         return std::nullopt;
     }
     void open(int32_t dialog) {
@@ -388,8 +387,9 @@ private:
     }
     void answer(int32_t dialog, const std::string& text) {
         open(dialog);
-        const auto& byThread = CsGlobals::allCurrentChoices.at(dialog);
-        const int32_t state = byThread.begin()->second.at(text);
+        const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+        if (!offer) throw CommandFailed("dialog " + std::to_string(dialog) + " offers no answers");
+        const int32_t state = offer->second.at(text);
         game_->dialogue.tapAnswer(text);
         Event e = services_.printer.make("answer");
         services_.printer.print(e.num("dialog", dialog).str("text", text).num("state", state));
@@ -417,6 +417,8 @@ private:
             CsGlobals::backgroundPlay = boolean();
         } else if (name == "startAtLogin") {
             CsGlobals::startAtLogin = boolean();
+        } else if (name == "quietHours") {
+            CsGlobals::quietHours = boolean();
         } else if (name == "fastMode") {
             if (!game_->driver.setFastMode(boolean()))
                 throw CommandFailed("fastMode is offered once a play-through has reached an ending");

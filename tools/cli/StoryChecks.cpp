@@ -12,7 +12,7 @@
 #include "StoryTools.h"
 #include "TimeWords.h"
 #include "core/AState.h"
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "core/gameContext.h"
 #include "core/storyCheck.h"
 #include "core/thread.h"

@@ -13,7 +13,7 @@
 
 #include "TimeWords.h"
 #include "core/AState.h"
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "core/eventState.h"
 #include "core/gameContext.h"
 #include "core/stateLocking.h"
@@ -25,6 +25,7 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 #include "statistic/managerAchievements.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::cli {
 namespace fs = std::filesystem;
@@ -35,9 +36,8 @@ using core::OptionalId;
 
 namespace {
 
-constexpr const char* Participants[] = {"DEVO", "VaruR0e"};
-// Partners whose photo the conversation never opens.
-constexpr int32_t NoPhoto[] = {1, 5, 2005};
+using core::story::NoPhoto;
+using core::story::Participants;
 
 // Pictures and sounds the screens and notifications use whatever the story says.
 constexpr const char* InterfaceResources[] = {
@@ -49,23 +49,6 @@ constexpr const char* InterfaceResources[] = {
     "icons/pauseForAudioSpecial", "app_icon_small", "app_icon_large"};
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
-
-// The members the loader takes, read as the loader reads them.
-struct ContextFile {
-    std::string lang;
-    std::string playerName;
-    std::vector<OptionalId> activeThreads;
-    std::vector<core::NPC> nPCs;
-    core::storyRelease release;
-    template <class V>
-    void fields(V& v) {
-        v("Lang", lang);
-        v("PlayerName", playerName);
-        v("ActiveThreads", activeThreads);
-        v("NPCs", nPCs);
-        release.fields(v);
-    }
-};
 
 // The story as the files hold it, read without stopping at the first problem.
 struct Story {
@@ -94,11 +77,11 @@ struct Story {
             }
         };
         bool refused = false;
-        const std::string gcName = "gc_" + core::storyLanguage();
+        const std::string gcName = "gc_" + platform::storyLanguage();
         if (const auto gc = read(gcName, refused)) {
             contextFile = gc->file;
             try {
-                ContextFile f;
+                core::ContextFile f;
                 json::fromText(gc->text, f, gc->file);
                 characters = std::move(f.nPCs);
                 release = std::move(f.release);
@@ -126,7 +109,7 @@ struct Story {
         std::vector<core::ThreadFile> files;
         for (const auto& t : threads) files.push_back({t.file, &t.th});
         for (auto& f : core::checkStory(characters, files)) findings.push_back(std::move(f));
-        const std::string achName = "achievements/achievements_" + core::storyLanguage();
+        const std::string achName = "achievements/achievements_" + platform::storyLanguage();
         refused = false;
         if (const auto res = read(achName, refused)) {
             achievementsFile = res->file;
@@ -162,8 +145,8 @@ struct Story {
 // The resource a stored picture path names: the sender's name of a group picture taken off.
 std::string picturePath(std::string path, int32_t origin) {
     if (origin == driver::mainComposition::GroupChat)
-        for (const char* p : Participants)
-            if (path.starts_with(p)) return path.substr(std::string_view(p).size());
+        for (const std::string_view p : Participants)
+            if (path.starts_with(p)) return path.substr(p.size());
     return path;
 }
 
@@ -195,13 +178,13 @@ void checkContent(Story& story, const platform::FolderResources& resources) {
         if (!usedDialogs.contains(c.mId)) continue;
         if (!resources.locate("photos\\" + c.mName + "Circle"))
             story.error(story.contextFile, {}, {}, "the avatar \"photos\\" + c.mName + "Circle\" of dialog " + std::to_string(c.mId) + " does not exist");
-        if (std::find(std::begin(NoPhoto), std::end(NoPhoto), c.mId) == std::end(NoPhoto) &&
+        if (std::ranges::find(NoPhoto, c.mId) == NoPhoto.end() &&
             c.mId != driver::mainComposition::GroupChat && !resources.locate("photos\\" + c.mName))
             story.warning(story.contextFile, {}, {}, "the photo \"photos\\" + c.mName + "\" of dialog " + std::to_string(c.mId) + " does not exist");
     }
     if (usedDialogs.contains(driver::mainComposition::GroupChat))
-        for (const char* p : Participants)
-            for (const std::string& name : {std::string("photos\\") + p + "Circle", std::string("photos\\") + p})
+        for (const std::string_view p : Participants)
+            for (const std::string& name : {"photos\\" + std::string(p) + "Circle", "photos\\" + std::string(p)})
                 if (!resources.locate(name))
                     story.error(story.contextFile, {}, {}, "the group participant's picture \"" + name + "\" does not exist");
     for (const char* name : InterfaceResources)

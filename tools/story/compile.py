@@ -3,6 +3,7 @@
 
     python3 tools/story/compile.py            regenerate the shipped story files
     python3 tools/story/compile.py --check    parse and validate only, write nothing
+    python3 tools/story/compile.py --verify   validate, and fail when a shipped file is not what the script compiles to
     python3 tools/story/compile.py --stats    regenerate, then print reading time and wall-clock span
 
 Outputs (UTF-8 with a byte-order mark, two-blank indentation):
@@ -26,6 +27,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import storynames  # noqa: E402
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SCRIPT_DIR = os.path.join(HERE, "script")
 ASSETS = os.path.join(ROOT, "assets")
@@ -39,12 +42,14 @@ LANG = "Russian"
 MODULE = "parlevo"
 MIN_DATE = "0001-01-01T00:00:00"
 
-GROUP_DIALOG = 9
-PARTICIPANTS = ("DEVO", "VaruR0e")
+# The names the game itself relies on come from its header (src/core/StoryNames.h).
+NAMES = storynames.load()
+GROUP_DIALOG = NAMES["GroupChat"]
+PARTICIPANTS = NAMES["Participants"]
 GROUP_SEPARATOR = " — "
-HISTORY_STATES = (45, 46, 47)
+HISTORY_STATES = NAMES["HistoryStates"]
 NOTIFICATION_STATE = 37
-OPENING_TAIL = "Хм, хороший вопрос)"
+OPENING_TAIL = NAMES["OpeningHistoryLastLine"]
 NEWS_TAIL = "Читать далее..."
 
 # The lock table is fixed in the game; it is written into the game context for tooling.
@@ -1083,13 +1088,17 @@ def dump(obj, bom=True):
     return ("\ufeff" if bom else "") + text
 
 
+def read_exact(path):
+    """The file's text as written, or None when there is no file."""
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="utf-8", newline="") as f:
+        return f.read()
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    old = None
-    if os.path.exists(path):
-        with open(path, encoding="utf-8", newline="") as f:
-            old = f.read()
-    if old != text:
+    if read_exact(path) != text:
         with open(path, "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
         return True
@@ -1372,10 +1381,11 @@ def print_stats(model):
 
 def main(argv):
     check_only = "--check" in argv
+    verify = "--verify" in argv
     stats = "--stats" in argv
-    unknown = [a for a in argv if a not in ("--check", "--stats")]
+    unknown = [a for a in argv if a not in ("--check", "--verify", "--stats")]
     if unknown:
-        print("usage: compile.py [--check] [--stats]", file=sys.stderr)
+        print("usage: compile.py [--check | --verify] [--stats]", file=sys.stderr)
         return 2
     errors = Errors()
     released = read_released(RELEASED, errors)
@@ -1406,6 +1416,15 @@ def main(argv):
     for release, th, i in missing:
         print("warning: state %d of release %d (thread %d) is gone and no 'was %d' says where its saves go"
               % (i, release, th, i), file=sys.stderr)
+    if verify:
+        stale = [p for p, text in outputs if read_exact(p) != text]
+        if os.path.isdir(STORY_OUT):
+            stale += [os.path.join(STORY_OUT, f) for f in sorted(os.listdir(STORY_OUT))
+                      if re.fullmatch(r"\d\d_.*\.json", f) and f not in story_files]
+        for p in stale:
+            print("%s: error: not what the script compiles to; run tools/story/compile.py"
+                  % os.path.relpath(p, ROOT), file=sys.stderr)
+        return 1 if stale else 0
     if not check_only:
         changed = [p for p, text in outputs if write(p, text)]
         if os.path.isdir(STORY_OUT):

@@ -1,4 +1,4 @@
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/Text.h"
 
-using parlevo::persistence::cryptor;
+using parlevo::platform::cryptor;
 namespace platform = parlevo::platform;
 
 namespace {

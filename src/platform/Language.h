@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace parlevo::core {
+namespace parlevo::platform {
 
 // The language of the story resources ("gc_" + language, "achievements/achievements_" + language).
 inline const std::string& storyLanguage() {
@@ -9,4 +9,4 @@ inline const std::string& storyLanguage() {
     return lang;
 }
 
-}  // namespace parlevo::core
+}  // namespace parlevo::platform

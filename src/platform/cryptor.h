@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace parlevo::persistence {
+namespace parlevo::platform {
 
 class cryptor {
 public:
@@ -39,4 +39,4 @@ public:
     static bool IsBase64String(std::string_view s);
 };
 
-}  // namespace parlevo::persistence
+}  // namespace parlevo::platform

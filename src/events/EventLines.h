@@ -1,6 +1,7 @@
 #pragma once
 // The JSON lines of what happens in a game: one object per line with "at" (local time) and "event".
-// parlevo-cli run prints them for its scripted sessions and the window prints them with --events.
+// parlevo-cli run prints them for its scripted sessions and the window prints them with --events;
+// both front ends take them from here. The names stay in parlevo::cli, the namespace of the lines.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +23,16 @@ class mainComposition;
 }
 
 namespace parlevo::cli {
+
+// An answer map as {"text":state,...}, in the map's order.
+inline void writeAnswers(platform::json::LineWriter& w, const std::map<std::string, int32_t>& answers) {
+    w.startObject();
+    for (const auto& [text, state] : answers) {
+        w.key(text);
+        w.integer(state);
+    }
+    w.endObject();
+}
 
 // One output line: {"at":...,"event":...,...}.
 class Event {

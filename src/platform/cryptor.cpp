@@ -1,4 +1,4 @@
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 
 #include <array>
 
@@ -10,8 +10,8 @@
 #error "PARLEVO_CIPHER_SALT (20 hex digits) must be defined by the build"
 #endif
 
-namespace parlevo::persistence {
-namespace crypto = platform::crypto;
+namespace parlevo::platform {
+
 namespace {
 
 constexpr int hexValue(char c) {
@@ -127,4 +127,4 @@ bool cryptor::IsBase64String(std::string_view s) {
     return padding <= 3 && s.find_first_not_of('=', letters) == std::string_view::npos;
 }
 
-}  // namespace parlevo::persistence
+}  // namespace parlevo::platform

@@ -1,6 +1,6 @@
-#include "chat/templateName.h"
+#include "settings/templateName.h"
 
-namespace parlevo::chat {
+namespace parlevo::settings {
 
 std::string_view modeName(driver::CsGlobals::Mode mode) {
     switch (mode) {
@@ -17,4 +17,4 @@ std::string templateName(std::string_view stem, driver::CsGlobals::Mode mode) {
     return name;
 }
 
-}  // namespace parlevo::chat
+}  // namespace parlevo::settings
