@@ -106,7 +106,7 @@ void Controller_Dialog::load(int32_t id_dialog) {
         status = typing;
     } else {
         const auto seen = CsGlobals::lastSeen.find(id_dialog);
-        status = driver::mainComposition::partnerStatus(platform::now(), seen == CsGlobals::lastSeen.end() ? platform::DateTime() : seen->second,
+        status = CsGlobals::partnerStatus(platform::now(), seen == CsGlobals::lastSeen.end() ? platform::DateTime() : seen->second,
                                id_dialog);
     }
 

@@ -8,7 +8,6 @@
 #include "chat/PictureViewers.h"
 #include "chat/calculateLines.h"
 #include "chat/templateName.h"
-#include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -474,7 +473,7 @@ void InitDialogue::addGroupVoice(const driver::StoredMessage& m, int32_t id_dial
     b.avatar = "photos\\" + m.sender + "Circle";
     b.avatarPhoto = "photos\\" + m.sender;
     platform::Log::debug("name" + m.sender);
-    b.senderLine = driver::mainComposition::colorizeLine(m.sender);
+    b.senderLine = driver::colorizeLine(m.sender);
     b.time = getTime(messageTime(id_dialog, id_message));
     platform::Log::debug(m.path);
     setClip(b, m.resource);

@@ -9,7 +9,6 @@
 #include "chat/calculateLines.h"
 #include "chat/templateName.h"
 #include "driver/StoredMessage.h"
-#include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"

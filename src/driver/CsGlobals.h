@@ -12,6 +12,7 @@
 #include "core/Pace.h"
 #include "core/eventState.h"
 #include "driver/StoreListener.h"
+#include "persistence/StoreDefaults.h"
 #include "platform/DateTime.h"
 #include "platform/ScreenMetrics.h"
 #include "core/StoryNames.h"
@@ -40,6 +41,10 @@ public:
     static std::string_view dayName(int dayOfWeek);
     // "вс" .. "сб" for 0..6; throws std::out_of_range otherwise.
     static std::string_view shortDayName(int dayOfWeek);
+    // The header line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ..."); the
+    // group chat counts who is online.
+    static std::string partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
+    static std::string groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime);
 
     // The last line of the opening history in dialog 1; delivery never sends it a second time.
     static constexpr std::string_view OpeningHistoryLastLine = core::story::OpeningHistoryLastLine;
@@ -90,8 +95,8 @@ public:
     // in the quiet hours; their notifications are still updated.
     static inline bool quietHours = true;
     // The quiet hours in minutes after local midnight; a start later than the end runs over midnight.
-    static constexpr int32_t QuietFromDefault = 23 * 60;
-    static constexpr int32_t QuietUntilDefault = 8 * 60;
+    static constexpr int32_t QuietFromDefault = persistence::QuietFromDefault;
+    static constexpr int32_t QuietUntilDefault = persistence::QuietUntilDefault;
     static inline int32_t quietFrom = QuietFromDefault;
     static inline int32_t quietUntil = QuietUntilDefault;
     // Some play-through has reached an ending; the settings then offer the fast mode.

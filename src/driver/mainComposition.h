@@ -20,6 +20,7 @@
 #include "core/eventState.h"
 #include "core/gameContext.h"
 #include "driver/ScheduleEntry.h"
+#include "driver/StoredMessage.h"
 #include "driver/TypingInfo.h"
 #include "platform/DateTime.h"
 #include "platform/FrameSteps.h"
@@ -68,7 +69,7 @@ public:
     static constexpr int32_t EndGameDialog = 15;
 
     // The clip played when a message arrives.
-    static constexpr std::string_view MessageSound = "sounds/message";
+    static constexpr std::string_view MessageSound = driver::MessageSound;
 
     // Registers itself on the canvas as its driver and, when a frame loop is installed, its
     // per-frame work on that loop. Nothing is loaded until start().
@@ -183,12 +184,6 @@ public:
     // asked, the dialog moved to the top; the send sound as the settings say. False, and nothing
     // changes, when the dialog does not offer that answer.
     static bool storeAnswer(int32_t dialog, const std::string& answer);
-    // Colours the participant's name at the start of a group line.
-    static std::string colorizeLine(const std::string& line);
-    // The header line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ..."); the
-    // group chat counts who is online.
-    static std::string partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
-    static std::string groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime);
     static bool isFullScreen(const core::eventState& ev);
     // The picture resource of a full-screen path and whether it grows while fading in.
     static std::pair<std::string, bool> fullScreenResource(std::string_view path);

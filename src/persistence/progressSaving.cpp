@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace files = platform::files;
 namespace json = platform::json;
 namespace text = platform::text;
-using driver::CsGlobals;
 using platform::Log;
 
 namespace {
@@ -121,58 +120,13 @@ void progressSaving::saveCore(core::gameContext& context) {
 
 namespace {
 
-// The store's collections beside their places in the record, listed once for copying and lending.
-template <class F>
-void eachCollection(globalData& g, F&& f) {
-    f(g.states, CsGlobals::states);
-    f(g.processedThreads, CsGlobals::processedThreads);
-    f(g.allDialogs, CsGlobals::allDialogs);
-    f(g.allMessage, CsGlobals::allMessage);
-    f(g.allTime, CsGlobals::allTime);
-    f(g.allCurrentChoices, CsGlobals::allCurrentChoices);
-    f(g.answer, CsGlobals::answer);
-    f(g.unreadMessage, CsGlobals::unreadMessage);
-    f(g.lastSeen, CsGlobals::lastSeen);
-    f(g.delays, CsGlobals::delays);
-}
-
-// A fresh record of the store with every value but the collections.
-void keepStoreValues(globalData& g) {
-    g = persistence::globalData();
-    // A restored game opens on the dialog list.
-    g.currentDialog = -1;
-    // The characters come from the story at every start.
-    g.names = {};
-    g.speedTyping = CsGlobals::speedTyping;
-    g.pushNotification = CsGlobals::pushNotification;
-    g.vibrationNotification = CsGlobals::vibrationNotification;
-    g.soundNotification = CsGlobals::soundNotification;
-    g.mode = CsGlobals::mode;
-    g.TwoWeeksPast = CsGlobals::TwoWeeksPast;
-    const platform::PlatformSettings& ps = CsGlobals::platformSettings;
-    g.FontSizeText = ps.FontSizeText;
-    g.FontSizeNavigationBar = ps.FontSizeNavigationBar;
-    g.FontSizeForTime = ps.FontSizeForTime;
-    g.HeightStatusBar = ps.HeightStatusBar;
-    g.HeightTopPanel = ps.HeightTopPanel;
-    g.HeightBottomPanel = ps.HeightBottomPanel;
-    g.FontCoefficient = CsGlobals::FontCoefficient;
-    g.HeightStatuBarImage = ps.HeightStatuBarImage;
-    g.endGame = CsGlobals::endGame;
-    g.backgroundPlay = CsGlobals::backgroundPlay;
-    g.startAtLogin = CsGlobals::startAtLogin;
-    g.quietHours = CsGlobals::quietHours;
-    g.quietFrom = CsGlobals::quietFrom;
-    g.quietUntil = CsGlobals::quietUntil;
-    g.endingReached = CsGlobals::endingReached;
-    g.fastMode = CsGlobals::fastMode;
-}
-
 // While it lives, the record holds the queue's events and the store's collections themselves, so a
 // save writes them without copying; they go back when it ends, also when writing fails.
 class Loan {
 public:
-    Loan(progressSaving& record, core::eventQueue& queue) : record_(record), queue_(queue) { exchange(); }
+    Loan(progressSaving& record, StoreAccess& store, core::eventQueue& queue) : record_(record), store_(store), queue_(queue) {
+        exchange();
+    }
     ~Loan() { exchange(); }
     Loan(const Loan&) = delete;
     Loan& operator=(const Loan&) = delete;
@@ -180,20 +134,21 @@ public:
 private:
     void exchange() {
         std::swap(record_.events.Queue(), queue_.Queue());
-        eachCollection(record_.globalData, [](auto& kept, auto& store) { std::swap(kept, store); });
+        store_.swapCollections(record_.globalData);
     }
     progressSaving& record_;
+    StoreAccess& store_;
     core::eventQueue& queue_;
 };
 
 }  // namespace
 
-void progressSaving::saveCsGlobals() {
-    keepStoreValues(globalData);
-    eachCollection(globalData, [](auto& kept, const auto& store) { kept = store; });
+void progressSaving::saveStore(const StoreAccess& store) {
+    store.keepValues(globalData);
+    store.copyCollections(globalData);
 }
 
-void progressSaving::saveTypingInfo(const driver::TypingInfo& typinginfo) { typingInfo = typinginfo; }
+void progressSaving::saveTypingInfo(const TypingInfo& typinginfo) { typingInfo = typinginfo; }
 
 void progressSaving::saveSL(core::stateLocking& inputSL) {
     inputSL.deleteDublicate();
@@ -202,13 +157,13 @@ void progressSaving::saveSL(core::stateLocking& inputSL) {
 
 void progressSaving::saveQueue(const core::eventQueue& queue) { events = queue; }
 
-void progressSaving::saveSchedule(const std::vector<driver::ScheduleEntry>& entries) { schedule = entries; }
+void progressSaving::saveSchedule(const std::vector<ScheduleEntry>& entries) { schedule = entries; }
 
-void progressSaving::save(core::eventQueue& queue, core::gameContext& context, driver::TypingInfo& typinginfo,
-                          std::string fileName, const std::vector<driver::ScheduleEntry>& entries) {
+void progressSaving::save(StoreAccess& store, core::eventQueue& queue, core::gameContext& context,
+                          TypingInfo& typinginfo, std::string fileName, const std::vector<ScheduleEntry>& entries) {
     events = core::eventQueue();
     saveCore(context);
-    keepStoreValues(globalData);
+    store.keepValues(globalData);
     saveTypingInfo(typinginfo);
     saveSchedule(entries);
     saveSL(context.SL());
@@ -217,7 +172,7 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
     // The text is encrypted where the writer made it, as toJson would give it.
     json::Writer writer;
     {
-        const Loan loan(*this, queue);
+        const Loan loan(*this, store, queue);
         json::write(writer, *this);
     }
     const std::string sealed = platform::cryptor::encrypt(writer.view());
@@ -225,53 +180,8 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
     Log::info("Progress saved!");
 }
 
-void progressSaving::loadCsGlobals(const persistence::globalData& obj) { loadCsGlobals(persistence::globalData(obj)); }
-
-void progressSaving::loadCsGlobals(persistence::globalData&& obj) {
-    CsGlobals::states = std::move(obj.states);
-    CsGlobals::processedThreads = std::move(obj.processedThreads);
-    CsGlobals::allDialogs = std::move(obj.allDialogs);
-    CsGlobals::allMessage = std::move(obj.allMessage);
-    CsGlobals::allTime = std::move(obj.allTime);
-    CsGlobals::allCurrentChoices = std::move(obj.allCurrentChoices);
-    CsGlobals::answer = std::move(obj.answer);
-    CsGlobals::unreadMessage = std::move(obj.unreadMessage);
-    CsGlobals::currentDialog = obj.currentDialog;
-    CsGlobals::lastSeen = std::move(obj.lastSeen);
-    CsGlobals::speedTyping = obj.speedTyping;
-    CsGlobals::pushNotification = obj.pushNotification;
-    CsGlobals::vibrationNotification = obj.vibrationNotification;
-    CsGlobals::soundNotification = obj.soundNotification;
-    CsGlobals::mode = obj.mode;
-    CsGlobals::TwoWeeksPast = obj.TwoWeeksPast;
-    platform::PlatformSettings ps;
-    ps.FontSizeText = obj.FontSizeText;
-    ps.FontSizeNavigationBar = obj.FontSizeNavigationBar;
-    ps.FontSizeForTime = obj.FontSizeForTime;
-    ps.HeightStatusBar = obj.HeightStatusBar;
-    ps.HeightTopPanel = obj.HeightTopPanel;
-    ps.HeightBottomPanel = obj.HeightBottomPanel;
-    ps.HeightStatuBarImage = obj.HeightStatuBarImage;
-    CsGlobals::platformSettings = ps;
-    CsGlobals::FontCoefficient = obj.FontCoefficient;
-    CsGlobals::delays = std::move(obj.delays);
-    CsGlobals::endGame = obj.endGame;
-    CsGlobals::backgroundPlay = obj.backgroundPlay;
-    CsGlobals::startAtLogin = obj.startAtLogin;
-    CsGlobals::quietHours = obj.quietHours;
-    // A time of day outside the day keeps the default.
-    const auto minuteOfDay = [](int32_t m, int32_t fallback) { return m >= 0 && m < 24 * 60 ? m : fallback; };
-    CsGlobals::quietFrom = minuteOfDay(obj.quietFrom, CsGlobals::QuietFromDefault);
-    CsGlobals::quietUntil = minuteOfDay(obj.quietUntil, CsGlobals::QuietUntilDefault);
-    // A game that ended before the flag was saved has reached an ending too; and the fast mode is
-    // only ever on after one.
-    CsGlobals::endingReached = obj.endingReached || obj.endGame;
-    CsGlobals::fastMode = obj.fastMode && CsGlobals::endingReached;
-    CsGlobals::storeListeners.storeReset();
-}
-
-bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, driver::TypingInfo& typing,
-                          std::string_view, const std::vector<driver::ScheduleEntry>&) {
+bool progressSaving::load(StoreAccess& store, core::eventQueue& queue, core::gameContext& context,
+                          TypingInfo& typing, std::string_view, const std::vector<ScheduleEntry>&) {
     const fs::path folder = dataFolder();
     Log::debug("Прогресс читается из папки данных");
     Log::debug("Папка данных: " + folder.string());
@@ -346,8 +256,7 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
         th.setCurrentState(state ? core::OptionalId(static_cast<uint32_t>(*state)) : core::OptionalId());
         th.MLock(stored.contextData.locks.at(id));
     }
-    for (const core::NPC& npc : context.NPCs()) CsGlobals::names.push_back(npc);
-    loadCsGlobals(std::move(stored.globalData));
+    store.restore(std::move(stored.globalData), context.NPCs());
     typing = std::move(stored.typingInfo);
     Log::info("Progress loaded!");
     return true;

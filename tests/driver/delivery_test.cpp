@@ -314,7 +314,7 @@ TEST_F(DeliveryTest, ColorizeLineColoursOnlyAParticipantsName) {
         {"Кто-то ещё", "Кто-то ещё"},
         {"DEV", "DEV"},
     };
-    for (const auto& [line, coloured] : cases) EXPECT_EQ(mainComposition::colorizeLine(line), coloured) << line;
+    for (const auto& [line, coloured] : cases) EXPECT_EQ(colorizeLine(line), coloured) << line;
 }
 
 TEST_F(DeliveryTest, PanelMarkerShowsUnreadSumOrAchievementMark) {
@@ -341,6 +341,27 @@ TEST_F(DeliveryTest, PanelMarkerShowsUnreadSumOrAchievementMark) {
         CsGlobals::mode = c.mode;
         EXPECT_EQ(mainComposition::computeMarker(c.achievements), c.expected);
     }
+}
+
+// The driver tells the screens through the canvas; a conversation screen made later takes over its
+// role, and only the screen that holds the role draws. Once it goes, nobody draws.
+TEST_F(DeliveryTest, OnlyTheConversationScreenTheCanvasHoldsHearsOfADeliveredMessage) {
+    existingDialog(3, now());
+    game->dialog.load(3);
+    const size_t firstDrawn = game->bubbles.content.size();
+    const std::string firstStatus = game->dialog.status;
+    {
+        chat::InitDialogue bubbles{game->canvas};
+        chat::Controller_Dialog dialog{game->canvas, bubbles};
+        mc().AddMessage(3, "Привет", now());
+        EXPECT_EQ(bubbles.content.size(), 1u);
+        EXPECT_EQ(dialog.status, "В сети");
+        EXPECT_EQ(game->bubbles.content.size(), firstDrawn);
+        EXPECT_EQ(game->dialog.status, firstStatus);
+    }
+    mc().AddMessage(3, "Ты тут?", now());
+    EXPECT_EQ(game->bubbles.content.size(), firstDrawn);
+    EXPECT_EQ(CsGlobals::allMessage[3].size(), 3u);  // stored all the same
 }
 
 }  // namespace

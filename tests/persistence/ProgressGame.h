@@ -3,10 +3,14 @@
 #include "core/eventQueue.h"
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
-#include "driver/TypingInfo.h"
+#include "driver/StoreRecord.h"
+#include "persistence/TypingInfo.h"
 #include "scene/Canvas.h"
 
 namespace parlevo::persistence {
+
+// The driver's store, lent to every save and load here.
+inline driver::StoreRecord store;
 
 // The store back at the start of a story, the font factor and layout metrics included.
 inline void resetStore() {
@@ -26,7 +30,7 @@ struct Game {
     scene::Canvas canvas;
     core::gameContext gc;
     core::eventQueue events;
-    driver::TypingInfo typing;
+    TypingInfo typing;
 };
 
 }  // namespace parlevo::persistence

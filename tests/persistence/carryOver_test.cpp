@@ -98,7 +98,7 @@ protected:
         {
             Game g(p.services);
             playToTheSecondChoice(g);
-            progressSaving().save(g.events, g.gc, g.typing, "Progress", {});
+            progressSaving().save(store, g.events, g.gc, g.typing, "Progress", {});
             read = CsGlobals::allMessage;
             readTimes = CsGlobals::allTime;
             saved = *platform::files::read(progressSaving::fileFor("Progress"));
@@ -107,7 +107,7 @@ protected:
         resources = std::make_unique<platform::FolderResources>(changed.write(folder.path() / "assets"));
         p.services.resources = resources.get();
         game = std::make_unique<Game>(p.services);
-        ASSERT_TRUE(progressSaving().load(game->events, game->gc, game->typing));
+        ASSERT_TRUE(progressSaving().load(store, game->events, game->gc, game->typing));
     }
     core::thread& thread(size_t i) { return game->gc.Threads()[i]; }
     // The answers of the choice the next navigation pass queues.
@@ -220,7 +220,7 @@ TEST_F(CarryOver, AFirstStartWithALaterReleaseMovesNothing) {
     std::vector<int32_t> keys;
     for (const auto& [key, a] : g.gc.Stat().Ma().Achievements()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<int32_t>{37, 101}));
-    EXPECT_FALSE(progressSaving().load(g.events, g.gc, g.typing));
+    EXPECT_FALSE(progressSaving().load(store, g.events, g.gc, g.typing));
 }
 
 TEST_F(CarryOver, TheSameStoryCarriesNothingOver) {

@@ -33,10 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using driver::CsGlobals;
-using driver::ScheduleEntry;
-using driver::TypingInfo;
 using platform::DateTime;
 using platform::Log;
+
 
 std::string readBytes(const fs::path& p) { return parlevo::platform::files::read(p).value_or(std::string()); }
 
@@ -156,7 +155,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
         Game g(p.services);
         playSomeWay(g);
         progressSaving saver;
-        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         firstJson = storedJson();
         queueText = platform::json::toText(g.events);
         locksText = platform::json::toText(g.gc.SL());
@@ -177,7 +176,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     Game fresh(p.services);
     ASSERT_NE(positions(fresh.gc), saved);
     progressSaving loader;
-    ASSERT_TRUE(loader.load(fresh.events, fresh.gc, fresh.typing, "Progress", {}));
+    ASSERT_TRUE(loader.load(store, fresh.events, fresh.gc, fresh.typing, "Progress", {}));
     EXPECT_TRUE(log.contains("Progress.json найден!"));
     EXPECT_TRUE(log.contains("Progress loaded!"));
 
@@ -221,14 +220,14 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_EQ(CsGlobals::names, twice);
 
     progressSaving again;
-    again.save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+    again.save(store, fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
     EXPECT_EQ(storedJson(), firstJson);
 }
 
 TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeOfTheSchedule) {
     Game g(p.services);
     playSomeWay(g);
-    progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+    progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
 
     const std::string bytes = readBytes(p.data.path() / "Progress.json");
     ASSERT_TRUE(bytes.starts_with(platform::text::Bom));
@@ -267,7 +266,7 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         Game g(p.services);
         playSomeWay(g);
         progressSaving saver;
-        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         json = storedJson();
         saved = positions(g.gc);
     }
@@ -288,7 +287,7 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         writeBytes(p.data.path() / "Progress.json", c.bytes);
         resetStore();
         Game fresh(p.services);
-        EXPECT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(positions(fresh.gc), saved);
         EXPECT_EQ(fresh.events.Queue().size(), 2u);
         EXPECT_EQ(CsGlobals::allMessage, messages);
@@ -305,7 +304,7 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
     {
         Game g(p.services);
         playSomeWay(g);
-        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         json = storedJson();
     }
     const auto without = [&](std::string text, std::initializer_list<const char*> members) {
@@ -353,7 +352,7 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
         CsGlobals::quietUntil = 0;
         CsGlobals::fastMode = true;
         Game fresh(p.services);
-        ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
         EXPECT_EQ(CsGlobals::endingReached, c.endingReached);
         EXPECT_EQ(CsGlobals::fastMode, c.fastMode);
@@ -375,7 +374,7 @@ TEST_F(ProgressFile, WithoutAFileTheGameStartsFromTheStoryAndStaleTemporariesGo)
     Game g(p.services);
     const auto before = positions(g.gc);
     platform::LogCapture log;
-    EXPECT_FALSE(progressSaving().load(g.events, g.gc, g.typing));
+    EXPECT_FALSE(progressSaving().load(store, g.events, g.gc, g.typing));
     EXPECT_EQ(positions(g.gc), before);
     EXPECT_TRUE(g.events.isEmpty());
     EXPECT_EQ(CsGlobals::names, g.gc.NPCs());
@@ -397,7 +396,7 @@ std::function<std::string(const std::string&, const std::string&)> altered(std::
 std::string savedSomeWay(testing::TestPlatform& p) {
     Game g(p.services);
     playSomeWay(g);
-    progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+    progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
     return readBytes(p.data.path() / "Progress.json");
 }
 
@@ -456,7 +455,7 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         const auto before = positions(fresh.gc);
         const auto locksBefore = platform::json::toText(fresh.gc.SL());
         platform::LogCapture log;
-        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_FALSE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
 
         EXPECT_EQ(positions(fresh.gc), before);
         EXPECT_EQ(platform::json::toText(fresh.gc.SL()), locksBefore);
@@ -520,7 +519,7 @@ TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
         resetStore();
         Game fresh(p.services);
         platform::LogCapture log;
-        ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         for (const auto& th : fresh.gc.Threads())
             if (th.MCurrentState() || !th.MLock()) EXPECT_NE(th.state(th.MCurrentState()), nullptr) << *th.MID();
         const auto fits = [&](int32_t th, int32_t state) {
@@ -555,7 +554,7 @@ TEST(progressSavingUnreadable, ASpecialFileIsSetAsideWithoutWaitingAndTheNextSav
         Game fresh(p.services);
         const auto before = positions(fresh.gc);
         platform::LogCapture log;
-        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_FALSE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(positions(fresh.gc), before);
         EXPECT_TRUE(fresh.events.isEmpty());
         EXPECT_TRUE(CsGlobals::allMessage.empty());
@@ -567,7 +566,7 @@ TEST(progressSavingUnreadable, ASpecialFileIsSetAsideWithoutWaitingAndTheNextSav
         EXPECT_TRUE(log.contains((p.data.path() / entries[0]).string()));
 
         playSomeWay(fresh);
-        progressSaving().save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+        progressSaving().save(store, fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     }
     resetStore();
@@ -578,12 +577,12 @@ TEST_F(ProgressFile, AThreadMarkedInDeliveryWithNothingInFlightIsReleased) {
         Game g(p.services);
         playSomeWay(g);
         CsGlobals::processedThreads = {2, 1};
-        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
     }
     resetStore();
     Game fresh(p.services);
     platform::LogCapture log;
-    ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+    ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
     EXPECT_EQ(CsGlobals::processedThreads, std::vector<int32_t>{1});
     EXPECT_TRUE(log.contains("marks thread 2 as in delivery without an event in flight"));
     EXPECT_EQ(CsGlobals::allMessage[1].size(), 2u);
@@ -643,7 +642,7 @@ size_t countOfLoadedStatistics(const statistic::statistic& st) {
                 CsGlobals::allTime[1] = std::vector<DateTime>(KillLines, at);
                 CsGlobals::unreadMessage[1] = static_cast<int32_t>(progressCount);
                 g.typing.typingState[1] = std::to_string(progressCount);
-                saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+                saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
                 report('p');
             }
             skipProgress = false;
@@ -682,7 +681,7 @@ TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewFiles) {
                         [](const std::string& e) { return e != "Progress.json" && e != "statistic.json"; }))
             ++killedWhileWriting;
         resetStore();
-        const bool loaded = progressSaving().load(g.events, g.gc, g.typing);
+        const bool loaded = progressSaving().load(store, g.events, g.gc, g.typing);
         g.gc.Stat().Track({});
         g.gc.Stat().loadStatistic();
         for (const auto& e : folderEntries(folder))

@@ -252,7 +252,13 @@ def parse_characters(path, errors):
             if len(rest) != 3 or rest[1] not in ("photo", "nophoto") or not rest[0]:
                 errors.add(where(path, n), "npc line needs: ID | name | photo or nophoto | look")
                 continue
-            chars.append(Character(cid, rest[0], rest[1] == "photo", rest[2], True, n))
+            has_photo = rest[1] == "photo"
+            # The conversation opens no photo for the game's NoPhoto dialogs, and one for every other.
+            if has_photo == (cid in NAMES["NoPhoto"]):
+                errors.add(where(path, n), "the game opens %s photo for dialog %d (NoPhoto in src/core/StoryNames.h); "
+                                           "mark it %s" % ("no" if has_photo else "a", cid,
+                                                           "nophoto" if has_photo else "photo"))
+            chars.append(Character(cid, rest[0], has_photo, rest[2], True, n))
         else:
             if len(rest) != 2 or not rest[0]:
                 errors.add(where(path, n), "participant line needs: ID | name | look")
