@@ -32,7 +32,7 @@ void ButtonOnPanelListOfDialogs::show(bool main, bool settings, bool achievement
     settingsShown = settings;
     achievementsShown = achievements;
     CsGlobals::currentDialog = current;
-    ++revision;
+    changed.announce();
 }
 
 void ButtonOnPanelListOfDialogs::refreshMarkers() {

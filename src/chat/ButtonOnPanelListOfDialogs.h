@@ -5,6 +5,8 @@
 #include <functional>
 #include "scene/ScreenEvents.h"
 
+#include "platform/Changed.h"
+
 namespace parlevo::scene {
 class Canvas;
 }
@@ -38,8 +40,8 @@ public:
     bool mainShown = true;
     bool settingsShown = false;
     bool achievementsShown = false;
-    // Grows whenever what is shown changes.
-    uint64_t revision = 0;
+    // Announces whenever what is shown changes.
+    platform::Changed changed;
 
 private:
     void show(bool main, bool settings, bool achievements, int32_t current);

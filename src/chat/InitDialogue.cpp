@@ -139,7 +139,7 @@ float InitDialogue::viewWidth() const { return static_cast<float>(screenWidth); 
 
 void InitDialogue::place(Bubble b) {
     contentChanges.insert(content.size(), 1, [&] { content.push_back(std::move(b)); });
-    ++revision;
+    changed.announce();
 }
 
 std::string InitDialogue::getTime(platform::DateTime dateTime) {
@@ -502,13 +502,13 @@ void InitDialogue::openInBrowser(const std::string& address) {
 void InitDialogue::clear() {
     if (content.empty()) return;
     contentChanges.erase(0, content.size(), [this] { content.clear(); });
-    ++revision;
+    changed.announce();
 }
 
 void InitDialogue::trim(size_t keep) {
     if (content.size() <= keep) return;
     contentChanges.erase(keep, content.size() - keep, [&] { content.resize(keep); });
-    ++revision;
+    changed.announce();
 }
 
 void InitDialogue::tapBubble(size_t index) {

@@ -152,7 +152,7 @@ void InitListOfDialog::loadList() {
         next.push_back(std::move(row));
     }
     rowChanges.assign(rows, std::move(next));
-    ++revision;
+    changed.announce();
 }
 
 std::string InitListOfDialog::previewText(int32_t origin) const {
@@ -231,7 +231,7 @@ void InitListOfDialog::setRowPreview(int32_t position, const std::string& text) 
     if (position < 0 || static_cast<size_t>(position) >= rows.size()) return;
     rows[static_cast<size_t>(position)].preview = shownText(text);
     rowChanges.changedRows(static_cast<size_t>(position), 1);
-    ++revision;
+    changed.announce();
 }
 
 }  // namespace parlevo::chat

@@ -20,7 +20,6 @@ ImageFullScreen& PictureViewers::open(const std::string& path, int32_t strip) {
     auto viewer = std::make_unique<ImageFullScreen>(*this, path, screenWidth, screenHeight, strip);
     ImageFullScreen& opened = *viewer;
     changes.insert(viewers.size(), 1, [this, &viewer] { viewers.push_back(std::move(viewer)); });
-    ++revision;
     return opened;
 }
 
@@ -41,8 +40,7 @@ void PictureViewers::close(const ImageFullScreen& viewer) {
     for (size_t i = 0; i < viewers.size(); ++i) {
         if (viewers[i].get() != &viewer) continue;
         changes.erase(i, 1, [this, i] { viewers.erase(viewers.begin() + static_cast<std::ptrdiff_t>(i)); });
-        ++revision;
-        return;
+            return;
     }
 }
 
@@ -50,8 +48,7 @@ void PictureViewers::viewerChanged(const ImageFullScreen& viewer) {
     for (size_t i = 0; i < viewers.size(); ++i) {
         if (viewers[i].get() != &viewer) continue;
         changes.changedRows(i, 1);
-        ++revision;
-        return;
+            return;
     }
 }
 

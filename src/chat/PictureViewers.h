@@ -43,8 +43,6 @@ public:
     // Screen size, pixels.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;
-    // Grows whenever a viewer opens, closes or changes.
-    uint64_t revision = 0;
 
 private:
     friend class ImageFullScreen;

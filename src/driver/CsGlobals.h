@@ -13,6 +13,7 @@
 #include "core/eventState.h"
 #include "driver/StoreListener.h"
 #include "persistence/StoreDefaults.h"
+#include "platform/Changed.h"
 #include "platform/DateTime.h"
 #include "platform/ScreenMetrics.h"
 #include "core/StoryNames.h"
@@ -75,14 +76,16 @@ public:
     static inline std::map<int32_t, int32_t> answer;
     // Per dialog: unread partner messages.
     static inline std::map<int32_t, int32_t> unreadMessage;
-    // The open conversation's dialog, or -1 dialog list, -2 settings, -3 achievements.
-    static inline int32_t currentDialog = -1;
+    // The open conversation's dialog, or -1 dialog list, -2 settings, -3 achievements; the screen in
+    // front, announced to whoever draws it.
+    static inline platform::Watched<int32_t> currentDialog{-1};
     // Per dialog: the partner's last-seen time; online until 5 minutes after it.
     static inline std::map<int32_t, platform::DateTime> lastSeen;
     // The story characters, copied from the game context at start-up.
     static inline std::vector<core::NPC> names;
-    // The player's typing speed; the engine's own record, which it reads.
-    static inline float& speedTyping = core::pace().typingSpeed;
+    // The player's typing speed; the engine's own record, which it reads, and which announces a change
+    // to whoever shows it.
+    static inline platform::Watched<float>& speedTyping = core::pace().typingSpeed;
     static inline bool pushNotification = true;
     static inline bool vibrationNotification = true;
     static inline bool soundNotification = false;

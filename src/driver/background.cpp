@@ -90,7 +90,7 @@ void mainComposition::onBackground() {
     inBackground_ = true;
     // Out of sight the player looks at no dialog: what arrives counts as unread. The return opens
     // the dialog that was open.
-    backgroundDialog_ = CsGlobals::currentDialog >= 0 ? CsGlobals::currentDialog : -1;
+    backgroundDialog_ = CsGlobals::currentDialog >= 0 ? CsGlobals::currentDialog.get() : -1;
     if (backgroundDialog_ >= 0) CsGlobals::currentDialog = -1;
     Log::debug("IN THE TRAY");
     if (context) context->addMinimization();

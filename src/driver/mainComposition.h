@@ -22,6 +22,7 @@
 #include "driver/ScheduleEntry.h"
 #include "driver/StoredMessage.h"
 #include "driver/TypingInfo.h"
+#include "platform/Changed.h"
 #include "platform/DateTime.h"
 #include "platform/FrameSteps.h"
 #include "platform/Services.h"
@@ -231,9 +232,9 @@ public:
     // The notifications planned at the last pause.
     std::vector<ScheduleEntry> schedule;
     // What the panel markers show, as last refreshed.
-    PanelMarker panelMarker;
+    platform::Watched<PanelMarker> panelMarker;
     // Opacity (0..255) of the new-achievement indicator in the dialog list.
-    double starOpacity = 0;
+    platform::Watched<double> starOpacity{0.0};
     // Start-up runs startQuest itself, as on a phone; the desktop app clears it and lets the first
     // focus do it.
     bool isMobilePlatform = true;
