@@ -98,6 +98,13 @@ std::map<std::string, std::string> anchoredLines() {
     return lines;
 }
 
+// Minutes from the last "HH:MM" of the local day to the local time at.
+int minutesLate(DateTime at, const std::string& hhmm) {
+    const int want = std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
+    const auto l = at.local();
+    return ((l.hour * 60 + l.minute - want) % 1440 + 1440) % 1440;
+}
+
 TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTimesOfDayInPlace) {
     parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
     Endings endings;
@@ -151,11 +158,8 @@ TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTim
                 }
                 previous = at;
                 if (const auto it = anchored.find(e.text); it != anchored.end()) {
-                    const int want = std::stoi(it->second.substr(0, 2)) * 60 + std::stoi(it->second.substr(3, 2));
-                    const auto l = at->local();
-                    const int late = ((l.hour * 60 + l.minute - want) % 1440 + 1440) % 1440;
-                    EXPECT_LE(late, 20) << start << " seed " << seed << ": \"" << e.text << "\" due at " << it->second
-                                        << " came at " << at->toIso();
+                    EXPECT_LE(minutesLate(*at, it->second), 20) << start << " seed " << seed << ": \"" << e.text
+                                                                << "\" due at " << it->second << " came at " << at->toIso();
                     anchorsSeen.insert(e.text);
                 }
             }
@@ -169,6 +173,78 @@ TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTim
         EXPECT_GE(anchorsSeen.size(), anchored.size() / 2) << start;
     }
     EXPECT_EQ(reached, all);
+}
+
+// Players as they are: asleep from midnight to eight, at work from nine to seven on working days,
+// answering minutes late, leaving the group chat or the hidden number alone. From every start such a
+// player reaches an ending within four days, loses no choice to another thread and hears no line
+// naming a time of day at another hour; between them they reach every ending. Those who answer at
+// once also have a choice on offer in every three hours of their waking day. One who answers minutes
+// late may still be searching the house at midnight: Лиза's night and second day then come a day
+// after the other characters' and leave that day's forenoon without a question, so the empty
+// stretches are not checked for them. 2024-03-12 is a Tuesday, so the second day is a working day.
+// Each start plays one of the players in turn, and more rounds follow until every ending was reached.
+TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheClock) {
+    parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
+    Endings endings;
+    ASSERT_GE(endings.states.size(), 3u);
+    const auto anchored = anchoredLines();
+    const char* starts[] = {"07:00", "13:00", "19:00", "23:00", "01:00"};
+    struct Profile {
+        const char* words;
+        bool everyThreeHours;
+    };
+    const Profile profiles[] = {{"asleep work", true},
+                                {"asleep minutes ignore=9", false},
+                                {"asleep work ignore=5", true},
+                                {"asleep minutes ignore=5", false},
+                                {"asleep work ignore=9", true}};
+    std::set<int> endingsReached;
+    for (uint64_t seed = 1; seed <= 15 && (seed <= std::size(starts) || endingsReached != endings.states); ++seed) {
+        const char* start = starts[(seed - 1) % std::size(starts)];
+        const auto& [profile, everyThreeHours] = profiles[(seed - 1 + (seed - 1) / std::size(starts)) % std::size(profiles)];
+        SCOPED_TRACE(std::string(start) + " " + profile + " seed " + std::to_string(seed));
+        parlevo::driver::CsGlobals::resetAllCsGlobals();
+        parlevo::testing::TempDir data;
+        parlevo::cli::RunOptions o;
+        o.assets = assets();
+        o.data = data.path();
+        o.start = DateTime::parse(std::string("2024-03-12T") + start + ":00+03:00");
+        o.seed = seed;
+        std::istringstream script("autoplay " + std::to_string(seed) + " 345600 " + profile +
+                                  "\nexpect ending 4\nexpect no lost-choice\nexpect no off-hour\n" +
+                                  (everyThreeHours ? "expect no quiet\n" : ""));
+        std::ostringstream out;
+        EXPECT_EQ(parlevo::cli::runScript(o, script, out), 0) << [&] {
+            std::string found;
+            std::istringstream lines(out.str());
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("\"event\":\"lost-choice\"") != std::string::npos ||
+                    line.find("\"event\":\"off-hour\"") != std::string::npos ||
+                    line.find("\"event\":\"quiet\"") != std::string::npos ||
+                    line.find("\"event\":\"autoplay\"") != std::string::npos ||
+                    line.find("\"event\":\"failed\"") != std::string::npos)
+                    found += line + "\n";
+            return found;
+        }();
+        // the line after a pause until a time of day comes at that time, whatever the player did
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("{") || line.find("\"event\":\"message\"") == std::string::npos) continue;
+            RunEvent e;
+            parlevo::platform::json::fromText(line, e, "run");
+            const auto it = anchored.find(e.text);
+            if (it == anchored.end()) continue;
+            const auto at = DateTime::parse(e.at);
+            ASSERT_TRUE(at) << line;
+            EXPECT_LE(minutesLate(*at, it->second), 20)
+                << "\"" << e.text << "\" due at " << it->second << " came at " << at->toIso();
+        }
+        parlevo::driver::CsGlobals::resetCsGlobals();
+        for (int32_t id : endings.track(data.path()))
+            if (endings.states.contains(id)) endingsReached.insert(id);
+    }
+    EXPECT_EQ(endingsReached, endings.states);
 }
 
 // One run of a script on the bundled story: its lines as far as these checks need them.

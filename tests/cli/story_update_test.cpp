@@ -1,6 +1,6 @@
-// Games saved with the first draft of the bundled story (release 1, kept in tests/fixtures/release1)
-// go on with today's story: each loads without being set aside, keeps every message read, and plays
-// on to an ending.
+// Games saved with earlier drafts of the bundled story (release 1, the first draft, kept in
+// tests/fixtures/release1; release 2, the second, in tests/fixtures/release2) go on with today's
+// story: each loads without being set aside, keeps every message read, and plays on to an ending.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +23,9 @@ using parlevo::testing::sourceDir;
 
 fs::path bundled() { return sourceDir() / "assets"; }
 
-// The first draft's story files, with the media of today's assets beside them.
-fs::path firstDraft(const fs::path& folder) {
-    fs::copy(fixture("release1"), folder, fs::copy_options::recursive);
+// An earlier draft's story files, with the media of today's assets beside them.
+fs::path earlierDraft(const fs::path& folder, const std::string& name) {
+    fs::copy(fixture(name), folder, fs::copy_options::recursive);
     for (const auto& e : fs::directory_iterator(bundled()))
         if (!fs::exists(folder / e.path().filename())) fs::create_symlink(e.path(), folder / e.path().filename());
     return folder;
@@ -105,18 +105,20 @@ struct SavePoint {
 };
 
 struct Draft {
+    const char* fixture;  // the draft's story files
+    int release;
     uint64_t seed;
     const char* start;
 };
 
-class FirstDraftSave : public ::testing::TestWithParam<Draft> {};
+class EarlierDraftSave : public ::testing::TestWithParam<Draft> {};
 
-TEST_P(FirstDraftSave, LoadsWithTodaysStoryKeepsWhatWasReadAndPlaysToAnEnding) {
+TEST_P(EarlierDraftSave, LoadsWithTodaysStoryKeepsWhatWasReadAndPlaysToAnEnding) {
     parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
     const Draft draft = GetParam();
     const DateTime start = *DateTime::parse(draft.start);
     parlevo::testing::TempDir folder;
-    const fs::path old = firstDraft(folder.path() / "assets");
+    const fs::path old = earlierDraft(folder.path() / "assets", draft.fixture);
 
     // One play-through of the first draft gives the answers to replay up to each save.
     parlevo::testing::TempDir whole;
@@ -177,7 +179,7 @@ TEST_P(FirstDraftSave, LoadsWithTodaysStoryKeepsWhatWasReadAndPlaysToAnEnding) {
         EXPECT_FALSE(after.has("error"));
         for (const auto& e : fs::directory_iterator(data.path()))
             EXPECT_EQ(e.path().filename().string().find("unreadable"), std::string::npos) << e.path();
-        EXPECT_TRUE(fs::exists(data.path() / "Progress.json.release-1"));
+        EXPECT_TRUE(fs::exists(data.path() / ("Progress.json.release-" + std::to_string(draft.release))));
         // Every message read before is still there, in its place, with its time.
         const Line& now = after.lastStore();
         for (const auto& [dialog, texts] : read.allMessage) {
@@ -192,17 +194,23 @@ TEST_P(FirstDraftSave, LoadsWithTodaysStoryKeepsWhatWasReadAndPlaysToAnEnding) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SeedsAndHours, FirstDraftSave,
-                         ::testing::Values(Draft{2, "2024-03-15T07:00:00+03:00"}, Draft{7, "2024-03-15T19:00:00+03:00"},
-                                           Draft{11, "2024-03-15T23:30:00+03:00"}));
+INSTANTIATE_TEST_SUITE_P(SeedsAndHours, EarlierDraftSave,
+                         ::testing::Values(Draft{"release1", 1, 2, "2024-03-15T07:00:00+03:00"},
+                                           Draft{"release1", 1, 7, "2024-03-15T19:00:00+03:00"},
+                                           Draft{"release1", 1, 11, "2024-03-15T23:30:00+03:00"},
+                                           Draft{"release2", 2, 3, "2024-03-12T07:00:00+03:00"},
+                                           Draft{"release2", 2, 13, "2024-03-12T23:30:00+03:00"}));
 
-// The first draft's states that today's story lacks are listed by the lint against it, and the
-// moves written for today's story leave none of them uncovered.
-TEST(FirstDraftLint, TodaysMovesCoverEveryStateTheFirstDraftHad) {
-    std::ostringstream out, err;
-    EXPECT_EQ(parlevo::cli::lintStory(bundled(), out, err, fixture("release1")), 0) << out.str();
-    EXPECT_EQ(out.str().find("error:"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("note: "), std::string::npos);
+// The states of the first and the second draft that today's story lacks are listed by the lint
+// against them, and the moves written for today's story leave none of them uncovered.
+TEST(EarlierDraftLint, TodaysMovesCoverEveryStateTheEarlierDraftsHad) {
+    for (const char* draft : {"release1", "release2"}) {
+        SCOPED_TRACE(draft);
+        std::ostringstream out, err;
+        EXPECT_EQ(parlevo::cli::lintStory(bundled(), out, err, fixture(draft)), 0) << out.str();
+        EXPECT_EQ(out.str().find("error:"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("note: "), std::string::npos);
+    }
     std::ostringstream listOut, listErr;
     EXPECT_EQ(parlevo::cli::lintStory(bundled(), listOut, listErr, sourceDir() / "tools/story/released.txt"), 0);
     EXPECT_EQ(listOut.str().find("error:"), std::string::npos) << listOut.str();
@@ -225,7 +233,7 @@ TEST(FirstDraftLint, TodaysMovesCoverEveryStateTheFirstDraftHad) {
     for (std::string line; std::getline(lines, line);)
         if (line.starts_with("error:") && line.find("of release 1 is not in the story and no move covers it") != std::string::npos)
             ++gone;
-    EXPECT_EQ(gone, 51u) << bare.str();
+    EXPECT_EQ(gone, 81u) << bare.str();
     EXPECT_NE(bare.str().find("thread 0: state 284: state 284 of release 1 is not in the story"), std::string::npos);
 }
 

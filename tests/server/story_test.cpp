@@ -55,18 +55,20 @@ TEST(StoryInfo, ReadsTheBundledStory) {
     EXPECT_EQ(story.states.at(1101).thread, 1);
     EXPECT_EQ(story.states.at(1101).description, "vadim_hello");
 
-    // The story ends in the group chat; 251 only closes the main thread.
+    // The story ends in Лиза's thread (its endings kept the ids they had in the group chat's thread
+    // before); 4181 only closes the group chat's thread.
     std::set<int32_t> endings;
     for (const auto& [id, s] : story.states)
         if (s.endGame) {
             endings.insert(id);
-            EXPECT_EQ(s.thread, 4) << id;
+            EXPECT_EQ(s.thread, 0) << id;
             EXPECT_TRUE(s.endThread) << id;
         }
     EXPECT_EQ(endings, (std::set<int32_t>{4215, 4232, 4251}));
-    ASSERT_TRUE(story.states.contains(251));
-    EXPECT_TRUE(story.states.at(251).endThread);
-    EXPECT_FALSE(story.states.at(251).endGame);
+    ASSERT_TRUE(story.states.contains(4181));
+    EXPECT_EQ(story.states.at(4181).thread, 4);
+    EXPECT_TRUE(story.states.at(4181).endThread);
+    EXPECT_FALSE(story.states.at(4181).endGame);
 }
 
 TEST(StoryInfo, ReadsTheDefinitionsAsShippedAndTouchesNoOtherFolder) {
