@@ -22,7 +22,7 @@ ConversationScreen::ConversationScreen(chat::Controller_Dialog& dialogue, chat::
       groupChat_(CsGlobals::currentDialog == driver::mainComposition::GroupChat) {
     connect(bubbles_, &ListAdapter::appended, this, &ConversationScreen::historyAppended);
     connect(bubbles_, &QAbstractItemModel::modelAboutToBeReset, this, &ConversationScreen::historyAboutToReset);
-    connect(bubbles_, &QAbstractItemModel::modelReset, this, &ConversationScreen::historyReset);
+    connect(bubbles_, &QAbstractItemModel::modelReset, this, [this] { emit historyReset(loadingOlder_); });
     header_ = dialogue_.changed.listen([this] { emit headerChanged(); });
     screen_ = CsGlobals::currentDialog.changed.listen([this] {
         const bool group = CsGlobals::currentDialog == driver::mainComposition::GroupChat;
@@ -92,12 +92,16 @@ void ConversationScreen::historyScrolled(double y, double contentHeight) {
 }
 
 void ConversationScreen::historyReleased() {
+    loadingOlder_ = true;
     bubbleModel_.OnDrop();
+    loadingOlder_ = false;
     done();
 }
 
 void ConversationScreen::loadOlder() {
+    loadingOlder_ = true;
     bubbleModel_.pullLoad();
+    loadingOlder_ = false;
     done();
 }
 

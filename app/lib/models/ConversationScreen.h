@@ -71,10 +71,11 @@ signals:
     void groupChatChanged();
     void voiceChanged();
     // The history's rows as its view needs to hear of them: added at the end (a new message), and
-    // both halves of a reset (a page of older messages, another dialog).
+    // both halves of a reset: `olderPage` when a page of older messages came in (the view keeps the
+    // player's place), false for another dialog or the same drawn again (it opens at the newest).
     void historyAppended();
     void historyAboutToReset();
-    void historyReset();
+    void historyReset(bool olderPage);
 
 private:
     struct Voice {
@@ -93,6 +94,8 @@ private:
     // The play controls of the voice bubbles shown, by clip.
     std::map<std::string, Voice> voices_;
     int voiceTick_ = 0;
+    // While the player's pull or key asks for older messages.
+    bool loadingOlder_ = false;
     bool groupChat_ = false;
     platform::Changed::Listening header_;
     platform::Changed::Listening screen_;
