@@ -58,12 +58,16 @@ Rectangle {
                 color: Theme.titleColour
                 font.pixelSize: Theme.fontTitle
                 font.bold: true
-                elide: Text.ElideRight
+                // A long name is set smaller rather than cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.round(Theme.fontTitle * 0.6)
                 horizontalAlignment: Text.AlignHCenter
             }
             Text {
                 width: parent.width
                 text: Game.conversation.status
+                // A typing line or a last-seen time: one line, whatever its length.
+                readonly property bool elidesByDesign: true
                 color: Theme.statusColour
                 font.pixelSize: Theme.fontText - 3 / Theme.devicePixelRatio
                 elide: Text.ElideRight
@@ -114,6 +118,7 @@ Rectangle {
         onContentYChanged: if (moving) Game.conversation.historyScrolled(history.position(), history.contentHeight)
         onDraggingChanged: if (!dragging) Game.conversation.historyReleased()
         onCountChanged: followSoon.start()
+        property bool loadingOlder: false
         // Bubbles settle their heights after they are placed: the view stays at the newest one.
         onContentHeightChanged: if (following && !moving) history.follow()
         // And when the answers below take their room, or give it back.
@@ -154,12 +159,20 @@ Rectangle {
         Timer { id: keepPlace; interval: 0; onTriggered: history.keepAnchor() }
         Connections {
             target: Game.conversation
+            // Another dialog, or this one drawn again: it opens at its newest message.
+            function onHistoryOpened() {
+                history.cancelFlick()
+                history.following = true
+                history.unseen = 0
+                followSoon.start()
+            }
             function onHistoryAppended() {
                 if (!history.following && !history.atYEnd) ++history.unseen
                 history.following = history.following || history.atYEnd
                 followSoon.start()
             }
             function onHistoryAboutToReset() {
+                history.loadingOlder = true
                 history.countBeforeReset = history.count
                 var top = history.contentY + 1
                 var row = history.indexAt(history.width / 2, top)
@@ -169,6 +182,7 @@ Rectangle {
                 history.anchorOffset = item ? item.y - history.contentY : 0
             }
             function onHistoryReset(olderPage: bool) {
+                history.loadingOlder = false
                 var added = history.count - history.countBeforeReset
                 if (olderPage && history.countBeforeReset > 0 && added > 0 && history.anchorIndex >= 0) {
                     history.cancelFlick()
@@ -177,7 +191,9 @@ Rectangle {
                     history.keepAnchor()
                     // Again once the new rows have their heights.
                     keepPlace.start()
-                } else if (!olderPage) {
+                } else if (olderPage) {
+                    followSoon.start()
+                } else {
                     // Another dialog, or this one drawn again: it opens at its newest message.
                     history.following = true
                     history.unseen = 0

@@ -112,6 +112,7 @@ void Controller_Dialog::load(int32_t id_dialog) {
     }
     answerChanges.assign(answers, std::move(buttons));
     changed.announce();
+    loaded.announce();
 }
 
 std::string Controller_Dialog::getStatusUser(platform::DateTime nowTime, platform::DateTime lastSeenTime,

@@ -81,6 +81,8 @@ public:
     int32_t screenHeight = 1920;
     // Announces whenever the header or the buttons change.
     platform::Changed changed;
+    // After load(): a dialog was opened, or drawn again, from its newest messages.
+    platform::Changed loaded;
 
 private:
     void removeAnswers();

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
+#include "platform/Http.h"
 
 namespace parlevo::app::testwindow {
 
@@ -59,6 +63,54 @@ std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name, QRectF insi
     std::vector<QQuickItem*> found;
     collect(w->contentItem(), name, inside, found);
     return found;
+}
+
+int shareOf(int key) { return (key * 37) % 97 + 3; }
+
+namespace {
+
+std::string sharesText() {
+    QFile f(QString::fromStdString((testing::sourceDir() / "assets" / "achievements" / "achievements_Russian.json").string()));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    const QJsonObject table = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("achievements")).toObject();
+    std::string items;
+    for (const QString& key : table.keys()) {
+        if (!items.empty()) items += "_";
+        items += key.toStdString() + ":" + std::to_string(shareOf(key.toInt())) + ".5";
+    }
+    return "2024-03-15 shares " + items;
+}
+
+// The statistics server: the share download gets the shares, everything else an empty answer.
+class AnsweringServer final : public platform::Http {
+public:
+    explicit AnsweringServer(std::string shares) : shares_(std::move(shares)) {}
+    void get(const std::string& url, Done done) override { queued_.emplace_back(url, std::move(done)); }
+    void poll() override {
+        auto due = std::move(queued_);
+        queued_.clear();
+        for (auto& [url, done] : due) {
+            platform::HttpResult r;
+            r.ok = true;
+            r.status = 200;
+            if (url.ends_with("achievments.txt")) r.text = shares_;
+            done(r);
+        }
+    }
+    size_t pending() const override { return queued_.size(); }
+
+private:
+    std::string shares_;
+    std::vector<std::pair<std::string, Done>> queued_;
+};
+
+}  // namespace
+
+void answerShares(HostOptions& o) {
+    const std::string shares = sharesText();
+    o.server = [shares] { return std::make_unique<AnsweringServer>(shares); };
 }
 
 int32_t firstOffered() {

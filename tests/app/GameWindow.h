@@ -42,6 +42,12 @@ QQuickItem* firstNamed(QQuickWindow* w, const QString& name);
 // Visible items of that name wholly inside `inside` (the window when empty), in the tree's order.
 std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name, QRectF inside = {});
 
+// The share the test statistics server gives the achievement of that key.
+int shareOf(int key);
+// The statistics server answers the share download with shareOf for every achievement of the
+// bundled table.
+void answerShares(HostOptions& o);
+
 // The first dialog that offers answers; -1 when none does.
 int32_t firstOffered();
 

@@ -122,8 +122,11 @@ TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
                 bubbleTemplate = rows->index(i, 0).data(BubblesModel::TemplateName).toString();
         const settings::Rgba background = settings::lookFor(bubbleTemplate.toStdString()).background;
         const settings::Rgba name = settings::legibleOn({0xB2, 0x22, 0x22}, background);
-        if (m != 0) EXPECT_GE(settings::contrastRatio(name, background), 4.5);
-        if (m == 0) EXPECT_EQ(name, (settings::Rgba{0xB2, 0x22, 0x22})) << "the light mode keeps the story's colour";
+        if (m != 0) {
+            EXPECT_GE(settings::contrastRatio(name, background), 4.5);
+        } else {
+            EXPECT_EQ(name, (settings::Rgba{0xB2, 0x22, 0x22})) << "the light mode keeps the story's colour";
+        }
         bool red = false;
         for (int y = 0; y < static_cast<int>(line->height()) && !red; ++y)
             for (int x = 0; x < static_cast<int>(line->width()) && !red; ++x) {
