@@ -256,7 +256,7 @@ Rectangle {
         clip: true
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: answerArea.interactive ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar { policy: answerArea.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
         Column {
             id: answerColumn
             width: answerArea.width

@@ -6,6 +6,9 @@
 
 #include "chat/InitListOfDialog.h"
 #include "chat/templateName.h"
+#include "core/AState.h"
+#include "core/gameContext.h"
+#include "core/thread.h"
 #include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
 #include "platform/Log.h"
@@ -73,6 +76,39 @@ void Controller_Dialog::removeAnswers() {
     changed.announce();
 }
 
+namespace {
+
+// The texts of a choice state when they are exactly the answers offered.
+std::optional<std::vector<std::string>> listedAnswers(const core::AState* state, const std::map<std::string, int32_t>& offered) {
+    const auto* choice = dynamic_cast<const core::stateChoice*>(state);
+    if (!choice) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& c : choice->mChoices) {
+        std::string text(c.mText);
+        if (!offered.contains(text)) return std::nullopt;
+        if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+    }
+    if (texts.size() != offered.size()) return std::nullopt;
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> Controller_Dialog::storyOrder(int32_t thread, const std::map<std::string, int32_t>& offered) const {
+    // The store keeps the answers by their text; the story's choice state that offers exactly these
+    // (the thread's current one first) knows their order.
+    if (core::gameContext* context = canvas_.composition ? canvas_.composition->Context() : nullptr) {
+        if (const core::thread* th = context->getThreadByID(thread)) {
+            if (auto listed = listedAnswers(th->state(th->MCurrentState()), offered)) return *listed;
+            for (const auto& [id, state] : th->MIDToIState())
+                if (auto listed = listedAnswers(state ? state->storyState() : nullptr, offered)) return *listed;
+        }
+    }
+    std::vector<std::string> texts;
+    for (const auto& [text, next] : offered) texts.push_back(text);
+    return texts;
+}
+
 void Controller_Dialog::load(int32_t id_dialog) {
     CsGlobals::AddUnreadMessage(id_dialog, 0);
     if (canvas_.composition) canvas_.composition->setUnreadMessages();
@@ -102,9 +138,9 @@ void Controller_Dialog::load(int32_t id_dialog) {
     std::vector<AnswerButton> buttons;
     const auto choices = CsGlobals::allCurrentChoices.find(id_dialog);
     if (choices != CsGlobals::allCurrentChoices.end() && !choices->second.empty()) {
-        // Each button goes in directly under the history, so the last answer ends up on top.
-        for (const auto& [answer, next] : choices->second.begin()->second)
-            buttons.insert(buttons.begin(), makeButton(answer, id_dialog));
+        // Top to bottom as the story lists them.
+        for (const std::string& answer : storyOrder(choices->second.begin()->first, choices->second.begin()->second))
+            buttons.push_back(makeButton(answer, id_dialog));
     } else if (id_dialog == EndGameDialog && CsGlobals::endGame) {
         auto support = makeButton(std::string(SupportButtonText), id_dialog);
         support.support = true;

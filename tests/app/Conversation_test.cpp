@@ -2,12 +2,19 @@
 // losing the player's place, a chat opened again starts at its newest message, and the back key
 // closes only what is in front.
 #include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "GameWindow.h"
@@ -131,6 +138,63 @@ TEST(Conversation, AChatOpenedAgainStartsAtItsNewestMessageAndMarksWhatIsBelow) 
     c.w.host->list()->openRow(c.first);
     c.w.grab(QStringLiteral("reopen-first-again"));
     EXPECT_TRUE(c.history()->property("atYEnd").toBool());
+}
+
+// The choice states of the bundled story whose answers are exactly `offered`, each as its answers
+// in the order the story file lists them.
+std::vector<QStringList> choiceStatesOffering(const QStringList& offered) {
+    std::vector<QStringList> found;
+    const QDir dir(QString::fromStdString((testing::sourceDir() / "assets" / "story").string()));
+    for (const QString& name : dir.entryList({QStringLiteral("*.json")})) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        QByteArray bytes = f.readAll();
+        if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+        const std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& v) {
+            if (v.isArray()) {
+                for (const QJsonValue& e : v.toArray()) walk(e);
+                return;
+            }
+            if (!v.isObject()) return;
+            const QJsonObject o = v.toObject();
+            if (o.contains(QStringLiteral("MChoices"))) {
+                QStringList texts;
+                for (const QJsonValue& c : o.value(QStringLiteral("MChoices")).toArray())
+                    texts << c.toObject().value(QStringLiteral("MText")).toString();
+                QStringList a = texts, b = offered;
+                a.sort();
+                b.sort();
+                if (a == b) found.push_back(texts);
+            }
+            for (const QJsonValue& e : o) walk(e);
+        };
+        walk(QJsonDocument::fromJson(bytes).object());
+    }
+    return found;
+}
+
+TEST(Conversation, AnswersComeTopToBottomInTheStorysOrder) {
+    GameWindow w(0);
+    ASSERT_NE(w.window, nullptr);
+    int checked = 0;
+    // The first few questions of the story, answered with the first button each time.
+    for (int question = 0; question < 4; ++question) {
+        for (int step = 0; step < 20000 && testwindow::firstOffered() < 0; ++step) w.host->advance(5);
+        ASSERT_GE(testwindow::firstOffered(), 0) << "the story asks again";
+        const int32_t dialog = testwindow::firstOffered();
+        w.host->list()->openRow(dialog);
+        w.grab(QStringLiteral("answers-order"));
+        QStringList shown;
+        for (QQuickItem* b : testwindow::shown(w.window, QStringLiteral("answerButton"))) shown << b->property("text").toString();
+        const auto states = choiceStatesOffering(shown);
+        ASSERT_FALSE(states.empty()) << shown.join(QLatin1String(" | ")).toStdString();
+        // Where several states offer the same answers, they list them alike.
+        EXPECT_EQ(shown, states.front());
+        if (shown.size() > 1) ++checked;
+        w.host->conversation()->answer(0);
+        w.host->conversation()->back();
+    }
+    EXPECT_GT(checked, 0) << "no question with more than one answer was met";
 }
 
 TEST(Conversation, TheBackKeyClosesTheTopMostPopupOnly) {
