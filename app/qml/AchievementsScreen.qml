@@ -207,7 +207,8 @@ Rectangle {
             visible: kind === "noConnection" || kind === "noAchievements"
             anchors { left: parent.left; top: parent.top }
             width: parent.width
-            height: Math.min(parent.height, layout.height || parent.height)
+            height: Math.max(Math.min(parent.height, layout.height || parent.height),
+                             kind === "noConnection" ? updateButton.y + updateButton.height + 16 : 0)
             color: look.background
 
             Item {
@@ -249,6 +250,8 @@ Rectangle {
                 font.bold: true
             }
             Text {
+                id: noConnectionHint
+                objectName: "panelText"
                 visible: panel.kind === "noConnection"
                 width: panel.width - 60
                 x: 30
@@ -278,7 +281,8 @@ Rectangle {
                 width: Theme.errorButtonWidth
                 height: Theme.errorButtonHeight
                 x: (panel.width - width) / 2
-                y: panel.centre(3) - height / 2
+                // Below the hint however many lines that takes.
+                y: Math.max(panel.centre(3) - height / 2, noConnectionHint.y + noConnectionHint.height + 12)
                 radius: height / 2
                 color: panel.look.accent
                 opacity: updateTap.pressed ? 0.7 : 1

@@ -145,6 +145,20 @@ TEST(AchievementsScreen, PanelsTakeTheColoursOfTheirMode) {
         EXPECT_TRUE(w.host->theme().newAchievements());
         EXPECT_TRUE(w.host->badge()->shown());
         EXPECT_TRUE(w.host->badge()->icon().contains(QStringLiteral("goldCircle")));
+        // The panel's texts and its button stay whole and apart at every window and font size.
+        for (const QSize size : {QSize(360, 640), QSize(432, 768), QSize(1280, 800)})
+            for (const float font : {0.85f, 1.0f, 1.15f}) {
+                w.window->resize(size);
+                CsGlobals::FontCoefficient = font;
+                w.host->applyMode();
+                w.grab(QStringLiteral("achievements-offline-m%1-%2x%3-f%4").arg(m).arg(size.width()).arg(size.height()).arg(static_cast<int>(font * 100)));
+                for (const std::string& p : layoutProblems(w.window))
+                    ADD_FAILURE() << size.width() << "x" << size.height() << ", font " << font << ": " << p;
+                QQuickItem* update = firstNamed(w.window, QStringLiteral("updateButton"));
+                ASSERT_NE(update, nullptr);
+                for (QQuickItem* t : shown(w.window, QStringLiteral("panelText")))
+                    EXPECT_LE(t->mapToScene(QPointF(0, t->height())).y(), update->mapToScene(QPointF(0, 0)).y());
+            }
         w.host->stepBack();
         EXPECT_GT(w.host->badge()->starOpacity(), 0) << "the indicator stays after the no-connection panel";
     }
