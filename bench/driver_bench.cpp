@@ -11,7 +11,7 @@
 #include "core/gameContext.h"
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "persistence/progressSaving.h"
 #include "platform/Crypto.h"
 #include "platform/Files.h"
@@ -22,12 +22,16 @@
 #include "platform/Simulated.h"
 #include "platform/Text.h"
 #include "scene/Canvas.h"
+#include "driver/StoreRecord.h"
 
 namespace fs = std::filesystem;
 using namespace parlevo;
 using driver::CsGlobals;
 
 namespace {
+
+// The driver's store, lent to every save and load here.
+driver::StoreRecord store;
 
 fs::path sourceAssets() { return fs::path(PARLEVO_SOURCE_DIR) / "tests" / "fixtures" / "story"; }
 
@@ -97,7 +101,7 @@ void BM_ProgressSave(benchmark::State& state) {
     const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving ps;
-    for (auto _ : state) ps.save(g.eq, g.gc, g.typing, "Progress", {});
+    for (auto _ : state) ps.save(store, g.eq, g.gc, g.typing, "Progress", {});
     state.counters["bytes"] = static_cast<double>(fs::file_size(persistence::progressSaving::fileFor("Progress")));
 }
 BENCHMARK(BM_ProgressSave)->Unit(benchmark::kMillisecond);
@@ -106,10 +110,10 @@ void BM_ProgressLoad(benchmark::State& state) {
     const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving saver;
-    saver.save(g.eq, g.gc, g.typing, "Progress", {});
+    saver.save(store, g.eq, g.gc, g.typing, "Progress", {});
     for (auto _ : state) {
         persistence::progressSaving ps;
-        const bool loaded = ps.load(g.eq, g.gc, g.typing);
+        const bool loaded = ps.load(store, g.eq, g.gc, g.typing);
         benchmark::DoNotOptimize(loaded);
         state.PauseTiming();
         if (!loaded) state.SkipWithError("the progress file did not load");
@@ -124,11 +128,11 @@ void BM_FloorProgressLoad(benchmark::State& state) {
     const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving saver;
-    saver.save(g.eq, g.gc, g.typing, "Progress", {});
+    saver.save(store, g.eq, g.gc, g.typing, "Progress", {});
     const fs::path file = persistence::progressSaving::fileFor("Progress");
     for (auto _ : state) {
         const auto content = platform::files::read(file);
-        const std::string json = persistence::cryptor::decode(platform::text::stripBom(*content));
+        const std::string json = platform::cryptor::decode(platform::text::stripBom(*content));
         platform::json::Document doc(json, "bench");
         benchmark::DoNotOptimize(doc.root().isObject());
     }
@@ -144,7 +148,7 @@ struct Floor {
         LongGame g;
         persistence::progressSaving ps;
         ps.saveCore(g.gc);
-        ps.saveCsGlobals();
+        ps.saveStore(driver::StoreRecord());
         ps.saveQueue(g.eq);
         json = ps.toJson();
     }
@@ -174,7 +178,7 @@ BENCHMARK(BM_FloorBase64)->Unit(benchmark::kMillisecond);
 
 void BM_FloorAtomicWrite(benchmark::State& state) {
     const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
-    const std::string text = persistence::cryptor::encrypt(floorData().json);
+    const std::string text = platform::cryptor::encrypt(floorData().json);
     for (auto _ : state) platform::files::writeAtomic(rig().root / "floor.json", text);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
@@ -185,7 +189,7 @@ void BM_FloorJsonText(benchmark::State& state) {
     LongGame g;
     persistence::progressSaving ps;
     ps.saveCore(g.gc);
-    ps.saveCsGlobals();
+    ps.saveStore(driver::StoreRecord());
     ps.saveQueue(g.eq);
     for (auto _ : state) benchmark::DoNotOptimize(ps.toJson());
 }

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Measures the statistics server against its goals and prints one table, the medians of --runs runs
 # of bench/server/parlevo-server-bench (each run measures everything, the rows back to back):
-#   uploads per second and p50/p99 latency with 64 clients on loopback, for a bare cpp-httplib
-#   handler (the floor), the server on SQLite and on PostgreSQL, each behind an upload log as the
-#   server runs (pass --upload-log off for none), each as a share of the floor, the time the log's
-#   backlog takes to be stored after the load counted as measured time;
+#   uploads per second and p50/p99 latency with 64 clients on loopback, for the server's HTTP front
+#   answering OK (the no-op floor), the same front committing each raw query to one SQLite WAL table
+#   with synchronous=FULL in groups (the durable floor), and the server on SQLite and on PostgreSQL,
+#   each as a share of the durable floor, with the resident memory before and after;
 #   achievments.txt with 100 000 sessions stored: straight from the service, right after an upload,
-#   and over HTTP.
+#   over HTTP, and over HTTP while uploads flood in.
 # Builds the program first when it is missing or out of date (Release, in BUILD). Raw lines and the
 # program's messages go to BUILD/server-bench.log. Exits 1 when a run found a wrong answer.
 #
@@ -77,17 +77,16 @@ below() { awk -v v="$1" -v g="$2" 'BEGIN {print (v != "nan" && v + 0 < g + 0) ? 
 row() { printf '%-44s %11s %9s %9s %10s %9s  %s\n' "$@"; }
 echo
 echo "medians of $runs runs; the machine may be shared with other work (load above)"
-row "uploads, statistic.php" "uploads/s" "p50 ms" "p99 ms" "of floor" "non-200" "goal: >= 50 % of the floor"
-for r in floor sqlite postgres; do
-  case $r in floor) label="floor: cpp-httplib answers OK" ;; sqlite) label="SQLite" ;; postgres) label="PostgreSQL" ;; esac
+row "uploads, statistic.php" "uploads/s" "p50 ms" "p99 ms" "of durable" "non-200" "goal: >= 70 % of the durable floor"
+for r in floor durable sqlite postgres; do
+  case $r in floor) label="no-op floor: the front answers OK" ;; durable) label="durable floor: raw query, WAL, FULL, groups" ;;
+    sqlite) label="SQLite" ;; postgres) label="PostgreSQL" ;; esac
   if has_row "$r" && [[ -z "$(skip_reason "$r")" ]]; then
-    share=$(median_of "$r" share_pct)
+    share=$(median_of "$r" durable_pct)
     bad=$(( $(total_of "$r" non200) + $(total_of "$r" no_answer) ))
-    if [[ $r == floor ]]; then
-      row "$label" "$(median_of "$r" uploads_per_s)" "$(median_of "$r" p50_ms)" "$(median_of "$r" p99_ms)" "100 %" "$bad" ""
-    else
-      row "$label" "$(median_of "$r" uploads_per_s)" "$(median_of "$r" p50_ms)" "$(median_of "$r" p99_ms)" "$share %" "$bad" "$(at_least "$share" 50)"
-    fi
+    verdict=""
+    [[ $r == sqlite || $r == postgres ]] && verdict="$(at_least "$share" 70); rss $(median_of "$r" rss_before_kib)→$(median_of "$r" rss_after_kib) KiB"
+    row "$label" "$(median_of "$r" uploads_per_s)" "$(median_of "$r" p50_ms)" "$(median_of "$r" p99_ms)" "$share %" "$bad" "$verdict"
   elif has_row "$r"; then
     printf '%-44s skipped: %s\n' "$label" "$(skip_reason "$r")"
   fi
@@ -97,10 +96,10 @@ echo
 row "achievments.txt, stored sessions" "first ms" "p50 ms" "p99 ms" "max ms" "bad" "goal: p99 < 5 ms"
 for s in sqlite postgres; do
   case $s in sqlite) label="SQLite" ;; postgres) label="PostgreSQL" ;; esac
-  for kind in service after-upload http; do
+  for kind in service after-upload http during-flood; do
     r="$s-achievements-$kind"
     has_row "$r" || continue
-    case $kind in service) how="Service::handle" ;; after-upload) how="Service::handle after an upload" ;; http) how="over HTTP, kept alive" ;; esac
+    case $kind in service) how="Service::handle" ;; after-upload) how="Service::handle after an upload" ;; http) how="over HTTP, kept alive" ;; during-flood) how="over HTTP while uploads flood in" ;; esac
     p99=$(median_of "$r" p99_ms)
     row "$label: $how" "$(median_of "$r" first_ms)" "$(median_of "$r" p50_ms)" "$p99" "$(median_of "$r" max_ms)" "$(total_of "$r" bad)" "$(below "$p99" 5)"
   done

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "scene/Canvas.h"
 #include "statistic/statistic.h"
 
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     if (size > 0) {
         text.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-        if (data[0] & 1) text = persistence::cryptor::encrypt(text);
+        if (data[0] & 1) text = platform::cryptor::encrypt(text);
     }
     std::ofstream(h.data / "statistic.json", std::ios::binary) << text;
     scene::Canvas canvas(h.services);

@@ -2,10 +2,12 @@
 // percentages from, with a page for the story's makers.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,7 +18,7 @@
 #include "Service.h"
 #include "Store.h"
 #include "StoryInfo.h"
-#include "UploadLog.h"
+#include "OldUploadLog.h"
 #include "platform/Log.h"
 
 namespace {
@@ -25,17 +27,29 @@ using namespace parlevo::server;
 
 constexpr const char* Usage =
     "usage: parlevo-server [--listen HOST:PORT] [--db FILE|postgresql://...] [--digest TEXT] [--assets DIR]\n"
-    "                      [--admin-token TOKEN] [--base /PATH/] [--upload-log FILE|none]\n"
-    "  --listen       address to serve on (default 127.0.0.1:8080; port 0 picks a free one)\n"
-    "  --db           SQLite file (default parlevo-statistics.db here) or a PostgreSQL address\n"
-    "  --digest       the digest text the game's build uses (default: this build's)\n"
-    "  --assets       the story folder: its achievements are listed from the start, its states named\n"
-    "  --admin-token  token of the makers' page at the base path (also PARLEVO_ADMIN_TOKEN); none: off\n"
-    "  --base         the path the game's server address ends in (default /)\n"
-    "  --upload-log   uploads are answered once they are in this log (FILE.1, FILE.2) and stored in\n"
-    "                 the database behind it in large runs (default for SQLite: the database file's\n"
-    "                 name with .uploads; for PostgreSQL: none); none: each upload is committed to the\n"
-    "                 database before it is answered\n";
+    "                      [--admin-token-file FILE] [--base /PATH/] [--take-in-upload-log FILE]\n"
+    "  --listen            address to serve on (default 127.0.0.1:8080; port 0 picks a free one)\n"
+    "  --db                SQLite file (default parlevo-statistics.db here) or a PostgreSQL address\n"
+    "  --digest            the digest text the game's build uses (default: this build's)\n"
+    "  --assets            the story folder: only its achievements are counted and listed, its states named\n"
+    "  --admin-token-file  a file whose first line is the token of the makers' page at the base path, at\n"
+    "                      least 16 characters (or PARLEVO_ADMIN_TOKEN); none: the page is off\n"
+    "  --base              the path the game's server address ends in (default /)\n"
+    "  --take-in-upload-log  the upload log FILE (FILE.1, FILE.2) of an earlier version: what it holds that\n"
+    "                      the database lacks is stored, then its files are removed (done by itself for\n"
+    "                      an SQLite file's FILE.uploads)\n";
+
+// Options of earlier versions, and what to do instead.
+constexpr std::pair<const char*, const char*> Gone[] = {
+    {"--upload-log",
+     "--upload-log is gone: an upload is answered once the database has committed it. An earlier version's "
+     "log is taken in at start (FILE.uploads beside an SQLite FILE by itself; any other with "
+     "--take-in-upload-log FILE)"},
+    {"--admin-token",
+     "--admin-token is gone: a token on the command line is readable by every user of the machine. Put it "
+     "in a file readable by the server alone and pass --admin-token-file FILE, or set PARLEVO_ADMIN_TOKEN"},
+};
+constexpr size_t ShortestToken = 16;
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -45,7 +59,7 @@ struct Options {
     std::string assets;
     std::string adminToken;
     std::string base = "/";
-    std::optional<std::string> uploadLog;  // unset: the default for the database
+    std::string oldLog;  // empty: the default for the database
 };
 
 std::optional<int> portOf(const std::string& s) {
@@ -71,6 +85,11 @@ std::optional<Options> readOptions(int argc, char** argv) {
                       << "\n";
             return std::nullopt;
         }
+        for (const auto& [name, instead] : Gone)
+            if (a == name) {
+                std::cerr << "parlevo-server: " << instead << "\n";
+                return std::nullopt;
+            }
         const std::string& v = args[++i];
         if (a == "--listen") {
             const size_t colon = v.rfind(':');
@@ -88,14 +107,15 @@ std::optional<Options> readOptions(int argc, char** argv) {
             o.digest = v;
         } else if (a == "--assets") {
             o.assets = v;
-        } else if (a == "--admin-token") {
-            o.adminToken = v;
-        } else if (a == "--upload-log") {
-            if (v.empty()) {
-                std::cerr << "parlevo-server: --upload-log wants a file or none\n";
+        } else if (a == "--admin-token-file") {
+            std::ifstream in(v);
+            if (!in || !std::getline(in, o.adminToken)) {
+                std::cerr << "parlevo-server: cannot read the token from " << v << "\n";
                 return std::nullopt;
             }
-            o.uploadLog = v;
+            if (!o.adminToken.empty() && o.adminToken.back() == '\r') o.adminToken.pop_back();
+        } else if (a == "--take-in-upload-log") {
+            o.oldLog = v;
         } else if (a == "--base") {
             if (v.empty() || v.front() != '/' || v.back() != '/') {
                 std::cerr << "parlevo-server: --base wants a path that begins and ends with /, not \"" << v << "\"\n";
@@ -106,6 +126,11 @@ std::optional<Options> readOptions(int argc, char** argv) {
             std::cerr << "parlevo-server: unknown option " << a << "\n";
             return std::nullopt;
         }
+    }
+    if (!o.adminToken.empty() && o.adminToken.size() < ShortestToken) {
+        std::cerr << "parlevo-server: the token of the makers' page must have at least " << ShortestToken
+                  << " characters\n";
+        return std::nullopt;
     }
     if (o.digest.empty()) {
         std::cerr << "parlevo-server: --digest must not be empty\n";
@@ -137,17 +162,19 @@ int main(int argc, char** argv) {
     // A client that goes away while it is answered must not end the server.
     signal(SIGPIPE, SIG_IGN);
 
+    // Every connection is a descriptor: as many as the system lets this process have.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+
+    const bool postgres = options->db.find("://") != std::string::npos;
     std::unique_ptr<Store> store;
     try {
         store = openStore(options->db);
-        const bool postgres = options->db.find("://") != std::string::npos;
-        const std::string log = options->uploadLog.value_or(postgres ? "none" : options->db + ".uploads");
-        if (log != "none") {
-            UploadLogOptions lo;
-            lo.path = log;
-            lo.warn = [](const std::string& message) { std::cerr << "parlevo-server: " + message + "\n" << std::flush; };
-            store = openUploadLog(std::move(store), std::move(lo));
-        }
+        const std::string oldLog = !options->oldLog.empty() ? options->oldLog : postgres ? "" : options->db + ".uploads";
+        if (!oldLog.empty())
+            takeInOldUploadLog(*store, oldLog, [](const std::string& m) { std::cerr << "parlevo-server: " + m + "\n"; });
     } catch (const std::exception& e) {
         std::cerr << "parlevo-server: " << e.what() << "\n";
         return 1;
@@ -172,8 +199,16 @@ int main(int argc, char** argv) {
     so.basePath = options->base;
     so.digest = options->digest;
     so.adminToken = options->adminToken;
-    Service service(*store, std::move(story), so, secondsNow);
-    HttpServer server(service, &std::cerr);
+    // SQLite has one writer; PostgreSQL's commits of a few at once share its flushes.
+    so.writers = postgres ? 4 : 1;
+    std::optional<Service> service;
+    try {
+        service.emplace(*store, std::move(story), so, secondsNow);
+    } catch (const std::exception& e) {
+        std::cerr << "parlevo-server: " << e.what() << "\n";
+        return 1;
+    }
+    HttpServer server(*service, &std::cerr);
     int port = 0;
     try {
         port = server.bind(options->host, options->port);
@@ -197,7 +232,8 @@ int main(int argc, char** argv) {
     // The loop ended by itself: let the waiting thread go.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
-    store.reset();  // closes the database cleanly
+    service.reset();  // every upload waiting is stored and answered
+    store.reset();    // closes the database cleanly
     std::cerr << "parlevo-server: stopped\n";
     return 0;
 }

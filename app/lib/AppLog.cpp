@@ -1,10 +1,16 @@
 #include "AppLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <exception>
 #include <system_error>
 
+#include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 namespace parlevo::app {
@@ -24,10 +30,27 @@ const char* levelName(LogLevel l) {
     }
     return "?";
 }
+// The log file for appending, or null. Whatever else stands in its place (a FIFO, which would hold
+// the open until somebody reads it, a device) is moved aside first; what is opened is checked too.
+std::FILE* openLog(const fs::path& path) {
+    try {
+        if (const auto aside = platform::files::setAsideUnlessRegular(path, platform::SystemClock().now()))
+            std::fprintf(stderr, "[warning] %s is not a regular file; moved aside to %s\n", path.c_str(), aside->c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[warning] %s\n", e.what());
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    std::FILE* file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "a") : nullptr;
+    if (!file) ::close(fd);
+    return file;
+}
+
 }  // namespace
 
 struct AppLog::State {
-    std::ofstream file;
+    std::FILE* file = nullptr;
     bool verbose = false;
     platform::Log::Sink previous;
 };
@@ -38,7 +61,7 @@ AppLog::AppLog(const fs::path& dataFolder, bool verbose) : state_(std::make_uniq
         const fs::path path = dataFolder / "parlevo.log";
         std::error_code ec;
         if (fs::file_size(path, ec) > MaxBytes && !ec) fs::rename(path, dataFolder / "parlevo.log.1", ec);
-        state_->file.open(path, std::ios::app);
+        state_->file = openLog(path);
     }
     State* s = state_.get();
     state_->previous = platform::Log::setSink([s](LogLevel level, std::string_view line) {
@@ -50,14 +73,15 @@ AppLog::AppLog(const fs::path& dataFolder, bool verbose) : state_(std::make_uniq
             std::tm tm{};
             localtime_r(&now, &tm);
             std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-            s->file << stamp << " [" << levelName(level) << "] " << line << '\n';
-            s->file.flush();
+            std::fprintf(s->file, "%s [%s] %.*s\n", stamp, levelName(level), static_cast<int>(line.size()), line.data());
+            std::fflush(s->file);
         }
     });
 }
 
 AppLog::~AppLog() {
     platform::Log::setSink(state_->previous);
+    if (state_->file) std::fclose(state_->file);
 }
 
 }  // namespace parlevo::app

@@ -8,8 +8,13 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "AppLog.h"
@@ -18,6 +23,7 @@
 #include "services/Autostart.h"
 #include "services/DBusNotifications.h"
 #include "services/Lifecycle.h"
+#include "services/SessionBus.h"
 #include "services/SingleInstance.h"
 #include "services/Tray.h"
 #include "services/QtAudio.h"
@@ -100,17 +106,43 @@ int run(int argc, char** argv) {
     std::filesystem::create_directories(dataFolder, made);
     AppLog log(dataFolder, cli.isSet(verbose));
     platform::Log::info("The story and its media come from " + options.assets.string());
+    // The bus is asked in the background; the lock file alone decides who plays on the folder.
+    SessionBus bus;
     // A second start on the same folder brings the running game's window back instead.
     SingleInstance instance(dataFolder);
     if (instance.claim() == SingleInstance::Claim::Elsewhere) {
-        std::fprintf(stderr, "parlevo: the game is already running on %s; its window comes back\n", dataFolder.c_str());
+        bus.waitUntilKnown();
+        instance.useBus(bus.connection());
+        std::fprintf(stderr, "parlevo: the game is already running on %s%s\n", dataFolder.c_str(),
+                     bus.connection().isConnected() ? "; its window comes back" : "");
         return 0;
     }
+
+    // Minimising pauses the story, restoring resumes it; every way out saves first. With a system tray
+    // and background play on, closing the window sends it to the tray, where the game plays on, and
+    // the tray brings it back. A termination signal from here on is kept until the event loop runs,
+    // and then saves.
+    std::unique_ptr<GameHost> host;
+    Lifecycle lifecycle;
+    lifecycle.catchTerminationSignals();
+    lifecycle.onPause = [&host] {
+        if (host) host->pause();
+    };
+    lifecycle.onFocus = [&host] {
+        if (host) host->focus();
+    };
+    lifecycle.onBackground = [&host] {
+        if (host) host->background();
+    };
+    lifecycle.onQuit = [&host] {
+        if (host) host->quit();
+    };
+    // Qt looks for a tray over the bus: not before the bus is known.
+    lifecycle.trayAvailable = [&bus] { return bus.known() && QSystemTrayIcon::isSystemTrayAvailable(); };
 
     chooseFont(app);
     app.setWindowIcon(QIcon(QString::fromStdString((options.assets / "app_icon_large.png").string())));
 
-    std::unique_ptr<GameHost> host;
     try {
         host = std::make_unique<GameHost>(options);
         host->start();
@@ -132,21 +164,30 @@ int run(int argc, char** argv) {
         Installed& operator=(const Installed&) = delete;
     } installedAutostart(autostart ? &*autostart : nullptr);
 
-    // Minimising pauses the story, restoring resumes it; every way out saves first. With a system tray
-    // and background play on, closing the window is a pause too and the tray brings it back.
-    Lifecycle lifecycle;
-    lifecycle.onPause = [&host] { host->pause(); };
-    lifecycle.onFocus = [&host] { host->focus(); };
-    const bool startHidden = cli.isSet(hidden) && lifecycle.trayAvailable();
-    if (cli.isSet(hidden) && !startHidden) platform::Log::info("There is no system tray to start in: the window is shown");
-    // The icon waits for a tray that comes later (a desktop panel starting after the game).
-    Tray tray(lifecycle, app.windowIcon());
-    tray.show();
+    // What needs the bus starts once it is known and the window's first frame is drawn (or no window
+    // is shown): the name a second start calls, the notifications, the tray icon (which waits for a
+    // tray that comes later, a desktop panel starting after the game). Some of it asks the bus and
+    // waits for the answer inside Qt.
+    std::unique_ptr<Tray> tray;
+    bool startHidden = false;
+    bool frameDrawn = false;
+    const auto useBus = [&] {
+        if (tray || !bus.known() || !(frameDrawn || startHidden)) return;
+        instance.useBus(bus.connection());
+        if (DBusNotifications* notifications = host->desktopNotifications()) notifications->useBus(bus.connection());
+        tray = std::make_unique<Tray>(lifecycle, app.windowIcon());
+        tray->show();
+    };
+    QObject::connect(&bus, &SessionBus::ready, &app, useBus);
     QObject::connect(&instance, &SingleInstance::activationRequested, &lifecycle, &Lifecycle::restore);
     if (DBusNotifications* notifications = host->desktopNotifications())
         QObject::connect(notifications, &DBusNotifications::activated, &lifecycle, &Lifecycle::restore);
+    // Starting in the tray needs to know whether there is one; the window is not shown anyway.
+    if (cli.isSet(hidden)) bus.waitUntilKnown();
+    startHidden = cli.isSet(hidden) && lifecycle.trayAvailable();
+    if (cli.isSet(hidden) && !startHidden) platform::Log::info("There is no system tray to start in: the window is shown");
 
-    host->onQuit = [&lifecycle] { lifecycle.quit(); };
+    host->onQuitRequested = [&lifecycle] { lifecycle.quit(); };
     QQmlApplicationEngine engine;
     host->exposeTo(engine);
     engine.setInitialProperties(
@@ -154,10 +195,25 @@ int run(int argc, char** argv) {
     engine.load(QUrl(QStringLiteral("qrc:/Parlevo/Main.qml")));
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(engine.rootObjects().first());
     if (!window) return 2;
+    const auto drawn = [&] {
+        if (frameDrawn) return;
+        frameDrawn = true;
+        useBus();
+    };
+    if (auto* quick = qobject_cast<QQuickWindow*>(window))
+        QObject::connect(
+            quick, &QQuickWindow::frameSwapped, &app,
+            [&] {
+                platform::Log::info("The window's first frame is drawn");
+                drawn();
+            },
+            Qt::SingleShotConnection);
+    // A window minimised before it drew anything still gets its notifications and tray icon.
+    QTimer::singleShot(std::chrono::seconds(3), &app, drawn);
+    useBus();
     host->setWindow(window);
     lifecycle.watch(window);
     if (startHidden) lifecycle.startInBackground();
-    lifecycle.catchTerminationSignals();
     return app.exec();
 }
 

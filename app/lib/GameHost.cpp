@@ -94,6 +94,10 @@ struct GameHost::Impl {
         if (simulated) {
             // Tests: the phone's services only record what they are asked.
             services.notifications = &recordedNotifications;
+            if (o.notifications) {
+                notifications = o.notifications(simulatedClock);
+                services.notifications = notifications.get();
+            }
             services.alerts = &recordedAlerts;
             services.audio = &recordedAudio;
             services.vibration = &recordedVibration;
@@ -211,6 +215,8 @@ GameHost::GameHost(const HostOptions& options, QObject* parent)
     if (d->printer) d->observer = std::make_unique<cli::Observer>(*d->printer);
     auto& g = *d->game;
     g.driver.isMobilePlatform = false;
+    // An answer from a notification leaves work for the queue task.
+    if (d->notifications) connect(d->notifications.get(), &DBusNotifications::answered, this, &GameHost::afterInput);
     const auto afterInput = [this] { this->afterInput(); };
     d->list = std::make_unique<DialogRowsModel>(g.list, g.panel, g.settings, afterInput, nullptr);
     d->conversation = std::make_unique<ConversationScreen>(
@@ -382,9 +388,9 @@ void GameHost::advance(double seconds) {
     if (d->observer) d->observer->check(&d->game->canvas, &d->game->driver);
 }
 
-void GameHost::quit() {
-    if (onQuit)
-        onQuit();
+void GameHost::requestQuit() {
+    if (onQuitRequested)
+        onQuitRequested();
     else
         QCoreApplication::quit();
 }
@@ -407,5 +413,12 @@ void GameHost::focus() {
     d->game->driver.onFocus(true);
     afterInput();
 }
+
+void GameHost::background() {
+    d->game->driver.onBackground();
+    afterInput();
+}
+
+void GameHost::quit() { d->game->driver.onQuit(); }
 
 }  // namespace parlevo::app

@@ -25,6 +25,7 @@ Q_MOC_INCLUDE("models/StoryOverlay.h")
 Q_MOC_INCLUDE("services/AlertQueue.h")
 
 namespace parlevo::platform {
+class Clock;
 class Http;
 class SimulatedNotifications;
 }
@@ -56,6 +57,9 @@ struct HostOptions {
     std::optional<int64_t> simulatedStartTicks;
     // Tests: the statistics server the game talks to; unset, a simulated run is offline.
     std::function<std::unique_ptr<platform::Http>()> server;
+    // Tests: desktop notifications on a bus of the test's own, on the game's clock; unset, a
+    // simulated run only records them.
+    std::function<std::unique_ptr<DBusNotifications>(const platform::Clock&)> notifications;
 };
 
 class GameHost : public QObject {
@@ -111,8 +115,8 @@ public:
     Q_INVOKABLE void stepBack();
     // The window's content size in physical pixels.
     Q_INVOKABLE void setScreenSize(int width, int height);
-    // Ctrl+Q: saves and quits through onQuit, else ends the event loop.
-    Q_INVOKABLE void quit();
+    // Ctrl+Q: saves and quits through onQuitRequested, else ends the event loop.
+    Q_INVOKABLE void requestQuit();
 
     // Gives an engine the game's QML singletons and the tinted icons.
     void exposeTo(QQmlEngine& engine);
@@ -131,8 +135,11 @@ public:
     // The window went to the background / came back.
     void pause();
     void focus();
+    // The window went to the tray: the game plays on. The program ends: the game saves.
+    void background();
+    void quit();
     // What Ctrl+Q does (the lifecycle's save and quit).
-    std::function<void()> onQuit;
+    std::function<void()> onQuitRequested;
 
 signals:
     void screenChanged();

@@ -35,16 +35,28 @@ ApplicationWindow {
             height: parent.height
             shown: Game.screen === Game.Conversation
         }
-        SettingsScreen {
+        // The other screens are made the first time they are shown: the start-up makes only what
+        // its first frame draws.
+        Loader {
             anchors.fill: parent
             visible: Game.screen === Game.Settings
+            active: false
+            onVisibleChanged: if (visible) active = true
+            sourceComponent: SettingsScreen { }
         }
-        AchievementsScreen {
+        Loader {
             anchors.fill: parent
             visible: Game.screen === Game.Achievements
+            active: false
+            onVisibleChanged: if (visible) active = true
+            sourceComponent: AchievementsScreen { }
         }
-        PictureViewer {
+        Loader {
             anchors.fill: parent
+            visible: Game.viewer.open
+            active: false
+            onVisibleChanged: if (visible) active = true
+            sourceComponent: PictureViewer { }
         }
         StoryOverlay {
             anchors.fill: parent
@@ -88,6 +100,6 @@ ApplicationWindow {
     Shortcut {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
-        onActivated: Game.quit()
+        onActivated: Game.requestQuit()
     }
 }

@@ -10,6 +10,8 @@ Rectangle {
     color: Theme.contentColour
     // Each visit starts at the top.
     onVisibleChanged: if (visible) view.contentY = 0
+    // Made when first shown: the rows stand in place at once, so the view knows its height.
+    Component.onCompleted: rows.forceLayout()
 
 
     Rectangle {

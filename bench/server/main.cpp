@@ -1,9 +1,11 @@
 // parlevo-server-bench: the statistics server under the load of many games, in one run.
 //
 // Uploads per second and their latency with many concurrent clients on loopback, for the server on
-// SQLite and on PostgreSQL, beside a bare cpp-httplib handler that answers "OK" without reading or
-// storing anything (the floor). And the time to answer achievments.txt once a store holds many
-// sessions. Every answer is checked: only 200 answers count, the stored uploads must equal the
+// SQLite and on PostgreSQL, beside two floors on the same HTTP front: one that answers "OK" without
+// reading or storing anything, and the durable floor, which answers each upload once its raw query is
+// committed to one SQLite table in WAL mode with synchronous=FULL by one writer in groups. And the
+// time to answer achievments.txt once a store holds many sessions, alone and while uploads flood in,
+// and the server's resident memory before and after each row. Every answer is checked: only 200 answers count, the stored uploads must equal the
 // acknowledged ones and the percentages must be the ones the stored sessions give.
 //
 // Prints a table, and one "row=..." line per figure for bench/server-bench.sh. Exits 1 when a check
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include <httplib.h>
+#include <sqlite3.h>
 
 #include "HttpServer.h"
 #include "Load.h"
@@ -39,7 +42,6 @@
 #include "ScratchFolder.h"
 #include "Service.h"
 #include "Store.h"
-#include "UploadLog.h"
 #include "Uploads.h"
 #include "statistic/WebTextFileChecker.h"
 
@@ -58,18 +60,17 @@ struct Options {
     int64_t fill = 100'000;
     int fillThreads = 64;
     int calls = 200;
-    bool floor = true, sqlite = true, postgres = true;
+    bool floor = true, durable = true, sqlite = true, postgres = true;
     std::string postgresUrl;
     std::string dir;
     bool smoke = false;  // no verdicts: the figures of a moment's load mean nothing
-    bool uploadLog = true;
 };
 
 [[noreturn]] void usage(int code) {
     std::fputs(
         "usage: parlevo-server-bench [--clients N] [--seconds S] [--warmup S] [--sessions N]\n"
-        "                            [--fill N] [--fill-threads N] [--calls N] [--rows floor,sqlite,postgres]\n"
-        "                            [--postgres-url URL] [--dir DIR] [--upload-log on|off] [--smoke]\n"
+        "                            [--fill N] [--fill-threads N] [--calls N] [--rows floor,durable,sqlite,postgres]\n"
+        "                            [--postgres-url URL] [--dir DIR] [--smoke]\n"
         "  --clients N       concurrent clients, each on one kept-alive connection (64)\n"
         "  --seconds S       measured time per row, after the warm-up (5)\n"
         "  --warmup S        load before the measured time (1)\n"
@@ -118,17 +119,13 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--calls") o.calls = static_cast<int>(number(1));
         else if (a == "--postgres-url") o.postgresUrl = value();
         else if (a == "--dir") o.dir = value();
-        else if (a == "--upload-log") {
-            const std::string v = value();
-            if (v != "on" && v != "off") usage(2);
-            o.uploadLog = v == "on";
-        }
         else if (a == "--rows") {
             const std::string rows = "," + value() + ",";
             o.floor = rows.find(",floor,") != std::string::npos;
+            o.durable = rows.find(",durable,") != std::string::npos;
             o.sqlite = rows.find(",sqlite,") != std::string::npos;
             o.postgres = rows.find(",postgres,") != std::string::npos;
-            if (!o.floor && !o.sqlite && !o.postgres) usage(2);
+            if (!o.floor && !o.durable && !o.sqlite && !o.postgres) usage(2);
         } else if (a == "--smoke") {
             o.smoke = true;
             o.clients = 4;
@@ -198,41 +195,108 @@ public:
     virtual void stop() = 0;
 };
 
-// cpp-httplib with the statistics server's queue of connections not yet accepted.
-struct BacklogServer : httplib::Server {
-    void widenBacklog(int backlog) {
-        if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, backlog);
-    }
-};
+int64_t timed(const std::function<void()>& call) {
+    const auto t0 = Clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+}
 
-// The floor: cpp-httplib with the thread pool and connection settings of the statistics server,
-// answering "OK" to statistic.php without reading the query.
+// A floor: the statistics server's HTTP front over a handler of its own.
 class FloorServer final : public RunningServer {
 public:
-    FloorServer() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(server::HttpServer::ThreadCount); };
-        server_.set_tcp_nodelay(true);
-        server_.Get("/statistic.php", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("OK", "text/plain; charset=utf-8");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("the floor server cannot bind 127.0.0.1");
-        server_.widenBacklog(server::HttpServer::Backlog);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    explicit FloorServer(server::Handler handler) : http_(std::move(handler), nullptr) {
+        port_ = http_.bind("127.0.0.1", 0);
+        thread_ = std::thread([this] { http_.run(); });
     }
     ~FloorServer() override { stop(); }
     int port() const override { return port_; }
     void stop() override {
         if (!thread_.joinable()) return;
-        server_.stop();
+        http_.stop();
         thread_.join();
     }
 
 private:
-    BacklogServer server_;
+    server::HttpServer http_;
     int port_ = 0;
     std::thread thread_;
 };
+
+// What durable storage costs on this disk: each upload's raw query appended to one SQLite table in
+// WAL mode with synchronous=FULL, every query waiting committed by one writer in one transaction,
+// then answered.
+class DurableFloor {
+public:
+    explicit DurableFloor(const fs::path& file) {
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("durable floor: cannot open " + file.string());
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; CREATE TABLE q (query TEXT NOT NULL)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db_, "INSERT INTO q (query) VALUES (?1)", -1, &insert_, nullptr);
+        writer_ = std::thread([this] { loop(); });
+    }
+    ~DurableFloor() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        writer_.join();
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+    server::Handler handler() {
+        return [this](const server::Request& r, server::Reply reply) {
+            {
+                std::lock_guard lock(mutex_);
+                waiting_.emplace_back(r.rawQuery, std::move(reply));
+            }
+            wake_.notify_one();
+        };
+    }
+
+private:
+    void loop() {
+        std::vector<std::pair<std::string, server::Reply>> group;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
+                if (waiting_.empty()) return;
+                group.swap(waiting_);
+            }
+            sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+            for (const auto& [query, reply] : group) {
+                sqlite3_bind_text(insert_, 1, query.data(), static_cast<int>(query.size()), SQLITE_STATIC);
+                sqlite3_step(insert_);
+                sqlite3_reset(insert_);
+            }
+            const bool ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            for (auto& [query, reply] : group) {
+                server::Response r;
+                r.status = ok ? 200 : 500;
+                r.body = ok ? "OK" : "not stored";
+                reply(std::move(r));
+            }
+            group.clear();
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::pair<std::string, server::Reply>> waiting_;
+    bool stopping_ = false;
+    std::thread writer_;
+};
+
+// The process's resident memory in KiB.
+long residentKiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmRSS:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
 
 // The statistics server's own HTTP front over a Service, logging to /dev/null (the line is still
 // formatted and written, as the real server does).
@@ -288,21 +352,34 @@ void fillStore(StoreUnderTest& s, const UploadMaker& maker, const Options& optio
     const int64_t now = unixNow();
     for (int t = 0; t < options.fillThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int64_t i = t; i < options.fill; i += options.fillThreads) {
-                const int variant = maker.fillVariant(i);
-                server::Upload upload = maker.upload(i, variant, now);
+            // In groups, as the server's writer stores what waits.
+            std::vector<server::Upload> group;
+            std::vector<int64_t> sessions;
+            const auto store = [&] {
                 try {
-                    s.store->addUpload(upload);
+                    s.store->addUploads(group);
                 } catch (const std::exception& e) {
-                    if (errors.fetch_add(1) == 0) {
+                    if (errors.fetch_add(static_cast<int64_t>(group.size())) == 0) {
                         const std::lock_guard lock(firstErrorLock);
                         firstError = e.what();
                     }
-                    continue;
+                    group.clear();
+                    sessions.clear();
+                    return;
                 }
-                s.latestVariant[static_cast<size_t>(i)] = variant;
-                parts[static_cast<size_t>(t)].add(upload.flags);
+                for (size_t k = 0; k < group.size(); ++k) {
+                    s.latestVariant[static_cast<size_t>(sessions[k])] = maker.fillVariant(sessions[k]);
+                    parts[static_cast<size_t>(t)].add(group[k].flags);
+                }
+                group.clear();
+                sessions.clear();
+            };
+            for (int64_t i = t; i < options.fill; i += options.fillThreads) {
+                group.push_back(maker.upload(i, maker.fillVariant(i), now));
+                sessions.push_back(i);
+                if (group.size() == 256) store();
             }
+            if (!group.empty()) store();
         });
     }
     for (auto& t : threads) t.join();
@@ -350,11 +427,6 @@ void timeAchievements(StoreUnderTest& s, const UploadMaker& maker, const Options
     auto check = [&](Timing& t, int status, const std::string& body) {
         if (status != 200) return t.note(std::to_string(status) + " " + body.substr(0, 200));
         if (const auto wrong = checkPercentageText(body, s.expected)) t.note(*wrong);
-    };
-    auto timed = [](const std::function<void()>& call) {
-        const auto t0 = Clock::now();
-        call();
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
     };
 
     Timing direct;
@@ -417,12 +489,14 @@ struct ThroughputRow {
     std::string name, label;
     std::optional<LoadResult> result;
     std::string skipped;
+    long rssBefore = 0, rssAfter = 0;  // KiB, of this process (server and clients)
 };
 
 ThroughputRow measureUploads(const std::string& name, const std::string& label, RunningServer& server,
                              const std::vector<std::string>& requests, const Options& options,
                              server::Store* store) {
     ThroughputRow row{name, label, std::nullopt, {}};
+    row.rssBefore = residentKiB();
     // One upload first: a server that refuses every upload is told apart from a slow one.
     {
         Connection probe(server.port());
@@ -466,18 +540,13 @@ ThroughputRow measureUploads(const std::string& name, const std::string& label, 
                  " acknowledged");
     }
     row.result = std::move(result);
+    row.rssAfter = residentKiB();
     return row;
 }
 
-std::unique_ptr<server::Store> openTimed(const std::string& label, const std::string& address,
-                                         const std::optional<fs::path>& uploadLog, std::string& error) {
+std::unique_ptr<server::Store> openTimed(const std::string& label, const std::string& address, std::string& error) {
     try {
-        auto store = server::openStore(address);
-        if (!uploadLog) return store;
-        server::UploadLogOptions o;
-        o.path = *uploadLog;
-        o.warn = [](const std::string& m) { std::fprintf(stderr, "upload log: %s\n", m.c_str()); };
-        return server::openUploadLog(std::move(store), std::move(o));
+        return server::openStore(address);
     } catch (const std::exception& e) {
         error = e.what();
         fail(label + ": cannot open the store: " + error);
@@ -509,20 +578,16 @@ int main(int argc, char** argv) {
                 requests.push_back(getRequest(maker.target(maker.upload(s, v, 0))));
                 requestBytes += requests.back().size();
             }
-        std::printf("requests: %zu different uploads, %zu bytes on average; floor and server: cpp-httplib %s, "
-                    "%zu workers, TCP_NODELAY\n",
-                    requests.size(), requestBytes / requests.size(), CPPHTTPLIB_VERSION,
-                    server::HttpServer::ThreadCount);
+        std::printf("requests: %zu different uploads, %zu bytes on average; floors and server: the server's "
+                    "HTTP front (Boost.Beast), TCP_NODELAY\n",
+                    requests.size(), requestBytes / requests.size());
 
         std::vector<StoreUnderTest> stores;
         if (options.sqlite) {
             StoreUnderTest s{"sqlite", "SQLite", {}, {}, {}, {}, {}, {}};
             const fs::path file = temp.path() / "statistics.db";
             s.where = file.string() + " (" + filesystemOf(temp.path()) + ")";
-            s.store = openTimed(s.label, file.string(),
-                                options.uploadLog ? std::optional<fs::path>(file.string() + ".uploads") : std::nullopt,
-                                s.skipped);
-            if (options.uploadLog) s.where += ", upload log beside it";
+            s.store = openTimed(s.label, file.string(), s.skipped);
             stores.push_back(std::move(s));
         }
         std::unique_ptr<BenchPostgres> postgres;
@@ -536,11 +601,7 @@ int main(int argc, char** argv) {
             }
             if (postgres) {
                 s.where = postgres->describe();
-                s.store = openTimed(s.label, postgres->url(),
-                                    options.uploadLog ? std::optional<fs::path>(temp.path() / "postgres.uploads")
-                                                      : std::nullopt,
-                                    s.skipped);
-                if (options.uploadLog) s.where += ", upload log in " + temp.path().string();
+                s.store = openTimed(s.label, postgres->url(), s.skipped);
             } else {
                 std::printf("store postgres: skipped: %s\n", s.skipped.c_str());
             }
@@ -549,7 +610,9 @@ int main(int argc, char** argv) {
         for (auto& s : stores) {
             if (!s.store) continue;
             std::printf("store %s: %s\n", s.name.c_str(), s.where.c_str());
-            s.service = std::make_unique<server::Service>(*s.store, server::StoryInfo{}, serviceOptions(), unixNow);
+            server::ServiceOptions o = serviceOptions();
+            o.writers = s.name == "postgres" ? 4 : 1;
+            s.service = std::make_unique<server::Service>(*s.store, server::StoryInfo{}, o, unixNow);
         }
         std::fflush(stdout);
 
@@ -573,57 +636,94 @@ int main(int argc, char** argv) {
         // The three upload rows back to back, so they see the machine in the same state.
         std::vector<ThroughputRow> rows;
         if (options.floor) {
-            FloorServer floor;
-            rows.push_back(measureUploads("floor", "floor: cpp-httplib answers OK", floor, requests, options, nullptr));
+            FloorServer floor([](const server::Request&, server::Reply reply) {
+                server::Response r;
+                r.body = "OK";
+                reply(std::move(r));
+            });
+            rows.push_back(measureUploads("floor", "no-op floor: the front answers OK", floor, requests, options, nullptr));
+        }
+        if (options.durable) {
+            DurableFloor durable(temp.path() / "durable-floor.db");
+            FloorServer floor(durable.handler());
+            rows.push_back(measureUploads("durable", "durable floor: raw query, WAL, FULL, groups", floor, requests,
+                                          options, nullptr));
         }
         for (auto& s : stores) {
             if (!s.store) {
-                rows.push_back({s.name, s.label, std::nullopt, s.skipped});
+                rows.push_back({s.name, s.label, std::nullopt, s.skipped, 0, 0});
                 continue;
             }
             StatisticsServer http(*s.service);
             rows.push_back(measureUploads(s.name, s.label, http, requests, options, s.store.get()));
+            // The same flood again, with one player at a time asking for the percentages meanwhile.
+            if (options.fill > 0 && !options.smoke) {
+                StatisticsServer again(*s.service);
+                Timing during;
+                std::atomic<bool> flooding{true};
+                std::thread asker([&] {
+                    Connection c(again.port());
+                    while (flooding) {
+                        Connection::Answer a;
+                        const int64_t ns = timed([&] { a = c.exchange(getRequest("/achievments.txt")); });
+                        // The server is stopped at the end of the flood, before this thread is.
+                        if (a.status == 0) break;
+                        during.ns.push_back(ns);
+                        if (a.status != 200) during.note(std::to_string(a.status) + " " + a.body.substr(0, 200));
+                    }
+                });
+                measureUploads(s.name, s.label, again, requests, options, s.store.get());
+                flooding = false;
+                asker.join();
+                std::sort(during.ns.begin(), during.ns.end());
+                printTiming(s, "during-flood", "over HTTP while uploads flood in", during);
+            }
         }
 
         const LoadResult* floorResult = nullptr;
-        for (const auto& r : rows)
+        const LoadResult* durableResult = nullptr;
+        for (const auto& r : rows) {
             if (r.name == "floor" && r.result) floorResult = &*r.result;
+            if (r.name == "durable" && r.result) durableResult = &*r.result;
+        }
         for (const auto& r : rows) {
             if (!r.result) {
                 std::printf("row=%s skipped=\"%s\"\n", r.name.c_str(), r.skipped.c_str());
                 continue;
             }
             const auto& l = *r.result;
-            std::string share = "nan";
-            if (floorResult && floorResult->perSecond() > 0)
-                share = fixed(100.0 * l.perSecond() / floorResult->perSecond(), 1);
-            std::printf("row=%s uploads_per_s=%s p50_ms=%s p99_ms=%s share_pct=%s ok=%lld non200=%lld no_answer=%lld "
-                        "drain_ms=%s\n",
+            const auto shareOf = [&](const LoadResult* of) {
+                return of && of->perSecond() > 0 ? fixed(100.0 * l.perSecond() / of->perSecond(), 1) : std::string("nan");
+            };
+            std::printf("row=%s uploads_per_s=%s p50_ms=%s p99_ms=%s share_pct=%s durable_pct=%s ok=%lld non200=%lld "
+                        "no_answer=%lld rss_before_kib=%ld rss_after_kib=%ld\n",
                         r.name.c_str(), fixed(l.perSecond(), 0).c_str(), fixed(l.percentileMs(0.5), 3).c_str(),
-                        fixed(l.percentileMs(0.99), 3).c_str(), share.c_str(), static_cast<long long>(l.okInWindow),
+                        fixed(l.percentileMs(0.99), 3).c_str(), shareOf(floorResult).c_str(),
+                        shareOf(durableResult).c_str(), static_cast<long long>(l.okInWindow),
                         static_cast<long long>(l.failures() - l.transportErrors),
-                        static_cast<long long>(l.transportErrors), fixed(l.drainSeconds * 1000, 1).c_str());
+                        static_cast<long long>(l.transportErrors), r.rssBefore, r.rssAfter);
         }
 
         // The table.
-        std::printf("\n%-44s %11s %9s %9s %9s %9s  %s\n", "uploads, statistic.php", "uploads/s", "p50 ms", "p99 ms",
-                    "of floor", "non-200", "goal: >= 50 % of the floor");
+        std::printf("\n%-44s %11s %9s %9s %9s %9s %9s %9s  %s\n", "uploads, statistic.php", "uploads/s", "p50 ms",
+                    "p99 ms", "of no-op", "of dur.", "non-200", "RSS MiB", "goal: >= 70 % of the durable floor");
         for (const auto& r : rows) {
             if (!r.result) {
                 std::printf("%-44s skipped: %s\n", r.label.c_str(), r.skipped.c_str());
                 continue;
             }
             const auto& l = *r.result;
-            const bool isFloor = &l == floorResult;
-            std::string share = "-", verdict;
-            if (floorResult && !isFloor && floorResult->perSecond() > 0) {
-                const double pct = 100.0 * l.perSecond() / floorResult->perSecond();
-                share = fixed(pct, 1) + " %";
-                verdict = options.smoke ? "(smoke run)" : pct >= 50 ? "met" : "MISSED";
-            }
-            std::printf("%-44s %11s %9s %9s %9s %9lld  %s\n", r.label.c_str(), fixed(l.perSecond(), 0).c_str(),
+            const auto pct = [&](const LoadResult* of) {
+                return of && of->perSecond() > 0 ? 100.0 * l.perSecond() / of->perSecond() : std::nan("");
+            };
+            std::string verdict;
+            if (durableResult && r.name != "floor" && r.name != "durable")
+                verdict = options.smoke ? "(smoke run)" : pct(durableResult) >= 70 ? "met" : "MISSED";
+            std::printf("%-44s %11s %9s %9s %9s %9s %9lld %9s  %s\n", r.label.c_str(), fixed(l.perSecond(), 0).c_str(),
                         fixed(l.percentileMs(0.5), 2).c_str(), fixed(l.percentileMs(0.99), 2).c_str(),
-                        isFloor ? "100 %" : share.c_str(), static_cast<long long>(l.failures()), verdict.c_str());
+                        (fixed(pct(floorResult), 1) + " %").c_str(), (fixed(pct(durableResult), 1) + " %").c_str(),
+                        static_cast<long long>(l.failures()),
+                        (fixed(r.rssBefore / 1024.0, 0) + "→" + fixed(r.rssAfter / 1024.0, 0)).c_str(), verdict.c_str());
         }
         if (!achievementRows.empty()) {
             std::printf("\n%-44s %11s %9s %9s %9s %9s  %s\n",

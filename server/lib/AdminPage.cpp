@@ -335,24 +335,34 @@ std::string stops(const PageFigures& figures, const StoryInfo& story) {
 constexpr size_t ShownErrorGroups = 100;
 constexpr size_t ShownErrorChars = 2000;
 
-std::string errors(const Report& report) {
+std::string errors(const Report& report, const PageLinks& links) {
     std::string out = "<section id=\"errors\">\n<h2>Сообщения об ошибках</h2>\n";
     if (report.errorGroups.empty()) return out + emptyPanel("ни одного сообщения об ошибке.") + "</section>\n";
+    if (report.errorsReceived > report.errors)
+        out += "<p class=\"note\" id=\"errors-kept\">Хранятся последние " + std::to_string(report.errors) +
+               " из " + std::to_string(report.errorsReceived) + " полученных сообщений.</p>\n";
     out += "<table class=\"errors\">\n<colgroup><col class=\"c-n\"><col></colgroup>\n"
            "<thead><tr><th class=\"num\">Раз</th><th>Текст</th></tr></thead>\n<tbody>\n";
-    const size_t shown = std::min(report.errorGroups.size(), ShownErrorGroups);
-    for (size_t i = 0; i < shown; ++i) {
+    const size_t from = std::min(links.errorsFrom, report.errorGroups.size());
+    const size_t to = std::min(report.errorGroups.size(), from + ShownErrorGroups);
+    for (size_t i = from; i < to; ++i) {
         const auto& [text, n] = report.errorGroups[i];
         out += "<tr data-count=\"" + std::to_string(n) + "\"><td class=\"num\">" + std::to_string(n) +
                "</td><td><pre class=\"error-text\">" + escape(clip(text, ShownErrorChars)) + "</pre></td></tr>\n";
     }
     out += "</tbody>\n</table>\n";
-    if (shown < report.errorGroups.size()) {
+    if (to < report.errorGroups.size()) {
         int64_t rest = 0;
-        for (size_t i = shown; i < report.errorGroups.size(); ++i) rest += report.errorGroups[i].second;
-        out += "<p class=\"note\">И ещё " + std::to_string(report.errorGroups.size() - shown) +
+        for (size_t i = to; i < report.errorGroups.size(); ++i) rest += report.errorGroups[i].second;
+        out += "<p class=\"note\">И ещё " + std::to_string(report.errorGroups.size() - to) +
                " разных текстов, всего " + std::to_string(rest) + " сообщений.</p>\n";
     }
+    const auto link = [&](size_t at, const char* label) {
+        out += "<a class=\"page\" href=\"?" + escape(links.query) + "errors=" + std::to_string(at) + "#errors\">" + label +
+               "</a>\n";
+    };
+    if (from > 0) link(from - std::min(from, ShownErrorGroups), "← предыдущие");
+    if (to < report.errorGroups.size()) link(to, "следующие →");
     return out + "</section>\n";
 }
 
@@ -445,7 +455,7 @@ PageFigures collectFigures(Store& store, const StoryInfo& story, int64_t now) {
     return figures;
 }
 
-std::string renderAdminPage(const PageFigures& figures, const StoryInfo& story) {
+std::string renderAdminPage(const PageFigures& figures, const StoryInfo& story, const PageLinks& links) {
     const Report& r = figures.report;
     std::string out = "<!doctype html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -470,7 +480,7 @@ std::string renderAdminPage(const PageFigures& figures, const StoryInfo& story) 
     out += achievements(r, story);
     out += endings(figures, story);
     out += stops(figures, story);
-    out += errors(r);
+    out += errors(r, links);
     out += "</main>\n</body>\n</html>\n";
     return out;
 }

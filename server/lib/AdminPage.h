@@ -28,6 +28,13 @@ struct PageFigures {
 // story that the store does not list yet are added with nobody at them.
 PageFigures collectFigures(Store& store, const StoryInfo& story, int64_t now);
 
-std::string renderAdminPage(const PageFigures& figures, const StoryInfo& story);
+// Where the page's links lead: the first error group shown, and what each link's query begins with
+// (the token, when the page was opened with it in its address).
+struct PageLinks {
+    size_t errorsFrom = 0;
+    std::string query;
+};
+
+std::string renderAdminPage(const PageFigures& figures, const StoryInfo& story, const PageLinks& links = {});
 
 }  // namespace parlevo::server

@@ -2,16 +2,15 @@
 // migrations applied at open under an advisory lock, and prepared statements for everything that
 // carries a value.
 //
-// An upload is one call of the function parlevo_add_upload, so it is one round trip and one
-// transaction: it locks the session (one of 512 advisory locks, by a hash of its identifier), reads
-// the keys it counted in, appends the upload, replaces the latest row and moves the achievement
-// counts by the difference. A run of logged uploads is one call of parlevo_add_logged, which does the same for the
-// whole run set-wise: the run's sessions locked in ascending lock order, the history in one insert,
-// each session's latest row read and replaced once, the counts moved once per key. The arrays it
-// takes are sent in binary form, and what follows from the run alone (each session's last upload,
-// its counted keys, the new side of the counts) is worked out here. Counts rows are written in
-// ascending key order, and only where a figure changes, so no two writers wait on each other in a
-// cycle and uploads that change nothing for a popular achievement do not queue on its row.
+// A group of uploads (one or the many that waited together) is one call of parlevo_add_uploads, so
+// one round trip and one transaction, with synchronous_commit on: the group's sessions locked in
+// ascending lock order (one of 512 advisory locks each, by a hash of its identifier), the history in
+// one insert, each session's latest row read and replaced once, the counts moved once per key. The
+// arrays it takes are sent in binary form, and what follows from the group alone (each session's
+// last upload, its counted keys, the new side of the counts) is worked out here. Counts rows are
+// written in ascending key order, and only where a figure changes, so no two writers wait on each
+// other in a cycle and uploads that change nothing for a popular achievement do not queue on its row.
+// Servers keep nothing between requests, so any number of them can share one database.
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -341,6 +340,77 @@ BEGIN
 END
 $fn$;
 )sql",
+    // Uploads are stored in groups as they wait, with no log of the server's own: the group function
+    // without a log's mark.
+    R"sql(
+CREATE FUNCTION parlevo_add_uploads(
+    p_session text[], p_received_at bigint[], p_achiv text[], p_track text[], p_start text[], p_end text[],
+    p_minimizations text[], p_maximizations text[], p_platform integer[], p_restart integer[],
+    p_latest integer[], p_latest_session text[], p_counted bigint[], p_counted_end integer[],
+    p_count_key integer[], p_count_reached bigint[], p_count_forked bigint[])
+    RETURNS void
+LANGUAGE plpgsql
+-- The plans follow the size of the run: a plan made for a guessed size could read a run once per row.
+SET plan_cache_mode = force_custom_plan
+-- The run's sessions are looked up in the index: its pages are read often enough to stay in memory,
+-- while the planner's default prices each as read from disk and would read the whole table instead.
+SET random_page_cost = 1.1
+AS $fn$
+DECLARE
+    v_ids bigint[];
+BEGIN
+    -- The run's sessions, locked in one order by every writer, so that none waits for another in a
+    -- cycle; parlevo_add_upload takes the same lock of its one session. A session's lock is one of
+    -- 512, by a hash of its identifier: however long the run, it holds at most 512 locks, which the
+    -- server's lock table has room for (a lock per session ran it out of shared memory).
+    PERFORM pg_advisory_xact_lock(3214759031864557568 + t.k) FROM (
+        SELECT DISTINCT hashtextextended(unnest(p_latest_session), 0) & 511 AS k ORDER BY 1
+    ) AS t;
+
+    -- The history in the run's order. The arrays are read side by side, element by element, in the
+    -- select list: unnest in FROM would first copy the whole run.
+    v_ids := ARRAY(SELECT nextval('uploads_id_seq') FROM generate_series(1, cardinality(p_session)));
+    INSERT INTO uploads (id, session, received_at, achiv, track, start, "end", minimizations, maximizations,
+                         platform, restart)
+        SELECT unnest(v_ids), unnest(p_session), unnest(p_received_at), unnest(p_achiv), unnest(p_track),
+               unnest(p_start), unnest(p_end), unnest(p_minimizations), unnest(p_maximizations),
+               unnest(p_platform), unnest(p_restart);
+
+    -- One snapshot, taken once the sessions are locked: the keys each session counted in before the
+    -- run, the latest states that replace them, and the counts moved by the difference. No other
+    -- writer adds or replaces these sessions meanwhile: they are locked, so the row each was found
+    -- at is the row to replace.
+    WITH n AS (
+        SELECT l.s, v_ids[l.o] AS id, p_counted[coalesce(p_counted_end[l.j - 1], 0) + 1 : p_counted_end[l.j]] AS c
+            FROM (SELECT unnest(p_latest) AS o, unnest(p_latest_session) AS s,
+                         generate_series(1, cardinality(p_latest)) AS j) AS l
+    ), before AS (
+        SELECT la.ctid AS row, la.session, la.counted FROM latest AS la WHERE la.session = ANY (p_latest_session)
+    ), replaced AS (
+        UPDATE latest AS la SET upload_id = n.id, counted = n.c
+            FROM before AS b JOIN n ON n.s = b.session WHERE la.ctid = b.row
+    ), added AS (
+        INSERT INTO latest (session, upload_id, counted)
+            SELECT n.s, n.id, n.c FROM n WHERE NOT EXISTS (SELECT 1 FROM before AS b WHERE b.session = n.s)
+    ), old AS (
+        SELECT (o.v >> 1)::integer AS k, count(*) FILTER (WHERE o.v & 1 = 1) AS r, count(*) AS f
+            FROM (SELECT unnest(b.counted) AS v FROM before AS b) AS o
+            GROUP BY 1
+    )
+    INSERT INTO achievement_counts AS c (key, reached, forked)
+        SELECT d.k, d.dr, d.df FROM (
+            SELECT u.k, sum(u.r)::bigint AS dr, sum(u.f)::bigint AS df FROM (
+                SELECT n.k, n.r, n.f FROM unnest(p_count_key, p_count_reached, p_count_forked) AS n(k, r, f)
+                UNION ALL
+                SELECT o.k, -o.r, -o.f FROM old AS o
+            ) AS u GROUP BY u.k
+        ) AS d
+        WHERE d.dr <> 0 OR d.df <> 0 OR NOT EXISTS (SELECT 1 FROM achievement_counts AS e WHERE e.key = d.k)
+        ORDER BY d.k
+        ON CONFLICT (key) DO UPDATE SET reached = c.reached + excluded.reached, forked = c.forked + excluded.forked;
+END
+$fn$;
+)sql",
 };
 constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 
@@ -353,24 +423,25 @@ struct Statement {
 };
 
 const Statement kStatements[] = {
-    {"add_upload",
-     "SELECT parlevo_add_upload($1::text, $2::bigint, $3::text, $4::text, $5::text, $6::text, $7::text, "
-     "$8::text, $9::integer, $10::integer, $11::integer[], $12::boolean[], $13::boolean[])"},
-    {"add_logged",
-     "SELECT parlevo_add_logged($1::text[], $2::bigint[], $3::text[], $4::text[], $5::text[], $6::text[], "
+    {"add_uploads",
+     "SELECT parlevo_add_uploads($1::text[], $2::bigint[], $3::text[], $4::text[], $5::text[], $6::text[], "
      "$7::text[], $8::text[], $9::integer[], $10::integer[], $11::integer[], $12::text[], $13::bigint[], "
-     "$14::integer[], $15::integer[], $16::bigint[], $17::bigint[], $18::text, $19::bigint)"},
+     "$14::integer[], $15::integer[], $16::bigint[], $17::bigint[])"},
     {"log_mark",
      "INSERT INTO upload_logs (log, through) VALUES ($1::text, $2::bigint) "
      "ON CONFLICT (log) DO UPDATE SET through = excluded.through"},
     {"logged_through", "SELECT through FROM upload_logs WHERE log = $1::text"},
-    {"add_error", "INSERT INTO errors (session, received_at, text) VALUES ($1::text, $2::bigint, $3::text)"},
+    {"add_error",
+     "WITH added AS (INSERT INTO errors (session, received_at, text) VALUES ($1::text, $2::bigint, $3::text) "
+     "RETURNING id) DELETE FROM errors WHERE id <= (SELECT id FROM added) - $4::bigint"},
     {"add_known",
      "INSERT INTO achievement_counts (key, reached, forked) "
      "SELECT DISTINCT k, 0, 0 FROM unnest($1::integer[]) AS t(k) ORDER BY k ON CONFLICT (key) DO NOTHING"},
     {"counts", "SELECT key, reached, forked FROM achievement_counts ORDER BY key"},
     {"upload_count", "SELECT count(*) FROM uploads"},
-    {"totals", "SELECT (SELECT count(*) FROM latest), (SELECT count(*) FROM uploads), (SELECT count(*) FROM errors)"},
+    {"totals",
+     "SELECT (SELECT count(*) FROM latest), (SELECT count(*) FROM uploads), (SELECT count(*) FROM errors), "
+     "(SELECT coalesce(max(id), 0) FROM errors)"},
     {"players_per_day",
      "SELECT to_char(to_timestamp(received_at) AT TIME ZONE 'UTC', 'YYYY-MM-DD') AS day, count(DISTINCT session) "
      "FROM uploads GROUP BY day ORDER BY day"},
@@ -394,25 +465,6 @@ int64_t toInt64(std::string_view view) {
     if (ec != std::errc() || end != view.data() + view.size())
         throw std::runtime_error("unexpected number from the database: " + std::string(view));
     return value;
-}
-
-std::string intArray(const std::vector<AchievementFlags>& flags) {
-    std::string out = "{";
-    for (size_t i = 0; i < flags.size(); ++i) {
-        if (i) out += ',';
-        out += std::to_string(flags[i].key);
-    }
-    return out + "}";
-}
-
-template <typename Pick>
-std::string boolArray(const std::vector<AchievementFlags>& flags, Pick pick) {
-    std::string out = "{";
-    for (size_t i = 0; i < flags.size(); ++i) {
-        if (i) out += ',';
-        out += pick(flags[i]) ? 't' : 'f';
-    }
-    return out + "}";
 }
 
 // A one-dimensional array in PostgreSQL's binary form: no quoting, and read by the server without
@@ -511,6 +563,14 @@ public:
         // Notices ("already exists, skipping") and the server's last words before it ends a
         // connection are not for the server's log; failures reach the caller as exceptions.
         PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+        // An upload is answered once committed: its commit waits for the server's flush, whatever
+        // the database's default.
+        Result durable(PQexec(conn, "SET synchronous_commit = on"));
+        if (!durable || PQresultStatus(durable.get()) != PGRES_COMMAND_OK) {
+            std::string detail = trimmed(PQerrorMessage(conn));
+            PQfinish(conn);
+            throw std::runtime_error("PostgreSQL database " + name_ + ": cannot set synchronous_commit: " + detail);
+        }
         return conn;
     }
 
@@ -610,7 +670,7 @@ private:
 
 class PostgresStore final : public Store {
 public:
-    explicit PostgresStore(const std::string& url) : pool_(url, withoutPassword(url)) {
+    PostgresStore(const std::string& url, StoreOptions options) : pool_(url, withoutPassword(url)), options_(options) {
         PGconn* conn = pool_.connect();
         try {
             migrate(conn);
@@ -622,23 +682,20 @@ public:
         pool_.adopt(conn);
     }
 
-    void addUpload(const Upload& upload) override {
-        run(false, [&](PGconn* conn) { execute(conn, "add_upload", uploadParams(upload), "store an upload"); });
-    }
-
-    // One statement, so one transaction and one round trip, however long the run.
-    void addLogged(std::span<const Upload> uploads, const LogMark& mark) override {
-        if (uploads.empty()) {
-            run(false, [&](PGconn* conn) {
-                execute(conn, "log_mark", {mark.log, std::to_string(mark.through)}, "store logged uploads");
-            });
-            return;
-        }
-        const std::vector<std::string> params = loggedParams(uploads, mark);
-        // The arrays travel in binary form, the log's name and number as text.
-        std::vector<int> formats(params.size(), 1);
-        formats[formats.size() - 2] = formats[formats.size() - 1] = 0;
-        run(false, [&](PGconn* conn) { execute(conn, "add_logged", params, "store logged uploads", formats); });
+    // One statement, so one transaction and one round trip, however many uploads; with a mark, its
+    // note follows in the same transaction.
+    void addUploads(std::span<const Upload> uploads, const LogMark* mark) override {
+        if (uploads.empty() && !mark) return;
+        const std::vector<std::string> params = uploads.empty() ? std::vector<std::string>{} : groupParams(uploads);
+        const std::vector<int> binary(params.size(), 1);
+        run(false, [&](PGconn* conn) {
+            if (mark) command(conn, "BEGIN", "store uploads");
+            if (!uploads.empty()) execute(conn, "add_uploads", params, "store uploads", binary);
+            if (mark) {
+                execute(conn, "log_mark", {mark->log, std::to_string(mark->through)}, "store uploads");
+                command(conn, "COMMIT", "store uploads");
+            }
+        });
     }
 
     int64_t loggedThrough(const std::string& log) override {
@@ -648,27 +705,9 @@ public:
         });
     }
 
-    static std::vector<std::string> uploadParams(const Upload& upload) {
-        return {
-            upload.session,
-            std::to_string(upload.receivedAt),
-            upload.achiv,
-            trackText(upload.track),
-            upload.start,
-            upload.end,
-            upload.minimizations,
-            upload.maximizations,
-            std::to_string(upload.platform),
-            std::to_string(upload.restart),
-            intArray(upload.flags),
-            boolArray(upload.flags, [](const AchievementFlags& f) { return f.reachedPrevious; }),
-            boolArray(upload.flags, [](const AchievementFlags& f) { return f.reached; }),
-        };
-    }
-
-    // The parameters of parlevo_add_logged: the history as it is, and what follows from each session's
-    // last upload in the run (the others are replaced within the run and move no count).
-    std::vector<std::string> loggedParams(std::span<const Upload> uploads, const LogMark& mark) const {
+    // The parameters of parlevo_add_uploads: the history as it is, and what follows from each session's
+    // last upload in the group (the others are replaced within the group and move no count).
+    std::vector<std::string> groupParams(std::span<const Upload> uploads) const {
         std::unordered_map<std::string_view, size_t> lastOf;
         lastOf.reserve(uploads.size());
         for (size_t i = 0; i < uploads.size(); ++i) lastOf[uploads[i].session] = i;
@@ -708,7 +747,7 @@ public:
                 // The server's text type cannot hold NUL: refuse it rather than store a cut value.
                 if (text->find('\0') != std::string::npos)
                     throw std::runtime_error("PostgreSQL database " + pool_.name() +
-                                             ": cannot store logged uploads: a text holds a NUL character");
+                                             ": cannot store uploads: a text holds a NUL character");
             }
             session.add(upload.session);
             receivedAt.add(upload.receivedAt);
@@ -762,18 +801,17 @@ public:
         }
 
         std::vector<std::string> params;
-        params.reserve(19);
+        params.reserve(17);
         for (A* array : {&session, &receivedAt, &achiv, &track, &start, &end, &minimizations, &maximizations,
                          &platform, &restart, &latestIndex, &latestSession, &counted,
                          &countedEnd, &countKey, &countReached, &countForked})
             params.push_back(array->take());
-        params.push_back(mark.log);
-        params.push_back(std::to_string(mark.through));
         return params;
     }
 
     void addError(const ErrorReport& report) override {
-        std::vector<std::string> params = {report.session, std::to_string(report.receivedAt), report.text};
+        std::vector<std::string> params = {report.session, std::to_string(report.receivedAt), report.text,
+                                           std::to_string(options_.keptErrors)};
         run(false, [&](PGconn* conn) { execute(conn, "add_error", params, "store an error report"); });
     }
 
@@ -807,6 +845,7 @@ public:
             report.sessions = toInt64(PQgetvalue(totals.get(), 0, 0));
             report.uploads = toInt64(PQgetvalue(totals.get(), 0, 1));
             report.errors = toInt64(PQgetvalue(totals.get(), 0, 2));
+            report.errorsReceived = toInt64(PQgetvalue(totals.get(), 0, 3));
             Result days = execute(conn, "players_per_day", {}, "count players per day");
             for (int row = 0; row < PQntuples(days.get()); ++row)
                 report.playersPerDay.emplace_back(PQgetvalue(days.get(), row, 0),
@@ -975,10 +1014,13 @@ private:
     }
 
     Pool pool_;
+    const StoreOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> openPostgresStore(const std::string& url) { return std::make_unique<PostgresStore>(url); }
+std::unique_ptr<Store> openPostgresStore(const std::string& url, StoreOptions options) {
+    return std::make_unique<PostgresStore>(url, options);
+}
 
 }  // namespace parlevo::server

@@ -1,6 +1,7 @@
-// The SQLite store: one file in WAL mode. Writes go through one connection and are committed in
-// groups: whoever holds the writer commits every upload queued meanwhile in one transaction, so
-// many request threads share one fsync. Reads use connections of their own.
+// The SQLite store: one file in WAL mode with synchronous=FULL. Writes go through one connection, a
+// group of uploads in one transaction (the server's one writing thread hands it every upload
+// waiting), so they share one flush. Reads use connections of their own and never wait for the
+// writer: they see what is committed.
 //
 // The writer keeps every session's latest flags it has seen in memory, so an upload need not read
 // back the flags it replaces, and moves the achievement counts once per group: one write per
@@ -83,6 +84,7 @@ constexpr const char* Migrations[] = {
 constexpr int64_t SchemaVersion = static_cast<int64_t>(std::size(Migrations));
 // How long a statement waits for another connection's lock.
 constexpr int BusyTimeoutMs = 10000;
+constexpr int ReaderBusyMs = 100;
 
 class Failure : public std::runtime_error {
 public:
@@ -187,12 +189,18 @@ std::string dayOf(int64_t day) {
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(std::string path) : path_(std::move(path)) {
+    SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(options) {
         writer_ = openConnection(path_, true);
         try {
+            // A new file gets small pages: a group's commit rewrites the page of each session it touches,
+            // and the log's flush carries every such page whole.
+            execute(writer_, path_, "PRAGMA page_size=1024");
             enterWal();
             // An acknowledged upload must survive a power cut: every commit reaches the disk.
             execute(writer_, path_, "PRAGMA synchronous=FULL");
+            // The pages the writer rewrites most (the sessions' latest states, the counts) stay in
+            // its memory rather than being read back from the file's pages in every group.
+            execute(writer_, path_, "PRAGMA cache_size=-16384");
             migrate();
             prepareWriter();
             startCheckpointer();
@@ -203,13 +211,10 @@ public:
     }
     ~SqliteStore() override { closeAll(); }
 
-    void addUpload(const Upload& upload) override {
-        write([&] { storeUpload(upload); });
-    }
-    void addLogged(std::span<const Upload> uploads, const LogMark& mark) override {
+    void addUploads(std::span<const Upload> uploads, const LogMark* mark) override {
         write([&] {
             for (const Upload& u : uploads) storeUpload(u);
-            logMark_->bindInPlace(1, mark.log).bind(2, mark.through).run();
+            if (mark) logMark_->bindInPlace(1, mark->log).bind(2, mark->through).run();
         });
     }
     int64_t loggedThrough(const std::string& log) override {
@@ -219,7 +224,10 @@ public:
         return s.step() ? s.integer(0) : 0;
     }
     void addError(const ErrorReport& report) override {
-        write([&] { insertError_->bind(1, report.session).bind(2, report.receivedAt).bind(3, report.text).run(); });
+        write([&] {
+            insertError_->bind(1, report.session).bind(2, report.receivedAt).bind(3, report.text).run();
+            dropOldErrors_->bind(1, sqlite3_last_insert_rowid(writer_) - options_.keptErrors).run();
+        });
     }
     void addKnownAchievements(std::span<const int32_t> keys) override {
         write([&] {
@@ -257,6 +265,7 @@ public:
         out.sessions = single("SELECT count(*) FROM latest");
         out.uploads = single("SELECT count(*) FROM uploads");
         out.errors = single("SELECT count(*) FROM errors");
+        out.errorsReceived = single("SELECT coalesce(max(id), 0) FROM errors");
         {
             Statement s(r.db, path_,
                         "SELECT received_at / 86400 AS day, count(DISTINCT session) FROM uploads GROUP BY day ORDER BY day");
@@ -294,14 +303,6 @@ private:
         ~Reader() { store.giveBack(db); }
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
-    };
-
-    // One write waiting for its group.
-    struct Job {
-        const std::function<void()>* work;
-        enum State { Waiting, Leading, Done } state = Waiting;
-        std::exception_ptr error;
-        std::condition_variable wake;
     };
 
     // Changing the journal mode does not wait for a lock as other statements do: while another
@@ -374,6 +375,7 @@ private:
             writer_, path_, "INSERT OR IGNORE INTO achievement_counts (key, reached, forked) VALUES (?1, 0, 0)");
         insertError_ = std::make_unique<Statement>(
             writer_, path_, "INSERT INTO errors (session, received_at, text) VALUES (?1, ?2, ?3)");
+        dropOldErrors_ = std::make_unique<Statement>(writer_, path_, "DELETE FROM errors WHERE id <= ?1");
         begin_ = std::make_unique<Statement>(writer_, path_, "BEGIN IMMEDIATE");
         commit_ = std::make_unique<Statement>(writer_, path_, "COMMIT");
         dataVersion_ = std::make_unique<Statement>(writer_, path_, "PRAGMA data_version");
@@ -475,63 +477,11 @@ private:
         delta_.clear();
     }
 
-    // Queues the work and returns once the group holding it has been committed; throws when that
-    // failed (or the work itself did). The caller that finds the writer free leads: it takes every
-    // write queued so far, commits them, answers their callers and hands the lead to the first
-    // caller that queued meanwhile.
+    // One transaction, on the writer. Callers come one at a time: the server's writing thread, and
+    // now and then an error report or the story's achievements.
     void write(const std::function<void()>& work) {
-        Job job{&work};
-        std::unique_lock lock(queueMutex_);
-        queue_.push_back(&job);
-        if (writing_) {
-            job.wake.wait(lock, [&] { return job.state != Job::Waiting; });
-        } else {
-            writing_ = true;
-            job.state = Job::Leading;
-        }
-        if (job.state == Job::Leading) {
-            std::vector<Job*> group(queue_.begin(), queue_.end());
-            queue_.clear();
-            lock.unlock();
-            commitGroup(group);
-            lock.lock();
-            // Each caller waits on its own condition: no herd wakes for nothing. They return only
-            // once this lock is given up, so their jobs are still there while they are told.
-            // The next group's leader first: its commit need not wait for these wake-ups.
-            if (queue_.empty()) {
-                writing_ = false;
-            } else {
-                queue_.front()->state = Job::Leading;
-                queue_.front()->wake.notify_one();
-            }
-            for (Job* j : group) {
-                j->state = Job::Done;
-                if (j != &job) j->wake.notify_one();
-            }
-        }
-        lock.unlock();
-        if (job.error) std::rethrow_exception(job.error);
-    }
-
-    // One transaction for the whole group. Should one write fail, the group is rolled back and
-    // every write of it is tried again in a transaction of its own, so one bad write costs no other.
-    void commitGroup(const std::vector<Job*>& group) {
-        if (group.size() > 1) {
-            try {
-                transaction([&] {
-                    for (Job* j : group) (*j->work)();
-                });
-                return;
-            } catch (...) {
-            }
-        }
-        for (Job* j : group) {
-            try {
-                transaction([&] { (*j->work)(); });
-            } catch (...) {
-                j->error = std::current_exception();
-            }
-        }
+        std::lock_guard lock(writeMutex_);
+        transaction(work);
     }
 
     void transaction(const std::function<void()>& body) {
@@ -566,6 +516,9 @@ private:
             }
         }
         sqlite3* db = openConnection(path_, false);
+        // A reader in WAL mode waits for nobody's lock in the normal course; should it, it fails
+        // at once rather than hold the request.
+        sqlite3_busy_timeout(db, ReaderBusyMs);
         sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
         return db;
     }
@@ -646,6 +599,7 @@ private:
         bump_.reset();
         known_.reset();
         insertError_.reset();
+        dropOldErrors_.reset();
         begin_.reset();
         commit_.reset();
         dataVersion_.reset();
@@ -656,8 +610,9 @@ private:
     }
 
     const std::string path_;
+    const StoreOptions options_;
     sqlite3* writer_ = nullptr;
-    std::unique_ptr<Statement> insertUpload_, previous_, latest_, logMark_, bump_, known_, insertError_;
+    std::unique_ptr<Statement> insertUpload_, previous_, latest_, logMark_, bump_, known_, insertError_, dropOldErrors_;
     std::unique_ptr<Statement> begin_, commit_, dataVersion_;
     // Achievements listed in the file, and those the transaction under way adds (the writer's).
     std::set<int32_t> knownKeys_, addedKeys_;
@@ -672,9 +627,7 @@ private:
     std::map<int32_t, Delta> delta_;
     int64_t seenDataVersion_ = -1;
 
-    std::mutex queueMutex_;
-    std::deque<Job*> queue_;
-    bool writing_ = false;
+    std::mutex writeMutex_;
 
     // Log pages the writer lets the checkpointing thread copy; the log's size at which it copies
     // only the rest itself, and at which it copies everything itself.
@@ -694,6 +647,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& path) { return std::make_unique<SqliteStore>(path); }
+std::unique_ptr<Store> openSqliteStore(const std::string& path, StoreOptions options) {
+    return std::make_unique<SqliteStore>(path, options);
+}
 
 }  // namespace parlevo::server

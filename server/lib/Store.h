@@ -35,17 +35,18 @@ struct SessionState {
 struct Report {
     int64_t sessions = 0;
     int64_t uploads = 0;
-    int64_t errors = 0;
+    int64_t errors = 0;          // reports kept (the newest)
+    int64_t errorsReceived = 0;  // reports received in all
     // Day "YYYY-MM-DD" (UTC) and the number of distinct sessions that uploaded on it, ascending.
     std::vector<std::pair<std::string, int64_t>> playersPerDay;
     // Every known achievement, ascending key.
     std::vector<AchievementCount> achievements;
-    // Error text and how often it was reported, most frequent first, then by text.
+    // Error text and how often it was reported among those kept, most frequent first, then by text.
     std::vector<std::pair<std::string, int64_t>> errorGroups;
 };
 
-// How far a run of uploads taken from an upload log reaches: the log's identity and the number of
-// the run's last upload in it. Log numbers start at 1 and grow by one per upload.
+// How far the upload log of an earlier version of the server was stored: the log's identity and the
+// number of its last upload in the database. Read and moved only when such a log is taken in.
 struct LogMark {
     std::string log;
     int64_t through = 0;
@@ -55,14 +56,16 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // Appends the upload to the history and makes it the session's latest state; the achievement
-    // counts follow in the same transaction. When it returns, the upload survives a crash.
-    virtual void addUpload(const Upload& upload) = 0;
-    // Stores the uploads in their order, as addUpload would one after another, and notes the mark, all
-    // in one transaction: either all of it is stored or none. The uploads may be none (the mark only).
-    virtual void addLogged(std::span<const Upload> uploads, const LogMark& mark) = 0;
-    // The number of the last upload of the log that is stored; 0 when none is.
+    // Appends the uploads to the history in their order and makes each the session's latest state,
+    // the achievement counts following, all in one transaction; with a mark, it is noted in the same
+    // transaction. When it returns, the uploads are committed with the database's own durability.
+    // Throws when nothing of it is stored.
+    virtual void addUploads(std::span<const Upload> uploads, const LogMark* mark = nullptr) = 0;
+    void addUpload(const Upload& upload) { addUploads(std::span(&upload, 1)); }
+    // The number of the last upload of an earlier version's log that is stored; 0 when none is.
     virtual int64_t loggedThrough(const std::string& log) = 0;
+    // Keeps the newest reports, as many as the store was opened for (their identifiers go on
+    // growing, so the total is known).
     virtual void addError(const ErrorReport& report) = 0;
     // Achievements listed even before anybody's upload named them (from the story's files).
     virtual void addKnownAchievements(std::span<const int32_t> keys) = 0;
@@ -76,10 +79,15 @@ public:
     virtual void forEachLatest(const std::function<void(const SessionState&)>& visit) = 0;
 };
 
+struct StoreOptions {
+    // Error reports kept; older ones are only counted.
+    int64_t keptErrors = 10'000;
+};
+
 // A file path opens (or creates) an SQLite database; "postgresql://..." connects to PostgreSQL.
 // Throws std::runtime_error naming the database and what failed.
-std::unique_ptr<Store> openStore(const std::string& address);
-std::unique_ptr<Store> openSqliteStore(const std::string& path);
-std::unique_ptr<Store> openPostgresStore(const std::string& url);
+std::unique_ptr<Store> openStore(const std::string& address, StoreOptions options = {});
+std::unique_ptr<Store> openSqliteStore(const std::string& path, StoreOptions options = {});
+std::unique_ptr<Store> openPostgresStore(const std::string& url, StoreOptions options = {});
 
 }  // namespace parlevo::server

@@ -1,8 +1,8 @@
 #include "chat/ButtonOnPanelListOfDialogs.h"
 
 #include "driver/CsGlobals.h"
-#include "driver/mainComposition.h"
 #include "scene/Canvas.h"
+#include "statistic/WorkWithAchievements.h"
 
 namespace parlevo::chat {
 
@@ -10,10 +10,21 @@ using driver::CsGlobals;
 
 ButtonOnPanelListOfDialogs::ButtonOnPanelListOfDialogs(scene::Canvas& canvas) : canvas_(canvas) {
     canvas_.panelButtons = this;
+    canvas_.screens.add(this);
 }
 
 ButtonOnPanelListOfDialogs::~ButtonOnPanelListOfDialogs() {
+    canvas_.screens.remove(this);
     if (canvas_.panelButtons == this) canvas_.panelButtons = nullptr;
+}
+
+bool ButtonOnPanelListOfDialogs::settingsOpened(bool shown) {
+    if (canvas_.panelButtons != this) return false;
+    if (shown)
+        openSettings();
+    else
+        closeSettings();
+    return true;
 }
 
 void ButtonOnPanelListOfDialogs::show(bool main, bool settings, bool achievements, int32_t current) {
@@ -25,7 +36,7 @@ void ButtonOnPanelListOfDialogs::show(bool main, bool settings, bool achievement
 }
 
 void ButtonOnPanelListOfDialogs::refreshMarkers() {
-    if (canvas_.composition) canvas_.composition->setUnreadMessages();
+    if (canvas_.driver) canvas_.driver->setUnreadMessages();
 }
 
 void ButtonOnPanelListOfDialogs::openSettings() {
@@ -37,14 +48,14 @@ void ButtonOnPanelListOfDialogs::closeSettings() { show(true, false, false, -1);
 
 void ButtonOnPanelListOfDialogs::openAchievements() {
     show(false, false, true, -3);
-    if (displayAchievements) displayAchievements();
+    if (canvas_.achievements) canvas_.achievements->displayAchievements();
     refreshMarkers();
 }
 
 void ButtonOnPanelListOfDialogs::closeAchievements() {
     show(true, false, false, -1);
-    if (achievementsClosed) achievementsClosed();
-    if (canvas_.composition) canvas_.composition->resetStarNewAchievements();
+    if (canvas_.achievements) canvas_.achievements->stopAnimations();
+    if (canvas_.driver) canvas_.driver->resetStarNewAchievements();
     refreshMarkers();
 }
 

@@ -3,6 +3,7 @@
 // achievements screens replace the dialog list and the conversation while they are open.
 #include <cstdint>
 #include <functional>
+#include "scene/ScreenEvents.h"
 
 #include "platform/Changed.h"
 
@@ -12,11 +13,14 @@ class Canvas;
 
 namespace parlevo::chat {
 
-class ButtonOnPanelListOfDialogs {
+class ButtonOnPanelListOfDialogs final : public scene::ScreenListener {
 public:
     // Registers itself on the canvas as the list panel's buttons (and leaves it when destroyed).
     explicit ButtonOnPanelListOfDialogs(scene::Canvas& canvas);
-    ~ButtonOnPanelListOfDialogs();
+    ~ButtonOnPanelListOfDialogs() override;
+
+    // scene::ScreenListener: the settings screen opened or went.
+    bool settingsOpened(bool shown) override;
     ButtonOnPanelListOfDialogs(const ButtonOnPanelListOfDialogs&) = delete;
     ButtonOnPanelListOfDialogs& operator=(const ButtonOnPanelListOfDialogs&) = delete;
 
@@ -26,9 +30,9 @@ public:
     // Back to the list and the conversation.
     void closeSettings();
     // Shows the achievements screen instead of the list and the conversation; the screen fills its
-    // rows (displayAchievements) and the unread markers are refreshed.
+    // rows and the unread markers are refreshed.
     void openAchievements();
-    // Back to the list and the conversation; the screen stops its gauges (achievementsClosed), the
+    // Back to the list and the conversation; the achievements screen stops its gauges, the
     // new-achievement indicator is reset and the unread markers are refreshed.
     void closeAchievements();
 
@@ -36,9 +40,6 @@ public:
     bool mainShown = true;
     bool settingsShown = false;
     bool achievementsShown = false;
-    // Set by the achievements screen; empty while it is not there.
-    std::function<void()> displayAchievements;
-    std::function<void()> achievementsClosed;
     // Announces whenever what is shown changes.
     platform::Changed changed;
 

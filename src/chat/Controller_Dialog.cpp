@@ -6,21 +6,19 @@
 
 #include "chat/InitListOfDialog.h"
 #include "chat/templateName.h"
-#include "core/AState.h"
-#include "core/gameContext.h"
-#include "core/thread.h"
 #include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::chat {
 namespace {
 
 using driver::CsGlobals;
 
-constexpr int32_t GroupChat = 9;
+constexpr int32_t GroupChat = core::story::GroupChat;
 constexpr int32_t EndGameDialog = 15;
 
 const core::NPC* character(int32_t origin) {
@@ -36,12 +34,6 @@ platform::Task afterLeaving(scene::Canvas& canvas, InitDialogue& scroll) {
     scroll.trim(50);
 }
 
-std::string twoDigits(int value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", value);
-    return buf;
-}
-
 }  // namespace
 
 Controller_Dialog::Controller_Dialog(scene::Canvas& canvas, InitDialogue& scroll) : _scroll(scroll), canvas_(canvas) {
@@ -49,13 +41,29 @@ Controller_Dialog::Controller_Dialog(scene::Canvas& canvas, InitDialogue& scroll
     status = "В сети";
     _scroll.PullLoad = [this](InitDialogue::Direction direction) { onPullLoad(direction); };
     canvas_.dialogue = this;
+    canvas_.screens.add(this);
 }
 
 Controller_Dialog::~Controller_Dialog() {
     if (scheduler_) scheduler_->stopAll(this);
     _scroll.PullLoad = [](InitDialogue::Direction) {};
+    canvas_.screens.remove(this);
     if (canvas_.dialogue == this) canvas_.dialogue = nullptr;
 }
+
+void Controller_Dialog::dialogChanged(int32_t dialog) {
+    if (canvas_.dialogue == this) load(dialog);
+}
+
+void Controller_Dialog::statusChanged(const std::string& text) {
+    if (canvas_.dialogue == this) setStatus(text);
+}
+
+void Controller_Dialog::modeChanged(int32_t mode) {
+    if (canvas_.dialogue == this) useTemplates(static_cast<CsGlobals::Mode>(mode));
+}
+
+const std::string* Controller_Dialog::shownStatus() const { return canvas_.dialogue == this ? &status : nullptr; }
 
 void Controller_Dialog::useTemplates(CsGlobals::Mode mode) { template_answer = templateName("answer", mode); }
 
@@ -76,34 +84,9 @@ void Controller_Dialog::removeAnswers() {
     changed.announce();
 }
 
-namespace {
-
-// The texts of a choice state when they are exactly the answers offered.
-std::optional<std::vector<std::string>> listedAnswers(const core::AState* state, const std::map<std::string, int32_t>& offered) {
-    const auto* choice = dynamic_cast<const core::stateChoice*>(state);
-    if (!choice) return std::nullopt;
-    std::vector<std::string> texts;
-    for (const auto& c : choice->mChoices) {
-        std::string text(c.mText);
-        if (!offered.contains(text)) return std::nullopt;
-        if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
-    }
-    if (texts.size() != offered.size()) return std::nullopt;
-    return texts;
-}
-
-}  // namespace
-
 std::vector<std::string> Controller_Dialog::storyOrder(int32_t thread, const std::map<std::string, int32_t>& offered) const {
-    // The store keeps the answers by their text; the story's choice state that offers exactly these
-    // (the thread's current one first) knows their order.
-    if (core::gameContext* context = canvas_.composition ? canvas_.composition->Context() : nullptr) {
-        if (const core::thread* th = context->getThreadByID(thread)) {
-            if (auto listed = listedAnswers(th->state(th->MCurrentState()), offered)) return *listed;
-            for (const auto& [id, state] : th->MIDToIState())
-                if (auto listed = listedAnswers(state ? state->storyState() : nullptr, offered)) return *listed;
-        }
-    }
+    if (canvas_.driver)
+        if (std::vector<std::string> listed = canvas_.driver->answerOrder(thread, offered); !listed.empty()) return listed;
     std::vector<std::string> texts;
     for (const auto& [text, next] : offered) texts.push_back(text);
     return texts;
@@ -111,7 +94,7 @@ std::vector<std::string> Controller_Dialog::storyOrder(int32_t thread, const std
 
 void Controller_Dialog::load(int32_t id_dialog) {
     CsGlobals::AddUnreadMessage(id_dialog, 0);
-    if (canvas_.composition) canvas_.composition->setUnreadMessages();
+    if (canvas_.driver) canvas_.driver->setUnreadMessages();
     CsGlobals::currentDialog = id_dialog;
 
     const auto* npc = character(id_dialog);
@@ -127,19 +110,18 @@ void Controller_Dialog::load(int32_t id_dialog) {
     if (npc) name = npc->mName;
 
     std::string typing;
-    if (canvas_.composition && canvas_.composition->isTyping(id_dialog, typing) && !typing.empty()) {
+    if (canvas_.driver && canvas_.driver->isTyping(id_dialog, typing) && !typing.empty()) {
         status = typing;
     } else {
         const auto seen = CsGlobals::lastSeen.find(id_dialog);
-        status = getStatusUser(platform::now(), seen == CsGlobals::lastSeen.end() ? platform::DateTime() : seen->second,
+        status = CsGlobals::partnerStatus(platform::now(), seen == CsGlobals::lastSeen.end() ? platform::DateTime() : seen->second,
                                id_dialog);
     }
 
     std::vector<AnswerButton> buttons;
-    const auto choices = CsGlobals::allCurrentChoices.find(id_dialog);
-    if (choices != CsGlobals::allCurrentChoices.end() && !choices->second.empty()) {
+    if (const CsGlobals::Offer* offer = CsGlobals::offered(id_dialog)) {
         // Top to bottom as the story lists them.
-        for (const std::string& answer : storyOrder(choices->second.begin()->first, choices->second.begin()->second))
+        for (const std::string& answer : storyOrder(offer->first, offer->second))
             buttons.push_back(makeButton(answer, id_dialog));
     } else if (id_dialog == EndGameDialog && CsGlobals::endGame) {
         auto support = makeButton(std::string(SupportButtonText), id_dialog);
@@ -151,55 +133,15 @@ void Controller_Dialog::load(int32_t id_dialog) {
     loaded.announce();
 }
 
-std::string Controller_Dialog::getStatusUser(platform::DateTime nowTime, platform::DateTime lastSeenTime,
-                                             int32_t idDialog) {
-    if (idDialog == GroupChat) return getStatusGroupChat(nowTime, lastSeenTime);
-    const double s = nowTime.secondsSince(lastSeenTime);
-    const double minutes = s / 60;
-    const auto now = nowTime.local();
-    const auto seen = lastSeenTime.local();
-    const std::string at = twoDigits(seen.hour) + ":" + twoDigits(seen.minute);
-
-    if (now.year != seen.year) return "был(а) в сети очень давно";
-    if (minutes <= 5) return "В сети";
-    if (minutes <= 59)
-        return "был(а) в сети " + std::to_string(static_cast<int64_t>(std::floor(minutes)) % 60) + " минут назад";
-    if (minutes <= 119) return "был(а) в сети час назад";
-    if (minutes <= 179) return "был(а) в сети два часа назад";
-    if (minutes <= 239) return "был(а) в сети три часа назад";
-    constexpr double Day = 86400;
-    if (s < Day && now.day == seen.day) return "был(а) в сети в " + at;
-    if ((s < Day && now.day != seen.day) || (s < 2 * Day && nowTime.addDays(-1).local().day == seen.day))
-        return "был(а) в сети вчера в " + at;
-    return "был(а) в сети " + std::to_string(seen.day) + " " + std::string(CsGlobals::monthName(seen.month)) + " в " +
-           at;
-}
-
-std::string Controller_Dialog::getStatusGroupChat(platform::DateTime nowTime, platform::DateTime lastSeenTime) {
-    return nowTime.secondsSince(lastSeenTime) <= 5 * 60 ? "3 участника, 3 в сети" : "3 участника, 2 в сети";
-}
 
 void Controller_Dialog::TaskOnClick(const std::string& answer, int32_t id_dialog) {
-    const auto choices = CsGlobals::allCurrentChoices.find(id_dialog);
-    if (choices == CsGlobals::allCurrentChoices.end() || choices->second.empty()) return;
-    const int32_t thread = choices->second.begin()->first;
-    const auto& offered = choices->second.begin()->second;
-    const auto chosen = offered.find(answer);
-    if (chosen == offered.end()) return;
-    const int32_t next = chosen->second;
-
-    removeAnswers();
-    const std::string message = driver::storedSent(answer);
-    CsGlobals::StoreMessage(id_dialog, message, platform::now());
-    _scroll.createMessage(message, id_dialog, static_cast<int32_t>(CsGlobals::allMessage[id_dialog].size()) - 1);
-
-    CsGlobals::answer[thread] = next;
-    CsGlobals::allCurrentChoices.erase(id_dialog);
-    auto& dialogs = CsGlobals::allDialogs;
-    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), id_dialog), dialogs.end());
-    dialogs.push_back(id_dialog);
-
-    if (CsGlobals::soundNotification) platform::audio().playSound(std::string(driver::mainComposition::MessageSound));
+    if (!driver::mainComposition::storeAnswer(id_dialog, answer)) return;
+    // Only the conversation in front draws the answer; another one shows it when it is opened.
+    if (id_dialog == CsGlobals::currentDialog) {
+        removeAnswers();
+        _scroll.createMessage(CsGlobals::allMessage[id_dialog].back(), id_dialog,
+                              static_cast<int32_t>(CsGlobals::allMessage[id_dialog].size()) - 1);
+    }
     if (canvas_.listOfDialogs) canvas_.listOfDialogs->loadList();
 }
 

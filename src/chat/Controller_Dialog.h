@@ -15,6 +15,7 @@
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
 #include "settings/Links.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::platform {
 class Scheduler;
@@ -25,23 +26,26 @@ class Canvas;
 
 namespace parlevo::chat {
 
-class Controller_Dialog {
+class Controller_Dialog final : public scene::ScreenListener {
 public:
     static constexpr std::string_view SupportButtonText = "Поддержать проект";
 
     // Registers itself on the canvas as the conversation screen, shows "В сети" and takes the pull-
     // to-load requests of its bubble factory.
     Controller_Dialog(scene::Canvas& canvas, InitDialogue& scroll);
-    ~Controller_Dialog();
+    ~Controller_Dialog() override;
+
+    // scene::ScreenListener: the open dialog, its header line, the look.
+    void dialogChanged(int32_t dialog) override;
+    void statusChanged(const std::string& text) override;
+    void modeChanged(int32_t mode) override;
+    const std::string* shownStatus() const override;
     Controller_Dialog(const Controller_Dialog&) = delete;
     Controller_Dialog& operator=(const Controller_Dialog&) = delete;
 
     // Shows a dialog: marks it read, makes it current, draws its last page of history, the header
     // and the answer buttons.
     void load(int32_t id_dialog);
-    // The header status line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ...").
-    static std::string getStatusUser(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
-    static std::string getStatusGroupChat(platform::DateTime nowTime, platform::DateTime lastSeenTime);
     // The player picks an answer: it is drawn and stored as the player's message and recorded for
     // the thread that asked. Nothing happens when the dialog no longer offers that answer.
     void TaskOnClick(const std::string& answer, int32_t id_dialog);

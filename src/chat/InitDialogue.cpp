@@ -8,11 +8,11 @@
 #include "chat/PictureViewers.h"
 #include "chat/calculateLines.h"
 #include "chat/templateName.h"
-#include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::chat {
 namespace {
@@ -22,7 +22,7 @@ namespace text = platform::text;
 
 using Kind = driver::StoredMessage::Kind;
 
-constexpr int32_t GroupChat = 9;
+constexpr int32_t GroupChat = core::story::GroupChat;
 constexpr std::string_view RepeatRefused = "В InitDialogue заблокирована отрисовка дублирующегося состояния: ";
 constexpr std::string_view GroupRepeatRefused =
     "В InitDialogue заблокирована отрисовка дублирующегося состояния в групповом чате: ";
@@ -97,10 +97,28 @@ platform::DateTime messageTime(int32_t dialog, int32_t index) {
 InitDialogue::InitDialogue(scene::Canvas& canvas) : overlay(canvas), canvas_(canvas) {
     useTemplates(CsGlobals::mode);
     canvas_.bubbles = this;
+    canvas_.screens.add(this);
 }
 
 InitDialogue::~InitDialogue() {
+    canvas_.screens.remove(this);
     if (canvas_.bubbles == this) canvas_.bubbles = nullptr;
+}
+
+void InitDialogue::messageShown(int32_t origin, const std::string& text, int32_t messageId, bool group) {
+    if (canvas_.bubbles != this) return;
+    if (group)
+        createGroupChatMessage(text, origin, messageId);
+    else
+        createMessage(text, origin, messageId);
+}
+
+void InitDialogue::fullScreenShown(const std::string& resource, float seconds, bool zoom) {
+    if (canvas_.bubbles == this) fullScreen(resource, seconds, zoom);
+}
+
+void InitDialogue::modeChanged(int32_t mode) {
+    if (canvas_.bubbles == this) useTemplates(static_cast<CsGlobals::Mode>(mode));
 }
 
 void InitDialogue::useTemplates(CsGlobals::Mode mode) {
@@ -144,7 +162,8 @@ void InitDialogue::createMessageForLoading(const std::string& str, int32_t id_di
     drawLive(str, id_dialog, id_message, true);
 }
 
-bool InitDialogue::drawLive(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading) {
+bool InitDialogue::drawLive(const std::string& whole, int32_t id_dialog, int32_t id_message, bool loading) {
+    const std::string str = shownText(whole);
     const std::string t = getTime(messageTime(id_dialog, id_message));
     const float full = TextShare * viewWidth();
     const driver::StoredMessage m = driver::readStored(str, false);
@@ -362,7 +381,8 @@ void InitDialogue::createGroupChatMessageLoading(const std::string& str, int32_t
     drawGroup(str, id_dialog, id_message, true);
 }
 
-void InitDialogue::drawGroup(const std::string& str, int32_t id_dialog, int32_t id_message, bool loading) {
+void InitDialogue::drawGroup(const std::string& whole, int32_t id_dialog, int32_t id_message, bool loading) {
+    const std::string str = shownText(whole);
     const driver::StoredMessage m = driver::readStored(str, true);
     switch (m.kind) {
         case Kind::Picture:
@@ -411,7 +431,7 @@ void InitDialogue::addGroupText(const std::string& str, const driver::StoredMess
     b.textWidth = std::max(w, 160.0f);
     b.width = 10 + ChangeScreen * b.textWidth;
     b.avatar = "photos\\" + b.sender + "Circle";
-    if (b.sender != "DEVO") b.avatarPhoto = "photos\\" + b.sender;
+    if (b.sender != driver::marker::Devo) b.avatarPhoto = "photos\\" + b.sender;
     if (link) b.address = m.address;
     place(std::move(b));
 }
@@ -453,7 +473,7 @@ void InitDialogue::addGroupVoice(const driver::StoredMessage& m, int32_t id_dial
     b.avatar = "photos\\" + m.sender + "Circle";
     b.avatarPhoto = "photos\\" + m.sender;
     platform::Log::debug("name" + m.sender);
-    b.senderLine = driver::mainComposition::colorizeLine(m.sender);
+    b.senderLine = driver::colorizeLine(m.sender);
     b.time = getTime(messageTime(id_dialog, id_message));
     platform::Log::debug(m.path);
     setClip(b, m.resource);

@@ -16,6 +16,7 @@
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "platform/DateTime.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::scene {
 class Canvas;
@@ -23,7 +24,7 @@ class Canvas;
 
 namespace parlevo::chat {
 
-class InitDialogue {
+class InitDialogue final : public scene::ScreenListener {
 public:
     enum class Direction : int32_t { Top = 0 };
 
@@ -34,7 +35,12 @@ public:
 
     // Registers itself on the canvas as the bubble factory.
     explicit InitDialogue(scene::Canvas& canvas);
-    ~InitDialogue();
+    ~InitDialogue() override;
+
+    // scene::ScreenListener: the bubbles of delivered messages, the full-screen pictures, the look.
+    void messageShown(int32_t origin, const std::string& text, int32_t messageId, bool group) override;
+    void fullScreenShown(const std::string& resource, float seconds, bool zoom) override;
+    void modeChanged(int32_t mode) override;
     InitDialogue(const InitDialogue&) = delete;
     InitDialogue& operator=(const InitDialogue&) = delete;
 

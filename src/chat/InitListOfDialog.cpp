@@ -6,19 +6,20 @@
 #include <utility>
 
 #include "chat/Controller_Dialog.h"
+#include "chat/calculateLines.h"
 #include "chat/templateName.h"
 #include "driver/StoredMessage.h"
-#include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::chat {
 namespace {
 
 using driver::CsGlobals;
 
-constexpr int32_t GroupChat = 9;
+constexpr int32_t GroupChat = core::story::GroupChat;
 
 const core::NPC* character(int32_t origin) {
     for (const auto& npc : CsGlobals::names)
@@ -41,9 +42,7 @@ std::string_view neutralColour() {
     return "323232";
 }
 
-std::string_view mediaWord(const driver::StoredMessage& m) {
-    return m.kind == driver::StoredMessage::Kind::Picture ? "Фотография" : "Голосовое сообщение";
-}
+std::string_view mediaWord(const driver::StoredMessage& m) { return driver::mediaWord(m.kind); }
 
 // The sender in the neutral colour, a line break and what was sent.
 std::string groupMediaPreview(const driver::StoredMessage& m) {
@@ -66,10 +65,28 @@ std::string hoursMinutes(platform::DateTime t) {
 InitListOfDialog::InitListOfDialog(scene::Canvas& canvas) : canvas_(canvas) {
     useTemplates(CsGlobals::mode);
     canvas_.listOfDialogs = this;
+    canvas_.screens.add(this);
 }
 
 InitListOfDialog::~InitListOfDialog() {
+    canvas_.screens.remove(this);
     if (canvas_.listOfDialogs == this) canvas_.listOfDialogs = nullptr;
+}
+
+void InitListOfDialog::previewChanged(int32_t dialog, const std::string& text) {
+    if (canvas_.listOfDialogs == this) setRowPreview(getNumberOfDialog(dialog), text);
+}
+
+bool InitListOfDialog::showsDialogList() const { return canvas_.listOfDialogs == this; }
+
+void InitListOfDialog::listChanged() {
+    if (canvas_.listOfDialogs == this) loadList();
+}
+
+void InitListOfDialog::modeChanged(int32_t mode) {
+    if (canvas_.listOfDialogs != this) return;
+    useTemplates(static_cast<CsGlobals::Mode>(mode));
+    loadList();
 }
 
 void InitListOfDialog::useTemplates(CsGlobals::Mode mode) {
@@ -128,7 +145,7 @@ void InitListOfDialog::loadList() {
         } else {
             row.name = "error";
         }
-        row.preview = previewText(k);
+        row.preview = shownText(previewText(k));
         row.nameWidth = w / 3;
         row.previewWidth = w;
         row.time = timeText(k);
@@ -141,9 +158,9 @@ void InitListOfDialog::loadList() {
 std::string InitListOfDialog::previewText(int32_t origin) const {
     const auto it = CsGlobals::allMessage.find(origin);
     if (it == CsGlobals::allMessage.end() || it->second.empty()) return {};
-    if (canvas_.composition) {
+    if (canvas_.driver) {
         std::string typing;
-        if (canvas_.composition->isTyping(origin, typing) && !typing.empty()) return typing;
+        if (canvas_.driver->isTyping(origin, typing) && !typing.empty()) return typing;
     }
     const std::string& m = it->second.back();
     const driver::StoredMessage read = driver::readPreview(m, origin == GroupChat);
@@ -157,7 +174,7 @@ std::string InitListOfDialog::previewText(int32_t origin) const {
             // In the list the participants are not told apart by colour.
             return driver::nameTag(read.sender, neutralColour()) + read.text;
         default:
-            return m;
+            return shownText(m);
     }
 }
 
@@ -212,7 +229,7 @@ void InitListOfDialog::tapRow(int32_t origin) {
 
 void InitListOfDialog::setRowPreview(int32_t position, const std::string& text) {
     if (position < 0 || static_cast<size_t>(position) >= rows.size()) return;
-    rows[static_cast<size_t>(position)].preview = text;
+    rows[static_cast<size_t>(position)].preview = shownText(text);
     rowChanges.changedRows(static_cast<size_t>(position), 1);
     changed.announce();
 }

@@ -10,6 +10,7 @@
 #include "chat/DialogRow.h"
 #include "chat/ListChanges.h"
 #include "driver/CsGlobals.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::scene {
 class Canvas;
@@ -17,11 +18,17 @@ class Canvas;
 
 namespace parlevo::chat {
 
-class InitListOfDialog {
+class InitListOfDialog final : public scene::ScreenListener {
 public:
     // Registers itself on the canvas as its dialog list (and leaves it when destroyed).
     explicit InitListOfDialog(scene::Canvas& canvas);
-    ~InitListOfDialog();
+    ~InitListOfDialog() override;
+
+    // scene::ScreenListener: the rows, a typing line in a preview, the look.
+    void previewChanged(int32_t dialog, const std::string& text) override;
+    void listChanged() override;
+    void modeChanged(int32_t mode) override;
+    bool showsDialogList() const override;
     InitListOfDialog(const InitListOfDialog&) = delete;
     InitListOfDialog& operator=(const InitListOfDialog&) = delete;
 

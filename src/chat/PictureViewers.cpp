@@ -1,5 +1,8 @@
 #include "chat/PictureViewers.h"
 
+#include <algorithm>
+
+#include "core/StoryNames.h"
 #include "driver/CsGlobals.h"
 #include "scene/Canvas.h"
 
@@ -27,7 +30,7 @@ ImageFullScreen& PictureViewers::ImageExpand(const std::string& path) {
 ImageFullScreen* PictureViewers::openPh() {
     const int32_t dialog = CsGlobals::currentDialog;
     // These dialogs have no photo to show.
-    if (dialog == 1 || dialog == 5 || dialog == 2005) return nullptr;
+    if (std::ranges::find(core::story::NoPhoto, dialog) != core::story::NoPhoto.end()) return nullptr;
     for (const auto& npc : CsGlobals::names)
         if (npc.mId == dialog) return &open("photos\\" + npc.mName, CsGlobals::platformSettings.HeightStatusBar);
     return nullptr;

@@ -21,11 +21,20 @@ platform::Task animate(opacityChange& overlay, platform::Scheduler& scheduler) {
 
 }  // namespace
 
-opacityChange::opacityChange(scene::Canvas& canvas) : close(canvas, *this), canvas_(canvas) {}
+opacityChange::opacityChange(scene::Canvas& canvas) : close(canvas, *this), canvas_(canvas) { canvas_.screens.add(this); }
 
 opacityChange::~opacityChange() {
+    canvas_.screens.remove(this);
     if (canvas_.overlay == this) canvas_.overlay = nullptr;
     if (scheduler_) scheduler_->stopAll(this);
+}
+
+void opacityChange::fullScreenInterrupted() {
+    if (canvas_.overlay != this) return;
+    shown = false;
+    systemBarsHidden = false;
+    changed.announce();
+    canvas_.overlay = nullptr;
 }
 
 void opacityChange::show(const std::string& path, int32_t w, int32_t h) {

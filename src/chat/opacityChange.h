@@ -7,6 +7,7 @@
 #include "platform/Changed.h"
 #include "chat/closeFullScreen.h"
 #include "platform/FrameSteps.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::platform {
 class Scheduler;
@@ -17,7 +18,7 @@ class Canvas;
 
 namespace parlevo::chat {
 
-class opacityChange {
+class opacityChange final : public scene::ScreenListener {
 public:
     // The overlay stops growing at this scale.
     static constexpr float MaxScale = 2.5f;
@@ -25,7 +26,10 @@ public:
     static constexpr float OpacityStep = 0.01f;
 
     explicit opacityChange(scene::Canvas& canvas);
-    ~opacityChange();
+    ~opacityChange() override;
+
+    // scene::ScreenListener: the app went to the background under the picture; the view goes.
+    void fullScreenInterrupted() override;
     opacityChange(const opacityChange&) = delete;
     opacityChange& operator=(const opacityChange&) = delete;
 

@@ -1,15 +1,8 @@
 #pragma once
-// Template names: a stem and the colour mode they are drawn in.
-#include <string>
-#include <string_view>
-
-#include "driver/CsGlobals.h"
+// The screens draw with the look's template names (settings/templateName.h).
+#include "settings/templateName.h"
 
 namespace parlevo::chat {
-
-// "Classic", "Night" or "Special"; any other value is drawn as "Classic".
-std::string_view modeName(driver::CsGlobals::Mode mode);
-// The stem followed by the mode's name: templateName("answer", Night) is "answerNight".
-std::string templateName(std::string_view stem, driver::CsGlobals::Mode mode);
-
+using settings::modeName;
+using settings::templateName;
 }  // namespace parlevo::chat

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "driver/CsGlobals.h"
+#include "core/Pace.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -43,7 +43,7 @@ std::optional<eventState> eventQueue::popEvent() {
     if (!found) return std::nullopt;
     const eventState& e = queue[*found];
     // A thread's events go out one at a time, and a busy candidate holds back every other thread.
-    const auto& busy = driver::CsGlobals::processedThreads;
+    const auto& busy = pace().busyThreads;
     if (std::find(busy.begin(), busy.end(), e.Th) != busy.end()) return std::nullopt;
     const platform::DateTime now = platform::now();
     if (e.PublishTime > now && !e.FlagFast) return std::nullopt;

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "core/AState.h"
-#include "driver/CsGlobals.h"
+#include "core/Pace.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::core {
 
@@ -17,7 +18,7 @@ namespace {
 // "until" one too, takes one second.
 int32_t waitingTime(const AState& state, platform::DateTime time) {
     const int32_t wait = state.waitFrom(time);
-    if (driver::CsGlobals::fastMode && dynamic_cast<const stateWait*>(&state) && wait > eventState::FastPause)
+    if (pace().fastMode && dynamic_cast<const stateWait*>(&state) && wait > eventState::FastPause)
         return eventState::FastPause;
     return wait;
 }
@@ -46,7 +47,7 @@ eventState::eventState(const AState& state, int32_t thread, platform::DateTime t
       EndGame(state.isEndGame()) {
     // The history states are replayed at once, dated from their own lines.
     const StateId id = state.getID();
-    FlagFast = id == 45 || id == 46 || id == 47;
+    FlagFast = std::ranges::find(story::HistoryStates, id) != story::HistoryStates.end();
     DelayForTyping.reserve(Messages.size());
     for (const auto& line : Messages) DelayForTyping.push_back(delay(line));
     PublishTime = time.addSeconds(TimeForAnswer >= 1 ? static_cast<double>(TimeForAnswer) : 1.0);
@@ -57,7 +58,7 @@ bool eventState::isLongWait() const {
 }
 
 float eventState::delay(std::string_view str) {
-    const float a = std::clamp(driver::CsGlobals::speedTyping.get(), 0.25f, 0.7f);
+    const float a = std::clamp(pace().typingSpeed.get(), 0.25f, 0.7f);
     const float k = a * a + 0.5f * a + 0.5f;
     return static_cast<float>(platform::text::length(str)) / (12.0f * k);
 }

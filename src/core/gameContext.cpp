@@ -4,7 +4,7 @@
 #include <exception>
 #include <set>
 
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "core/storyCheck.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -17,21 +17,6 @@ namespace json = platform::json;
 using platform::Log;
 
 namespace {
-
-// What the loader takes from the game-context file.
-struct ContextFile {
-    std::string lang;
-    std::string playerName;
-    std::vector<OptionalId> activeThreads;
-    std::vector<NPC> nPCs;
-    template <class V>
-    void fields(V& v) {
-        v("Lang", lang);
-        v("PlayerName", playerName);
-        v("ActiveThreads", activeThreads);
-        v("NPCs", nPCs);
-    }
-};
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
@@ -91,7 +76,7 @@ gameContext::~gameContext() {
 }
 
 void gameContext::Load() {
-    const auto gc = requireText("gc_" + storyLanguage());
+    const auto gc = requireText("gc_" + platform::storyLanguage());
     ContextFile file;
     try {
         json::fromText(gc.text, file, gc.file);
@@ -102,6 +87,7 @@ void gameContext::Load() {
     activeThreads = std::move(file.activeThreads);
     nPCs = std::move(file.nPCs);
     lang = std::move(file.lang);
+    release = std::move(file.release);
 
     threads.clear();
     threadFiles.clear();
@@ -132,7 +118,14 @@ void gameContext::Load() {
     if (!checker.empty())
         for (const auto& finding : checker.findings())
             if (!finding.warning) throw StoryError(finding.text());
+    // A record without a file starts with this story; one read from a file says its own release.
+    stat.Release(release.Release);
     stat.init();
+    // Statistics kept with an earlier release name its states; they follow the moves.
+    if (const int32_t from = stat.Release(); from != release.Release) {
+        if (from < release.Release) stat.moveStates([&](int32_t id) { return release.carried(id, from); });
+        stat.Release(release.Release);
+    }
 }
 
 void gameContext::init() {

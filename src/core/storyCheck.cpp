@@ -7,15 +7,15 @@
 
 #include "core/annotation.h"
 #include "platform/Text.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::core {
 namespace {
 
-// The dialog the chat shows as a group, and the participants whose names open its lines.
-constexpr int32_t GroupChat = 9;
-constexpr const char* Participants[] = {"DEVO", "VaruR0e"};
+using story::GroupChat;
+using story::Participants;
 
-bool isHistoryState(StateId id) { return id == 45 || id == 46 || id == 47; }
+bool isHistoryState(StateId id) { return std::ranges::find(story::HistoryStates, id) != story::HistoryStates.end(); }
 
 // The state as the kind K, or null: every kind is final and has a letter of its own, so the letter decides.
 template <class K>
@@ -34,6 +34,51 @@ static_assert(distinctLetters({stateChoice::Letter, stateDialogue::Letter, state
               "as<K> tells the kinds apart by their letters");
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
+
+// A story text in a finding: whole when short, else its start, so that a runaway line does not
+// make a runaway message.
+std::string quoted(std::string_view text) {
+    constexpr size_t Shown = 200;
+    if (text.size() <= Shown) return "\"" + std::string(text) + "\"";
+    size_t cut = Shown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return "\"" + std::string(text.substr(0, cut)) + "...\"";
+}
+
+// The limits of one state; each finding names the state's key.
+template <class Add>
+void checkSize(const AState& s, Add add) {
+    const auto tooLong = [](const std::string& what, size_t size, size_t limit) {
+        return what + " is " + std::to_string(size) + " bytes long, more than the " + std::to_string(limit) + " allowed";
+    };
+    size_t total = s.MDescription().size();
+    size_t items = 0;
+    const auto text = [&](const std::string& what, std::string_view t) {
+        total += t.size();
+        if (t.size() > StoryLimits::Line) add(tooLong(what, t.size(), StoryLimits::Line));
+    };
+    if (const auto* d = as<stateDialogue>(&s)) {
+        items = d->mPhrases.size();
+        for (size_t i = 0; i < d->mPhrases.size(); ++i) text("line " + std::to_string(i), d->mPhrases[i].mPhrase);
+    }
+    if (const auto* c = as<stateChoice>(&s)) {
+        items = c->mChoices.size();
+        for (size_t i = 0; i < c->mChoices.size(); ++i) text("answer " + std::to_string(i), c->mChoices[i].mText);
+        text("MTitle", c->mTitle);
+    }
+    if (const auto* w = as<stateWait>(&s)) text("MTitle", w->mTitle);
+    std::string_view path;
+    if (const auto* f = as<stateFullScreen>(&s)) path = f->mPath;
+    if (const auto* i = as<stateImage>(&s)) path = i->mPath;
+    total += path.size();
+    if (path.size() > StoryLimits::PicturePath) add(tooLong("MPath", path.size(), StoryLimits::PicturePath));
+    if (items > StoryLimits::StateLines)
+        add("has " + std::to_string(items) + " lines or answers, more than the " + std::to_string(StoryLimits::StateLines) +
+            " allowed");
+    if (total > StoryLimits::StateText)
+        add("holds " + std::to_string(total) + " bytes of text, more than the " + std::to_string(StoryLimits::StateText) +
+            " allowed");
+}
 
 // The states of a thread in one array in key order, as the thread's map holds them: the checks
 // walk the states several times and look many up, which costs less in an array than in the map.
@@ -115,6 +160,10 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
     const auto add = [&](std::optional<OptionalId> state, std::string what) {
         out.push_back({file, th.MID(), state, std::move(what), false});
     };
+    // What the game plays all the same: the author hears of it, the loader does not refuse it.
+    const auto warn = [&](std::optional<OptionalId> state, std::string what) {
+        out.push_back({file, th.MID(), state, std::move(what), true});
+    };
     if (!th.MID() || *th.MID() != position)
         add({}, "thread identifier " + idText(th.MID()) + " is not its position " + std::to_string(position) +
                     " in the story list (files are taken in name order)");
@@ -131,17 +180,17 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         }
         if (const auto* wait = as<stateWait>(state);
             wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
-            add(key, "MUntil \"" + std::string(wait->mUntil) + "\" is not a time of day written HH:MM");
+            warn(key, "MUntil " + quoted(wait->mUntil) + " is not a time of day written HH:MM; the pause lasts MDelay alone");
         if (const auto* choice = as<stateChoice>(state)) {
             for (size_t i = 0; i < choice->mChoices.size(); ++i) {
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
-                    add(key, "answer " + std::to_string(i) + " (\"" + std::string(choice->mChoices[i].mText) +
-                                 "\") has no successor in MNextStates");
+                    add(key, "answer " + std::to_string(i) + " (" + quoted(choice->mChoices[i].mText) +
+                                 ") has no successor in MNextStates");
                 else if (!index.contains(choice->getNextStates()[i]))
                     add(key, "answer " + std::to_string(i) + " leads to state " + idText(choice->getNextStates()[i]) +
                                  ", which is not a state of this thread");
                 if (choice->mChoices[i].mID != i)
-                    add(key, "answer " + std::to_string(i) + " has MID " + std::to_string(choice->mChoices[i].mID) +
+                    warn(key, "answer " + std::to_string(i) + " has MID " + std::to_string(choice->mChoices[i].mID) +
                                  "; answers are numbered by position");
             }
             if (!choice->mChoices.empty()) continue;
@@ -222,11 +271,12 @@ void StoryChecker::add(const std::string& file, const thread& th) {
                                 " is also a state of an earlier thread; state identifiers are unique in the story",
                             false});
     Thread& t = threads_.emplace_back(Thread{file, th.MID(), th.StartState(), {}});
-    const auto add = [&](std::optional<OptionalId> state, std::string what) {
-        t.stateFindings.push_back({file, th.MID(), state, std::move(what), false});
+    const auto add = [&](std::optional<OptionalId> state, std::string what, bool warning = false) {
+        t.stateFindings.push_back({file, th.MID(), state, std::move(what), warning});
     };
     for (const auto& [key, istate, s] : index) {
         if (!s) continue;
+        checkSize(*s, [&, k = key](std::string what) { add(k, std::move(what)); });
         const bool fullscreen = as<stateFullScreen>(s) != nullptr;
         if (!fullscreen && !as<stateEnterWord>(s) && !std::binary_search(dialogs_.begin(), dialogs_.end(), s->origin()))
             add(key, "dialog " + std::to_string(s->origin()) + " is not a character");
@@ -243,9 +293,11 @@ void StoryChecker::add(const std::string& file, const thread& th) {
                     }
                 }
                 if (s->origin() == GroupChat && !line.starts_with("@") &&
-                    std::none_of(std::begin(Participants), std::end(Participants),
-                                 [&](const char* p) { return line.starts_with(p); }))
-                    add(key, at() + " of the group chat names no participant: \"" + std::string(line) + "\"");
+                    std::none_of(Participants.begin(), Participants.end(),
+                                 [&](std::string_view p) { return line.starts_with(p); }))
+                    add(key, at() + " of the group chat names no participant: " + quoted(line) +
+                                 "; it is delivered without a typing line and drawn as an ordinary bubble",
+                        true);
                 if (platform::text::endsWith(line, "Читать далее...") && platform::text::split(line, '|').size() != 4)
                     add(key, at() + " is a news card without its four \"|\" fields");
             }
@@ -261,7 +313,7 @@ std::vector<StoryFinding> StoryChecker::findings() const {
         // Start states may name a state of any thread, so they are looked up once every thread is in.
         for (const int32_t start : t.startState)
             if (start != 0 && (start < 0 || !owners_->contains(static_cast<StateId>(start))))
-                out.push_back({t.file, t.id, {}, "start state " + std::to_string(start) + " is not a state of the story", false});
+                out.push_back({t.file, t.id, {}, "start state " + std::to_string(start) + " is not a state of the story", true});
         out.insert(out.end(), t.stateFindings.begin(), t.stateFindings.end());
     }
     return out;

@@ -12,6 +12,16 @@
 
 namespace parlevo::core {
 
+// How much a story may hold, far above what a story needs (the bundled one's longest line has 341
+// bytes, its longest picture path 31, its largest state 4 KB of text and 36 lines), so that a runaway
+// one is refused with its file and state named instead of holding up the game. Bytes of UTF-8.
+struct StoryLimits {
+    static constexpr size_t Line = 8 * 1024;          // a line of dialogue, an answer, a title
+    static constexpr size_t PicturePath = 1024;       // the resource a picture or voice state names
+    static constexpr size_t StateText = 64 * 1024;    // all the text of one state together
+    static constexpr size_t StateLines = 1024;        // lines of one dialogue state, answers of one choice
+};
+
 struct StoryFinding {
     std::string file;
     OptionalId thread;
@@ -19,6 +29,8 @@ struct StoryFinding {
     std::optional<OptionalId> state;
     std::string what;
     bool warning = false;
+    // Neither a fault nor a risk: what the lint tells the author, such as where a save goes.
+    bool note = false;
 
     // "file: member MIDToIState.12: what" or "file: what".
     std::string text() const;
@@ -35,7 +47,7 @@ struct ThreadFile {
 // Every check of the story files together: each thread, then what spans threads and files (state
 // identifiers, start states, dialogs that are characters, the lines of dialogue, history and group
 // states, news cards and full-screen pictures). The loader refuses a story with any finding that is
-// not a warning; the story lint reports the same findings as errors.
+// not a warning; the story lint reports the same findings, each as an error or a warning.
 std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const std::vector<ThreadFile>& threads);
 
 // The same checks, with the same findings in the same order, taken a thread at a time as each is

@@ -5,14 +5,18 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/AState.h"
+#include "core/Pace.h"
 #include "core/eventState.h"
 #include "driver/StoreListener.h"
+#include "persistence/StoreDefaults.h"
 #include "platform/Changed.h"
 #include "platform/DateTime.h"
-#include "settings/PlatformSettings.h"
+#include "platform/ScreenMetrics.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::driver {
 
@@ -38,9 +42,13 @@ public:
     static std::string_view dayName(int dayOfWeek);
     // "вс" .. "сб" for 0..6; throws std::out_of_range otherwise.
     static std::string_view shortDayName(int dayOfWeek);
+    // The header line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ..."); the
+    // group chat counts who is online.
+    static std::string partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
+    static std::string groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime);
 
     // The last line of the opening history in dialog 1; delivery never sends it a second time.
-    static constexpr std::string_view OpeningHistoryLastLine = "Хм, хороший вопрос)";
+    static constexpr std::string_view OpeningHistoryLastLine = core::story::OpeningHistoryLastLine;
 
     // An event marked as the end of the game has been delivered.
     static inline bool endGame = false;
@@ -48,13 +56,14 @@ public:
     static inline std::map<int32_t, int32_t> delays;
     // Font size factor chosen by the player: 0.85, 1 or 1.15.
     static inline float FontCoefficient = 1.0f;
-    static inline settings::PlatformSettings platformSettings;
+    static inline platform::PlatformSettings platformSettings;
     // Whether the opening history, which lies two weeks back, has been closed off.
     static inline bool TwoWeeksPast = false;
     // Per thread: what is left of the event being delivered.
     static inline std::map<int32_t, core::eventState> states;
-    // Threads whose event is being delivered; the queue holds back their further events.
-    static inline std::vector<int32_t> processedThreads;
+    // Threads whose event is being delivered; the queue holds back their further events. The
+    // engine's own record, which it reads.
+    static inline std::vector<int32_t>& processedThreads = core::pace().busyThreads;
     // Dialogs in order of last activity, most recent last.
     static inline std::vector<int32_t> allDialogs;
     // Per dialog: the stored message texts, oldest first.
@@ -74,7 +83,9 @@ public:
     static inline std::map<int32_t, platform::DateTime> lastSeen;
     // The story characters, copied from the game context at start-up.
     static inline std::vector<core::NPC> names;
-    static inline platform::Watched<float> speedTyping{0.5f};
+    // The player's typing speed; the engine's own record, which it reads, and which announces a change
+    // to whoever shows it.
+    static inline platform::Watched<float>& speedTyping = core::pace().typingSpeed;
     static inline bool pushNotification = true;
     static inline bool vibrationNotification = true;
     static inline bool soundNotification = false;
@@ -83,11 +94,19 @@ public:
     static inline bool backgroundPlay = true;
     // Desktop: the game starts hidden in the tray when the player logs in.
     static inline bool startAtLogin = false;
+    // Desktop: while the game plays on in the tray, its messages make no sound and no window alert
+    // in the quiet hours; their notifications are still updated.
+    static inline bool quietHours = true;
+    // The quiet hours in minutes after local midnight; a start later than the end runs over midnight.
+    static constexpr int32_t QuietFromDefault = persistence::QuietFromDefault;
+    static constexpr int32_t QuietUntilDefault = persistence::QuietUntilDefault;
+    static inline int32_t quietFrom = QuietFromDefault;
+    static inline int32_t quietUntil = QuietUntilDefault;
     // Some play-through has reached an ending; the settings then offer the fast mode.
     static inline bool endingReached = false;
     // Fast mode for another play-through: the story's pauses take one second. Switched through
     // mainComposition::setFastMode, which refuses it while no ending was reached.
-    static inline bool fastMode = false;
+    static inline bool& fastMode = core::pace().fastMode;
 
     // Hear of every message stored and of every replacement of the whole store. Code that writes
     // allMessage and allTime directly announces it here.
@@ -113,12 +132,19 @@ public:
     static int32_t GetDelay();
     // Some dialog offers a choice.
     static bool ChoiceExists();
+    // The quiet hours are switched on and the local time of `t` falls in them.
+    static bool inQuietHours(platform::DateTime t);
+    // What a dialog offers now: the thread that asks, with its answers (answer text to next state);
+    // null when the dialog offers nothing. Every reader of the offered answers goes through here.
+    using Offer = std::pair<const int32_t, std::map<std::string, int32_t>>;
+    static const Offer* offered(int32_t dialog);
     // Closes the opening history with its last line in dialog 1.
     static void SubtractTwoWeeks();
     // Drops what belongs to the main thread's current position before a developer jump.
     static void GoForwardCsGlobals();
     // Back to the start of a story; the font factor, the layout metrics and the listeners stay, and
-    // so do backgroundPlay, startAtLogin, endingReached and fastMode, which hold across play-throughs.
+    // so do backgroundPlay, startAtLogin, the quiet hours, endingReached and fastMode, which hold
+    // across play-throughs.
     static void resetCsGlobals();
     // A store as a fresh process has it: resetCsGlobals, and the settings that outlive a restart of
     // the story back to their defaults.

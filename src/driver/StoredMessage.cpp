@@ -136,6 +136,10 @@ StoredMessage readPreview(std::string_view stored, bool groupChat) {
     return m;
 }
 
+std::string_view mediaWord(StoredMessage::Kind kind) {
+    return kind == StoredMessage::Kind::Picture ? "Фотография" : "Голосовое сообщение";
+}
+
 std::string storedSent(std::string_view text) { return std::string(marker::Player) + std::string(text); }
 
 std::string storedMedia(std::string_view path, std::string_view sender) {
@@ -161,5 +165,11 @@ std::string nameTag(std::string_view sender, std::string_view colour) {
 }
 
 std::string_view senderColour(std::string_view sender) { return sender == marker::Devo ? "B22222" : "008B8B"; }
+
+std::string colorizeLine(const std::string& line) {
+    for (const std::string_view name : {marker::Devo, marker::Varu})
+        if (line.starts_with(name)) return storedGroupLine(name, std::string_view(line).substr(name.size()));
+    return line;
+}
 
 }  // namespace parlevo::driver

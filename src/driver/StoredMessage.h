@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/StoryNames.h"
+
 namespace parlevo::driver {
 
 namespace marker {
@@ -23,8 +25,8 @@ inline constexpr std::string_view Media = "$image$";
 inline constexpr std::string_view MediaEnd = ", image";
 inline constexpr std::string_view ReadMore = "Читать далее...";
 inline constexpr std::string_view Link = "http";
-inline constexpr std::string_view Devo = "DEVO";
-inline constexpr std::string_view Varu = "VaruR0e";
+inline constexpr std::string_view Devo = core::story::Participants[0];
+inline constexpr std::string_view Varu = core::story::Participants[1];
 inline constexpr std::string_view DevoTag = "<color=#B22222>DEVO</color>";
 inline constexpr std::string_view VaruTag = "<color=#008B8B>VaruR0e</color>";
 }  // namespace marker
@@ -64,6 +66,9 @@ StoredMessage readPreview(std::string_view stored, bool groupChat);
 // "$image$" starts so, otherwise VaruR0e; a picture when nothing or the letter i follows the name.
 StoredMessage readGroupMediaPreview(std::string_view stored);
 
+// How the list and the notifications name a picture or a voice message.
+std::string_view mediaWord(StoredMessage::Kind kind);
+
 // The stored texts.
 std::string storedSent(std::string_view text);
 // `path` as the story gives it, ending in ", image"; `sender` only in the group chat.
@@ -76,5 +81,11 @@ std::string storedNews(std::string_view text, std::string_view address, std::str
 std::string nameTag(std::string_view sender, std::string_view colour);
 // The colour of a participant's name: B22222 for DEVO, 008B8B for VaruR0e.
 std::string_view senderColour(std::string_view sender);
+// A group line as the story gives it with the participant's name at its start coloured; any other
+// line as it is.
+std::string colorizeLine(const std::string& line);
+
+// The clip played when a message arrives.
+inline constexpr std::string_view MessageSound = "sounds/message";
 
 }  // namespace parlevo::driver

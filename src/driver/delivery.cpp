@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "chat/Controller_Dialog.h"
-#include "chat/InitDialogue.h"
+#include "core/AState.h"
+#include "core/gameContext.h"
+#include "core/thread.h"
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
@@ -219,7 +220,7 @@ std::pair<std::string, bool> mainComposition::fullScreenResource(std::string_vie
 void mainComposition::proccesingFullScreen(const core::eventState& ev) {
     CsGlobals::AddToStates(ev);
     const auto [resource, zoom] = fullScreenResource(ev.ImagePath);
-    if (canvas_.bubbles) canvas_.bubbles->fullScreen(resource, 5, zoom);
+    canvas_.screens.tell([&](scene::ScreenListener& s) { s.fullScreenShown(resource, 5, zoom); });
     if (ev.EndGame) processEndGame();
 }
 
@@ -286,7 +287,10 @@ void mainComposition::InstantMessage(const std::string& message, DateTime publis
     CsGlobals::AddLastSeen(origin, GenerateLastSeen(origin, publishTime));
     AddMessage(origin, text, publishTime);
     moveToEnd(CsGlobals::allDialogs, origin);
+    if (!text.starts_with(marker::Player)) notifyDialog(origin, isRefusal(text));
     if (!isEffects) return;
+    // Out of sight the night stays quiet; the notifications still follow the story.
+    if (inBackground_ && CsGlobals::inQuietHours(platform::now())) return;
     if (CsGlobals::soundNotification)
         if (platform::Audio* audio = platform::current().audio) audio->playSound(std::string(MessageSound));
     if (CsGlobals::vibrationNotification)
@@ -300,7 +304,7 @@ void mainComposition::AddMessage(int32_t origin, const std::string& message, Dat
     const bool own = message.starts_with(marker::Player);
     if (origin == CsGlobals::currentDialog) {
         CreateMessage(origin, message, static_cast<int32_t>(CsGlobals::allMessage[origin].size()) - 1);
-        setHeaderStatus(chat::Controller_Dialog::getStatusUser(platform::now(), CsGlobals::lastSeen[origin], origin));
+        setHeaderStatus(CsGlobals::partnerStatus(platform::now(), CsGlobals::lastSeen[origin], origin));
         return;
     }
     const auto it = CsGlobals::unreadMessage.find(origin);
@@ -313,11 +317,7 @@ void mainComposition::AddMessage(int32_t origin, const std::string& message, Dat
 void mainComposition::CreateMessage(int32_t origin, const std::string& message, int32_t messageId) {
     Log::debug("Вызван метод CreateMessage message = " + message + "; messageId = " + std::to_string(messageId) +
                "; origin = " + std::to_string(origin));
-    if (!canvas_.bubbles) return;
-    if (origin == GroupChat)
-        canvas_.bubbles->createGroupChatMessage(message, GroupChat, messageId);
-    else
-        canvas_.bubbles->createMessage(message, origin, messageId);
+    canvas_.screens.tell([&](scene::ScreenListener& s) { s.messageShown(origin, message, messageId, origin == GroupChat); });
 }
 
 // ---- choices ----
@@ -337,19 +337,31 @@ void mainComposition::checkChoice(const core::eventState& ev) {
     }
     if (!ev.Choices || ev.Choices->empty()) return;
     CsGlobals::allCurrentChoices[origin] = {{ev.Th, *ev.Choices}};
-    if (origin == CsGlobals::currentDialog && canvas_.dialogue) canvas_.dialogue->load(origin);
+    if (origin == CsGlobals::currentDialog) canvas_.screens.tell([&](scene::ScreenListener& s) { s.dialogChanged(origin); });
     reloadDialogList();
+    notifyDialog(origin);
     Log::debug("Метод checkChoice отработал для origin = " + std::to_string(origin) +
                ". Результат (количество выбора) = " + std::to_string(CsGlobals::allCurrentChoices[origin][ev.Th].size()));
 }
 
-// ---- group lines ----
+bool mainComposition::storeAnswer(int32_t dialog, const std::string& answer) {
+    const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+    if (!offer) return false;
+    const int32_t thread = offer->first;
+    const auto chosen = offer->second.find(answer);
+    if (chosen == offer->second.end()) return false;
+    const int32_t next = chosen->second;
 
-std::string mainComposition::colorizeLine(const std::string& line) {
-    for (const std::string_view name : {Devo, Varu})
-        if (line.starts_with(name)) return storedGroupLine(name, std::string_view(line).substr(name.size()));
-    return line;
+    CsGlobals::StoreMessage(dialog, storedSent(answer), platform::now());
+    CsGlobals::answer[thread] = next;
+    CsGlobals::allCurrentChoices.erase(dialog);
+    moveToEnd(CsGlobals::allDialogs, dialog);
+    if (CsGlobals::soundNotification)
+        if (platform::Audio* audio = platform::current().audio) audio->playSound(std::string(MessageSound));
+    return true;
 }
+
+// ---- group lines ----
 
 // ---- panel markers ----
 
@@ -380,5 +392,34 @@ PanelMarker mainComposition::computeMarker(bool newAchievements) {
 }
 
 void mainComposition::setUnreadMessages() { panelMarker = computeMarker(isNewAchievements()); }
+
+namespace {
+
+// The texts of a choice state when they are exactly the answers offered.
+std::optional<std::vector<std::string>> listedAnswers(const core::AState* state, const std::map<std::string, int32_t>& offered) {
+    const auto* choice = dynamic_cast<const core::stateChoice*>(state);
+    if (!choice) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& c : choice->mChoices) {
+        std::string text(c.mText);
+        if (!offered.contains(text)) return std::nullopt;
+        if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+    }
+    if (texts.size() != offered.size()) return std::nullopt;
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> mainComposition::answerOrder(int32_t thread, const std::map<std::string, int32_t>& offered) const {
+    // The store keeps the answers by their text; the thread's choice state that offers exactly these
+    // (its current one first) lists them in the story's order.
+    const core::thread* th = context ? context->getThreadByID(thread) : nullptr;
+    if (!th) return {};
+    if (auto listed = listedAnswers(th->state(th->MCurrentState()), offered)) return *listed;
+    for (const auto& [id, state] : th->MIDToIState())
+        if (auto listed = listedAnswers(state ? state->storyState() : nullptr, offered)) return *listed;
+    return {};
+}
 
 }  // namespace parlevo::driver

@@ -5,15 +5,13 @@
 #include <cctype>
 #include <exception>
 
-#include "chat/Controller_Dialog.h"
-#include "chat/InitListOfDialog.h"
 #include "driver/CsGlobals.h"
+#include "driver/StoreRecord.h"
 #include "driver/StoredMessage.h"
 #include "persistence/progressSaving.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
-#include "settings/WorkWithSettings.h"
 #include "statistic/ErrorController.h"
 
 namespace parlevo::driver {
@@ -35,7 +33,6 @@ constexpr int32_t LongGone = 2;
 mainComposition::mainComposition(scene::Canvas& canvas)
     : canvas_(canvas), progressSaving(std::make_unique<persistence::progressSaving>()) {
     canvas_.driver = this;
-    canvas_.composition = this;
     if (platform::FrameLoop* loop = canvas_.platform.frameLoop)
         frameCallback_ = loop->addFrameCallback(
             [this](double delta) {
@@ -44,15 +41,16 @@ mainComposition::mainComposition(scene::Canvas& canvas)
                 inLoopFrame_ = false;
             },
             [this] { return frameBusy(); });
+    hearNotifications();
 }
 
 mainComposition::~mainComposition() {
+    stopHearingNotifications();
     // The services of the canvas, which outlive the driver even when another set is installed.
     if (platform::Scheduler* s = canvas_.platform.scheduler) s->stopAll(this);
     if (frameCallback_ != 0)
         if (platform::FrameLoop* loop = canvas_.platform.frameLoop) loop->removeFrameCallback(frameCallback_);
     if (canvas_.driver == this) canvas_.driver = nullptr;
-    if (canvas_.composition == this) canvas_.composition = nullptr;
 }
 
 // ---- start-up ----
@@ -72,7 +70,7 @@ void mainComposition::start() {
     if (CsGlobals::fastMode) events->bringForward(platform::now());
     context->startGame(*events);
     if (isMobilePlatform) startQuest();
-    if (canvas_.settings) canvas_.settings->Initialization();
+    canvas_.screens.tell([](scene::ScreenListener& s) { s.settingsChanged(); });
     setStarNewAchievements();
     RegisterForNotif();
 }
@@ -92,7 +90,8 @@ void mainComposition::saveProgress(std::string_view path) {
     lastSave_ = platform::now();
     saveWaiting_ = false;
     try {
-        progressSaving->save(*events, *context, typingInfo, std::string(path), schedule);
+        StoreRecord store;
+        progressSaving->save(store, *events, *context, typingInfo, std::string(path), schedule);
     } catch (const std::runtime_error& e) {
         saveWaiting_ = true;
         // A full disk or a read-only folder must not stop the story: the file keeps its last state.
@@ -117,7 +116,8 @@ void mainComposition::saveIfDue() {
 
 void mainComposition::loadProgress(std::string_view path) {
     if (!context || !events) return;
-    progressSaving->load(*events, *context, typingInfo, path, schedule);
+    StoreRecord store;
+    progressSaving->load(store, *events, *context, typingInfo, path, schedule);
 }
 
 // ---- startQuest ----
@@ -145,6 +145,7 @@ void mainComposition::startQuestBody() {
     for (const auto& ev : inFlight) eventHandler(ev);
 
     schedule.clear();
+    running_ = true;
 }
 
 void mainComposition::catchUp() {
@@ -182,7 +183,7 @@ void mainComposition::catchUp() {
             updateOnlineAfterOpening();
             if (ev.Origin == CsGlobals::currentDialog)
                 if (const auto seen = CsGlobals::lastSeen.find(ev.Origin); seen != CsGlobals::lastSeen.end())
-                    setHeaderStatus(chat::Controller_Dialog::getStatusUser(platform::now(), seen->second, ev.Origin));
+                    setHeaderStatus(CsGlobals::partnerStatus(platform::now(), seen->second, ev.Origin));
             if (ev.EndGame) processEndGame();
             finished.push_back(th);
         } else if (nextMessage && ev.TimeForAnswer > 0 && events) {
@@ -308,6 +309,11 @@ void mainComposition::updateOnlineAfterOpening() {
 
 void mainComposition::onFocus(bool hasFocus) {
     if (!hasFocus) return;
+    // Back from the tray the story ran all along: nothing to catch up, nothing to start again.
+    if (inBackground_) {
+        leaveBackground();
+        return;
+    }
     DateTime::refreshTimeZone();
     startQuest();
     reloadDialogList();
@@ -356,17 +362,16 @@ void mainComposition::resetProgress() {
     context->startGame(*events);
     startQuest();
     // The settings screen shows the fresh store, and the player is back at the dialog list.
-    if (canvas_.settings) {
-        canvas_.settings->Initialization();
-        canvas_.settings->closeSettings();
-    }
+    canvas_.screens.tell([](scene::ScreenListener& s) { s.settingsChanged(); });
+    canvas_.screens.tell([](scene::ScreenListener& s) { s.settingsClosed(); });
     context->setReset();
 }
 
 void mainComposition::processEndGame() {
     CsGlobals::endGame = true;
     CsGlobals::endingReached = true;
-    if (CsGlobals::currentDialog == EndGameDialog && canvas_.dialogue) canvas_.dialogue->load(EndGameDialog);
+    if (CsGlobals::currentDialog == EndGameDialog)
+        canvas_.screens.tell([](scene::ScreenListener& s) { s.dialogChanged(EndGameDialog); });
 }
 
 bool mainComposition::fastModeOffered() { return CsGlobals::endingReached; }
@@ -431,20 +436,20 @@ void mainComposition::GoForward() {
     for (auto& ev : kept) events->addEventState(ev);
     context->startGame(*events);
     startQuest();
-    if (canvas_.settings) canvas_.settings->Initialization();
+    canvas_.screens.tell([](scene::ScreenListener& s) { s.settingsChanged(); });
 }
 
 // ---- new-achievement indicator ----
 
 void mainComposition::setStarNewAchievements() {
     if (!isNewAchievements() || isNewAchievement) return;
-    if (canvas_.listOfDialogs) starOpacity = 50;
+    if (canvas_.screens.showsDialogList()) starOpacity = 50;
     isNewAchievement = true;
     increaseColor = true;
 }
 
 void mainComposition::resetStarNewAchievements() {
-    if (!isNewAchievement && canvas_.listOfDialogs) starOpacity = 0;
+    if (!isNewAchievement && canvas_.screens.showsDialogList()) starOpacity = 0;
 }
 
 void mainComposition::setFlagNewAchievements(bool value) {
@@ -473,7 +478,7 @@ std::string mainComposition::gameSession() const { return context ? context->get
 
 void mainComposition::frame(double delta) {
     typingFrame(delta);
-    if (!isNewAchievement || !canvas_.listOfDialogs) {
+    if (!isNewAchievement || !canvas_.screens.showsDialogList()) {
         pulseSteps_.reset();
         return;
     }
@@ -499,11 +504,11 @@ void mainComposition::frame(double delta) {
 // ---- screens ----
 
 void mainComposition::reloadDialogList() {
-    if (canvas_.listOfDialogs) canvas_.listOfDialogs->loadList();
+    canvas_.screens.tell([](scene::ScreenListener& s) { s.listChanged(); });
 }
 
 void mainComposition::setHeaderStatus(const std::string& text) {
-    if (canvas_.dialogue) canvas_.dialogue->setStatus(text);
+    canvas_.screens.tell([&](scene::ScreenListener& s) { s.statusChanged(text); });
 }
 
 }  // namespace parlevo::driver

@@ -20,11 +20,14 @@
 #include "core/eventState.h"
 #include "core/gameContext.h"
 #include "driver/ScheduleEntry.h"
+#include "driver/StoredMessage.h"
 #include "driver/TypingInfo.h"
 #include "platform/Changed.h"
 #include "platform/DateTime.h"
 #include "platform/FrameSteps.h"
+#include "platform/Services.h"
 #include "scene/Canvas.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::persistence {
 class progressSaving;
@@ -63,11 +66,11 @@ public:
     static constexpr std::string_view NotificationTitle = "Parlevo";
     static constexpr std::string_view SmallIcon = "app_icon_small";
     static constexpr std::string_view LargeIcon = "app_icon_large";
-    static constexpr int32_t GroupChat = 9;
+    static constexpr int32_t GroupChat = core::story::GroupChat;
     static constexpr int32_t EndGameDialog = 15;
 
     // The clip played when a message arrives.
-    static constexpr std::string_view MessageSound = "sounds/message";
+    static constexpr std::string_view MessageSound = driver::MessageSound;
 
     // Registers itself on the canvas as its driver and, when a frame loop is installed, its
     // per-frame work on that loop. Nothing is loaded until start().
@@ -91,6 +94,27 @@ public:
     // Pausing stops every task, saves the progress and plans notifications; resuming does nothing.
     void onPause(bool paused);
 
+    // ---- the tray (background.cpp) ----
+    // The window went to the tray: the story plays on as if the window were open on no dialog, and
+    // each dialog's news is its notification. Focus comes back through onFocus, which opens the
+    // dialog that was open (or the one whose notification was clicked) and starts nothing again.
+    void onBackground();
+    bool inBackground() const { return inBackground_; }
+    // The program ends: every task stops and the progress is saved; nothing is planned.
+    void onQuit();
+    // A click on a dialog's notification: that dialog is open when the window is back.
+    void openFromNotification(int32_t dialog);
+    // An answer picked on a dialog's notification goes in as a tap on it would and is saved at
+    // once; false (and the notification shown again as the dialog stands) when the dialog no
+    // longer offers it.
+    bool answerFromNotification(int32_t dialog, const std::string& answer);
+    // The notification of a dialog as the store has it: the partner's name (with the sender in
+    // the group chat), the latest line as the list previews it, the avatar, the offered answers.
+    static platform::MessageNotification messageNotification(int32_t dialog);
+    // A stored line as a notification says it: "Фотография", "Голосовое сообщение", a news card's
+    // title, a link, the text without the group's name tag (the sender goes to `sender`).
+    static std::string notificationBody(const std::string& stored, bool groupChat, std::string* sender = nullptr);
+
     // Rebuilds the running session from the store and (re)starts the queue and online tasks.
     void startQuest();
     // Writes the progress file; a failed write is logged and play goes on.
@@ -103,7 +127,7 @@ public:
     void progressChanged();
     void loadProgress(std::string_view path);
     // Asks for confirmation ("Заново" / "Отменить") before resetProgress.
-    void onClickResetProgress();
+    void onClickResetProgress() override;
     // Restarts the story from the beginning; the progress file is rewritten at the next pause.
     void resetProgress();
     // The end of the game was delivered; from now on every play-through is offered the fast mode.
@@ -114,22 +138,22 @@ public:
     // false, and nothing changes. Switched on, the events already queued are brought forward
     // (eventQueue::bringForward); switched off, the pauses the navigation creates from then on are
     // whole again. The change is saved like any progress.
-    bool setFastMode(bool on);
-    void OpenInfoAboutGame();
+    bool setFastMode(bool on) override;
+    void OpenInfoAboutGame() override;
     // The developer jump: thread 0 moves to a next state.
-    void MoveToState();
+    void MoveToState() override;
     void GoForward();
 
     // The new-achievement indicator in the dialog list.
     void setStarNewAchievements();
-    void resetStarNewAchievements();
-    void setFlagNewAchievements(bool value);
+    void resetStarNewAchievements() override;
+    void setFlagNewAchievements(bool value) override;
 
     // Forwarders to the play statistics; false, nothing or empty while there is no context.
-    bool isNewAchievements() const;
-    std::vector<std::pair<int32_t, const statistic::achievement*>> getAchievements() const;
-    bool isLoadAchive() const;
-    statistic::managerAchievements* getMA();
+    bool isNewAchievements() const override;
+    std::vector<std::pair<int32_t, const statistic::achievement*>> getAchievements() const override;
+    bool isLoadAchive() const override;
+    statistic::managerAchievements* getMA() override;
     void setFirstLoadAchive(bool value);
 
     // The story engine and the queue; null during a restart or jump, and before start().
@@ -157,8 +181,10 @@ public:
     static platform::DateTime GenerateLastSeen(int32_t origin, platform::DateTime publishTime);
     static std::string GenerateMessagePrefix(const std::string& message);
     void checkChoice(const core::eventState& ev);
-    // Colours the participant's name at the start of a group line.
-    static std::string colorizeLine(const std::string& line);
+    // The player picks an offered answer: stored as their message, recorded for the thread that
+    // asked, the dialog moved to the top; the send sound as the settings say. False, and nothing
+    // changes, when the dialog does not offer that answer.
+    static bool storeAnswer(int32_t dialog, const std::string& answer);
     static bool isFullScreen(const core::eventState& ev);
     // The picture resource of a full-screen path and whether it grows while fading in.
     static std::pair<std::string, bool> fullScreenResource(std::string_view path);
@@ -170,13 +196,14 @@ public:
     // The stored time of an annotated line, relative to `now`.
     static platform::DateTime annotatedTime(const AnnotatedLine& line, platform::DateTime now);
     // Refreshes panelMarker, which the settings, conversation and achievements screens show.
-    void setUnreadMessages();
+    void setUnreadMessages() override;
     // The panel marker for the store's unread counts and the new-achievement flag.
     static PanelMarker computeMarker(bool newAchievements);
 
     // ---- typing (typing.cpp) ----
     // True while the dialog's indicator runs; `text` gets its typing text ("" when none).
-    bool isTyping(int32_t origin, std::string& text) const;
+    bool isTyping(int32_t origin, std::string& text) const override;
+    std::vector<std::string> answerOrder(int32_t thread, const std::map<std::string, int32_t>& offered) const override;
     // One typing step of the open dialog (header status line) / of a row in the dialog list.
     void typingMessage(int32_t origin);
     void typingMessageInLoadList(int32_t origin);
@@ -241,6 +268,18 @@ private:
     void planEntry(const std::string& text, platform::DateTime fireTime);
     // Saves when a change waits and the last save is SaveGapSeconds old.
     void saveIfDue();
+    void leaveBackground();
+    // Out of the tray: the dialog open before (or clicked since) is open again.
+    void reopenDialog();
+    // The conversation screen shows that dialog.
+    void openDialog(int32_t dialog);
+    // Shows the dialog's notification while the game is in the tray; a refused answer's reason in
+    // one of its own.
+    void notifyDialog(int32_t origin, bool refusal = false);
+    // The line is the reason a lock record gives for refusing an answer.
+    bool isRefusal(const std::string& line) const;
+    void hearNotifications();
+    void stopHearingNotifications();
     // When the waiting change may be saved; none when nothing waits.
     std::optional<platform::DateTime> saveDueAt() const;
 
@@ -257,6 +296,11 @@ private:
     // A change since the last save, and when that save was made (wall clock).
     bool saveWaiting_ = false;
     std::optional<platform::DateTime> lastSave_;
+    // The repeating tasks run (from startQuest to the next pause or quit).
+    bool running_ = false;
+    // In the tray, and the dialog the return opens (-1: none).
+    bool inBackground_ = false;
+    int32_t backgroundDialog_ = -1;
 };
 
 }  // namespace parlevo::driver

@@ -1,6 +1,4 @@
 // Background notifications: what a pause plans for the player, and the channel they arrive on.
-#include "chat/InitDialogue.h"
-#include "chat/opacityChange.h"
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
 #include "platform/Log.h"
@@ -11,22 +9,22 @@ using platform::DateTime;
 using platform::Log;
 
 void mainComposition::onPause(bool paused) {
-    if (paused) pauseHandler();
+    if (!paused) return;
+    // A pause from the tray first brings the dialog that was open back, as the window shows it.
+    if (inBackground_) reopenDialog();
+    pauseHandler();
 }
 
 void mainComposition::pauseHandler() {
     for (const auto& [origin, timer] : typingInfo.currentDialogue) typingInfo.typingDialogue[origin] = false;
     stopAllTasks();
+    running_ = false;
 
     // The full-screen view goes; its event stays in flight, so the return shows it again.
     if (const auto it = CsGlobals::states.find(0); it != CsGlobals::states.end()) {
         const std::string& path = it->second.ImagePath;
-        if (path.size() > 11 && path.starts_with("fullscreens") && canvas_.overlay) {
-            canvas_.overlay->shown = false;
-            canvas_.overlay->systemBarsHidden = false;
-            canvas_.overlay->changed.announce();
-            canvas_.overlay = nullptr;
-        }
+        if (path.size() > 11 && path.starts_with("fullscreens"))
+            canvas_.screens.tell([](scene::ScreenListener& s) { s.fullScreenInterrupted(); });
     }
 
     Log::debug("PAUSED");

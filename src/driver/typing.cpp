@@ -3,8 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "chat/Controller_Dialog.h"
-#include "chat/InitListOfDialog.h"
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
 #include "platform/Platform.h"
@@ -45,7 +43,8 @@ bool mainComposition::isTyping(int32_t origin, std::string& text) const {
 }
 
 void mainComposition::typingMessage(int32_t origin) {
-    const std::string shown = canvas_.dialogue ? canvas_.dialogue->status : std::string();
+    const std::string* status = canvas_.screens.shownStatus();
+    const std::string shown = status ? *status : std::string();
     const std::string next = nextTypingText(shown);
     setHeaderStatus(next);
     typingInfo.typingState[origin] = next;
@@ -55,8 +54,7 @@ void mainComposition::typingMessage(int32_t origin) {
 void mainComposition::typingMessageInLoadList(int32_t origin) {
     const auto state = typingInfo.typingState.find(origin);
     const std::string next = nextTypingText(state == typingInfo.typingState.end() ? std::string_view() : state->second);
-    if (canvas_.listOfDialogs)
-        canvas_.listOfDialogs->setRowPreview(canvas_.listOfDialogs->getNumberOfDialog(origin), next);
+    canvas_.screens.tell([&](scene::ScreenListener& s) { s.previewChanged(origin, next); });
     typingInfo.typingState[origin] = next;
     typingInfo.currentDialogue[origin] = StepSeconds;
 }

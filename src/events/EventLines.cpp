@@ -53,8 +53,9 @@ void Observer::messages() {
 void Observer::choices() {
     std::map<int32_t, std::string> now;
     for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices) {
-        if (byThread.empty() || byThread.begin()->second.empty()) continue;
-        const auto& [thread, answers] = *byThread.begin();
+        const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+        if (!offer || offer->second.empty()) continue;
+        const auto& [thread, answers] = *offer;
         LineWriter w;
         writeAnswers(w, answers);
         const std::string key = std::to_string(thread) + w.text();

@@ -7,7 +7,9 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Text.h"
 
 namespace parlevo::platform {
@@ -30,9 +32,9 @@ std::string randomId() {
 }
 
 // The installation's identifier: the machine's, else one made once and kept in the data folder.
-std::string findUniqueId(const fs::path& folder) {
+std::string findUniqueId(const fs::path& folder, const fs::path& machineId) {
     try {
-        if (const auto machine = files::read("/etc/machine-id")) {
+        if (const auto machine = files::read(machineId)) {
             const std::string_view id = text::trim(*machine);
             if (!id.empty()) return std::string(id);
         }
@@ -40,9 +42,15 @@ std::string findUniqueId(const fs::path& folder) {
         // Unreadable: fall back to our own identifier.
     }
     const fs::path kept = folder / "device-id";
-    if (const auto stored = files::read(kept)) {
-        const std::string_view id = text::trim(*stored);
-        if (!id.empty()) return std::string(id);
+    try {
+        if (const auto stored = files::read(kept)) {
+            const std::string_view id = text::trim(*stored);
+            if (!id.empty()) return std::string(id);
+        }
+    } catch (const std::runtime_error& e) {
+        // Kept for whoever looks, as any unreadable file of the game; a new identifier takes its place.
+        const fs::path aside = files::moveAside(kept, SystemClock().now());
+        Log::warning(std::string(e.what()) + "; moved aside to " + aside.string() + ", a new identifier is made");
     }
     const std::string id = randomId();
     files::writeAtomic(kept, id + "\n");
@@ -51,12 +59,12 @@ std::string findUniqueId(const fs::path& folder) {
 
 }  // namespace
 
-DesktopDevice::DesktopDevice(fs::path dataFolder)
+DesktopDevice::DesktopDevice(fs::path dataFolder, const fs::path& machineId)
     : folder_(dataFolder.empty() ? defaultDataFolder() : std::move(dataFolder)) {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) throw std::runtime_error("cannot create the data folder " + folder_.string() + ": " + ec.message());
-    id_ = findUniqueId(folder_);
+    id_ = findUniqueId(folder_, machineId);
 }
 
 fs::path DesktopDevice::defaultDataFolder() {

@@ -32,8 +32,10 @@ private:
 // The desktop: /etc/machine-id, or a random identifier created once in the data folder.
 class DesktopDevice final : public Device {
 public:
-    // An empty folder means $XDG_DATA_HOME/parlevo (default ~/.local/share/parlevo).
-    explicit DesktopDevice(std::filesystem::path dataFolder = {});
+    // An empty folder means $XDG_DATA_HOME/parlevo (default ~/.local/share/parlevo). Tests name
+    // another machine identifier file.
+    explicit DesktopDevice(std::filesystem::path dataFolder = {},
+                           const std::filesystem::path& machineId = "/etc/machine-id");
     std::string uniqueId() const override { return id_; }
     std::filesystem::path dataFolder() const override { return folder_; }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -102,15 +103,24 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-std::optional<std::string> read(const fs::path& file) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> read(const fs::path& file, size_t limit) {
+    // Without O_NONBLOCK a FIFO would hold the open until somebody writes to it.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         fail("cannot read", file, errno);
     }
-    std::string content;
+    // What was opened is checked, not the name, so nothing can be swapped in between.
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+    if (::fstat(fd.get(), &info) != 0) fail("cannot read", file, errno);
+    if (S_ISDIR(info.st_mode)) fail("cannot read", file, EISDIR);
+    if (!S_ISREG(info.st_mode)) throw std::runtime_error("cannot read " + file.string() + ": not a regular file");
+    const auto tooLarge = [&] {
+        return std::runtime_error("cannot read " + file.string() + ": larger than " + std::to_string(limit) + " bytes");
+    };
+    if (info.st_size > 0 && static_cast<uintmax_t>(info.st_size) > limit) throw tooLarge();
+    std::string content;
+    if (info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -119,6 +129,8 @@ std::optional<std::string> read(const fs::path& file) {
             fail("cannot read", file, errno);
         }
         if (n == 0) break;
+        // A file that grows while it is read is held to the same limit.
+        if (static_cast<size_t>(n) > limit - content.size()) throw tooLarge();
         content.append(buffer, static_cast<size_t>(n));
     }
     return content;
@@ -153,6 +165,12 @@ fs::path moveAside(const fs::path& file, DateTime now) {
         if (error == 0) return file.has_parent_path() ? target : target.filename();
         if (error != EEXIST) fail("cannot move aside", file, error);
     }
+}
+
+std::optional<fs::path> setAsideUnlessRegular(const fs::path& file, DateTime now) {
+    std::error_code ec;
+    if (!taken(file) || fs::is_regular_file(file, ec)) return std::nullopt;
+    return moveAside(file, now);
 }
 
 void removeStaleTemporaries(const fs::path& folder) {

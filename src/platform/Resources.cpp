@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/Media.h"
 #include "platform/Text.h"
@@ -92,6 +93,12 @@ std::optional<TextResource> FolderResources::text(std::string_view name) const {
     // that a byte-order mark is passed over rather than cut off the front of the whole text.
     struct stat info {};
     const size_t fileSize = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    const auto tooLarge = [&] {
+        ::close(fd);
+        return std::runtime_error(file->string() + ": larger than " + std::to_string(MaxTextSize) +
+                                  " bytes, the most a story file may have");
+    };
+    if (fileSize > MaxTextSize) throw tooLarge();
     char head[3];
     size_t headSize = 0;
     for (size_t got = 1; headSize < sizeof head && got > 0; headSize += got)
@@ -106,7 +113,10 @@ std::optional<TextResource> FolderResources::text(std::string_view name) const {
     // A file that grew since, or whose size is not known, is read to its end.
     if (size == expected) {
         char block[65536];
-        for (size_t got; (got = readSome(block, sizeof block)) > 0;) content.append(block, got);
+        for (size_t got; (got = readSome(block, sizeof block)) > 0;) {
+            if (got > MaxTextSize - std::min(content.size(), MaxTextSize)) throw tooLarge();
+            content.append(block, got);
+        }
     }
     ::close(fd);
     return TextResource{normalise(name), file->string(), std::move(content)};

@@ -19,7 +19,12 @@ struct TextResource {
 
 class Resources {
 public:
+    // The largest text resource read: far above any story file (the bundled story's largest has
+    // 119 KB), so that a runaway one is refused before it is read.
+    static constexpr size_t MaxTextSize = size_t{32} << 20;
+
     virtual ~Resources() = default;
+    // None when missing; throws std::runtime_error naming the file when it is larger than MaxTextSize.
     virtual std::optional<TextResource> text(std::string_view name) const = 0;
     // Names ("folder/name") of the text resources directly inside the folder, sorted by file name.
     virtual std::vector<std::string> list(std::string_view folder) const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The services of the phone as the game uses them: local notifications, alert dialogs, sound,
 // vibration and the browser. The app implements them natively; Simulated.h records them.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,23 @@ struct Notification {
     DateTime fireTime;      // when it is shown; a moment in the past shows it at once
 };
 
+// What one dialog's notification shows while the game plays on out of sight: shown at once, one per
+// dialog, each new one taking the place of the dialog's previous one.
+struct MessageNotification {
+    int32_t dialog = 0;
+    std::string summary;  // the partner's name
+    std::string body;     // the latest line, as the dialog list previews it
+    std::string image;    // a picture file (the partner's avatar); empty: none
+    // The answers the dialog offers, top to bottom as the conversation shows them; empty: none.
+    std::vector<std::string> answers;
+    // The service makes no sound of its own: the game plays its message sound as the settings say.
+    bool silent = true;
+    // A notification of its own that the dialog's later lines do not replace (a refused answer's
+    // reason, which the question asked again would otherwise cover at once).
+    bool separate = false;
+    bool operator==(const MessageNotification&) const = default;
+};
+
 // Local notifications shown by the system, also while the game is suspended.
 class Notifications {
 public:
@@ -31,8 +49,18 @@ public:
     virtual void registerChannel(const NotificationChannel& channel) = 0;
     // Schedules a notification on a registered channel; returns its identifier.
     virtual int send(const Notification& notification, const std::string& channelId) = 0;
-    // Cancels every notification of the game, shown or still planned.
+    // Cancels every notification of the game, shown or still planned, message notifications too.
     virtual void cancelAll() = 0;
+    // Shows or updates a dialog's notification (a separate one is shown besides it). A service that
+    // has none ignores it.
+    virtual void showMessage(const MessageNotification& notification) { (void)notification; }
+    // Closes the dialog's notification, if one is shown.
+    virtual void closeMessage(int32_t dialog) { (void)dialog; }
+
+    // What the player did on a message notification, reported by the service: clicked it (or its
+    // "Открыть"), or picked one of the answers it carries.
+    std::function<void(int32_t dialog)> onOpen;
+    std::function<void(int32_t dialog, const std::string& answer)> onAnswer;
 };
 
 struct AlertAction {

@@ -19,8 +19,16 @@ int SimulatedNotifications::send(const Notification& notification, const std::st
     return id;
 }
 
+void SimulatedNotifications::showMessage(const MessageNotification& notification) {
+    messages.push_back(notification);
+    if (!notification.separate) messagesShown[notification.dialog] = notification;
+}
+
+void SimulatedNotifications::closeMessage(int32_t dialog) { messagesShown.erase(dialog); }
+
 void SimulatedNotifications::cancelAll() {
     ++cancelCount;
+    messagesShown.clear();
     const DateTime at = clock_.now();
     for (auto& s : sent)
         if (!s.cancelledAt) s.cancelledAt = at;

@@ -2,6 +2,7 @@
 // Phone services that only record what was asked of them; the tests and the command-line player use
 // them. Records are public members, in the order the calls came.
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ public:
     void registerChannel(const NotificationChannel& channel) override;
     int send(const Notification& notification, const std::string& channelId) override;
     void cancelAll() override;
+    void showMessage(const MessageNotification& notification) override;
+    void closeMessage(int32_t dialog) override;
 
     // The notifications the player would have seen by that time: fire time not later than `t`, and
     // not cancelled before their fire time. In the order they were sent.
@@ -39,6 +42,10 @@ public:
     int registrations = 0;
     std::vector<Sent> sent;
     int cancelCount = 0;
+    // Every message notification, in order, and each dialog's own one on screen now (the separate
+    // ones are only in `messages`).
+    std::vector<MessageNotification> messages;
+    std::map<int32_t, MessageNotification> messagesShown;
 
 private:
     const Clock& clock_;

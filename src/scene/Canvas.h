@@ -1,18 +1,22 @@
 #pragma once
 // The root object: it owns the components and screens and lets them find each other by role.
 // An absent component is a null pointer; callers skip what is not there.
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::platform {
 struct Platform;
 }
 namespace parlevo::statistic {
+class achievement;
 class managerAchievements;
 class statistic;
 class WorkWithAchievements;
-}
-namespace parlevo::driver {
-class mainComposition;
 }
 namespace parlevo::chat {
 class InitListOfDialog;
@@ -44,7 +48,7 @@ public:
     virtual void forget(const statistic::managerAchievements& ma) { (void)ma; }
 };
 
-// The part of the game driver that the story engine calls.
+// The game driver as the story engine and the screens reach it.
 class DriverServices {
 public:
     virtual ~DriverServices() = default;
@@ -52,6 +56,32 @@ public:
     virtual void registerNotificationChannel() = 0;
     // The session identifier that error reports carry.
     virtual std::string gameSession() const = 0;
+
+    // Counts the unread messages afresh for the markers of the panels.
+    virtual void setUnreadMessages() = 0;
+    // The new-achievement star goes out unless something new is waiting.
+    virtual void resetStarNewAchievements() = 0;
+    // Whether the partner of a dialog is typing; `text` gets the typing line.
+    virtual bool isTyping(int32_t dialog, std::string& text) const = 0;
+    // The answers `offered` in a thread, in the order its story lists them; empty when the story
+    // is not at hand or offers no such choice.
+    virtual std::vector<std::string> answerOrder(int32_t, const std::map<std::string, int32_t>&) const { return {}; }
+    // Turns the fast mode on or off; false when it is refused (no ending reached yet).
+    virtual bool setFastMode(bool on) = 0;
+    // Opens the page about the game.
+    virtual void OpenInfoAboutGame() = 0;
+    // The player asked to start the story again.
+    virtual void onClickResetProgress() = 0;
+    // Developer builds: jumps the main thread to a chosen state.
+    virtual void MoveToState() = 0;
+
+    // The achievements: something new unlocked, the list by identifier, whether they are loaded.
+    virtual bool isNewAchievements() const = 0;
+    virtual std::vector<std::pair<int32_t, const statistic::achievement*>> getAchievements() const = 0;
+    virtual bool isLoadAchive() const = 0;
+    virtual void setFlagNewAchievements(bool value) = 0;
+    // The achievement manager of the running game; null before a game runs.
+    virtual statistic::managerAchievements* getMA() = 0;
 };
 
 class Canvas {
@@ -61,10 +91,10 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     platform::Platform& platform;
+    // The screens hear here what happened (see ScreenEvents.h).
+    ScreenListeners screens;
     ServerExchange* server = nullptr;
     DriverServices* driver = nullptr;
-    // The game driver itself, for the screens that ask it for typing lines and markers.
-    driver::mainComposition* composition = nullptr;
     // The dialog list, the conversation screen and its bubble factory.
     chat::InitListOfDialog* listOfDialogs = nullptr;
     chat::Controller_Dialog* dialogue = nullptr;

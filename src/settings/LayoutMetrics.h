@@ -9,13 +9,6 @@
 
 namespace parlevo::settings {
 
-// The scale of header and fonts by the screen height: 0.7 up to 1000 pixels, 1.0 to 1800, 1.3 to
-// 2500, 1.7 to 2800, 1.8 above.
-float heightScale(int32_t height);
-
-// The seven metrics every size derives from.
-PlatformSettings platformMetrics(int32_t height, int32_t statusBar, int32_t navigationBar);
-
 // The fixed parts of the four screens. P is the header height, S the status bar.
 struct FixedParts {
     // Every screen: the bars and the header.

@@ -4,12 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "chat/ButtonOnPanelListOfDialogs.h"
-#include "chat/Controller_Dialog.h"
-#include "chat/InitDialogue.h"
-#include "chat/InitListOfDialog.h"
-#include "chat/templateName.h"
-#include "driver/mainComposition.h"
+#include "settings/templateName.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
@@ -48,12 +43,22 @@ Mode stepped(Mode mode, int step) {
 
 WorkWithSettings::WorkWithSettings(scene::Canvas& canvas, bool developer) : canvas_(canvas), developer_(developer) {
     canvas_.settings = this;
+    canvas_.screens.add(this);
     InitializeSwitcherFont();
     rebuildRows();
 }
 
 WorkWithSettings::~WorkWithSettings() {
+    canvas_.screens.remove(this);
     if (canvas_.settings == this) canvas_.settings = nullptr;
+}
+
+void WorkWithSettings::settingsChanged() {
+    if (canvas_.settings == this) Initialization();
+}
+
+void WorkWithSettings::settingsClosed() {
+    if (canvas_.settings == this) closeSettings();
 }
 
 void WorkWithSettings::Initialization() {
@@ -66,22 +71,17 @@ void WorkWithSettings::openSettings() {
     // What changed elsewhere since (an ending reached, a tray menu) shows on arrival.
     InitializeSwitcherFont();
     rebuildRows();
-    if (canvas_.panelButtons) {
-        canvas_.panelButtons->openSettings();
-        return;
-    }
+    if (canvas_.screens.ask([](scene::ScreenListener& s) { return s.settingsOpened(true); })) return;
     CsGlobals::currentDialog = -2;
-    if (canvas_.composition) canvas_.composition->setUnreadMessages();
+    if (canvas_.driver) canvas_.driver->setUnreadMessages();
 }
 
 void WorkWithSettings::closeSettings() {
-    if (canvas_.panelButtons)
-        canvas_.panelButtons->closeSettings();
-    else
+    if (!canvas_.screens.ask([](scene::ScreenListener& s) { return s.settingsOpened(false); }))
         CsGlobals::currentDialog = -1;
-    if (canvas_.composition) {
-        canvas_.composition->resetStarNewAchievements();
-        canvas_.composition->setUnreadMessages();
+    if (canvas_.driver) {
+        canvas_.driver->resetStarNewAchievements();
+        canvas_.driver->setUnreadMessages();
     }
 }
 
@@ -102,6 +102,7 @@ void WorkWithSettings::changeSwitch(Action action, bool on) {
             always = true;
             break;
         case Action::BackgroundPlay: CsGlobals::backgroundPlay = on; break;
+        case Action::QuietHours: CsGlobals::quietHours = on; break;
         case Action::StartAtLogin:
             if (CsGlobals::startAtLogin != on) {
                 CsGlobals::startAtLogin = on;
@@ -113,8 +114,8 @@ void WorkWithSettings::changeSwitch(Action action, bool on) {
             // always allowed.
             if (on && !CsGlobals::endingReached) return;
             // The driver also brings the events already queued forward when the mode goes on.
-            if (canvas_.composition) {
-                if (!canvas_.composition->setFastMode(on)) return;
+            if (canvas_.driver) {
+                if (!canvas_.driver->setFastMode(on)) return;
             } else {
                 CsGlobals::fastMode = on;
             }
@@ -129,6 +130,7 @@ void WorkWithSettings::changeNotification(bool on) { changeSwitch(Action::Notifi
 void WorkWithSettings::changeSound(bool on) { changeSwitch(Action::Sound, on); }
 void WorkWithSettings::changeVibration(bool on) { changeSwitch(Action::Vibration, on); }
 void WorkWithSettings::changeBackgroundPlay(bool on) { changeSwitch(Action::BackgroundPlay, on); }
+void WorkWithSettings::changeQuietHours(bool on) { changeSwitch(Action::QuietHours, on); }
 void WorkWithSettings::changeStartAtLogin(bool on) { changeSwitch(Action::StartAtLogin, on); }
 void WorkWithSettings::changeFastMode(bool on) { changeSwitch(Action::FastMode, on); }
 
@@ -203,16 +205,12 @@ std::string WorkWithSettings::fontLabel() const { return fontLabel(CsGlobals::Fo
 
 void WorkWithSettings::applyAppearance() {
     const Mode mode = CsGlobals::mode;
-    if (canvas_.bubbles) canvas_.bubbles->useTemplates(mode);
-    if (canvas_.dialogue) canvas_.dialogue->useTemplates(mode);
-    if (canvas_.listOfDialogs) {
-        canvas_.listOfDialogs->useTemplates(mode);
-        canvas_.listOfDialogs->loadList();
-    }
+    canvas_.screens.tell([mode](scene::ScreenListener& s) { s.modeChanged(static_cast<int32_t>(mode)); });
     // A conversation in front is drawn again, so its bubbles and buttons take the new mode and size.
-    if (CsGlobals::currentDialog >= 0 && canvas_.dialogue) canvas_.dialogue->load(CsGlobals::currentDialog);
+    if (const int32_t open = CsGlobals::currentDialog; open >= 0)
+        canvas_.screens.tell([open](scene::ScreenListener& s) { s.dialogChanged(open); });
     // The unread badge on the panels has an icon of its mode.
-    if (canvas_.composition) canvas_.composition->setUnreadMessages();
+    if (canvas_.driver) canvas_.driver->setUnreadMessages();
     if (onAppearanceChanged) onAppearanceChanged();
 }
 
@@ -223,16 +221,16 @@ void WorkWithSettings::OpenVkLink() {
 }
 
 void WorkWithSettings::openInfo() {
-    if (canvas_.composition) canvas_.composition->OpenInfoAboutGame();
+    if (canvas_.driver) canvas_.driver->OpenInfoAboutGame();
 }
 
 void WorkWithSettings::restart() {
-    if (canvas_.composition) canvas_.composition->onClickResetProgress();
+    if (canvas_.driver) canvas_.driver->onClickResetProgress();
 }
 
 void WorkWithSettings::developerJump() {
-    if (!developer_ || !canvas_.composition) return;
-    canvas_.composition->MoveToState();
+    if (!developer_ || !canvas_.driver) return;
+    canvas_.driver->MoveToState();
 }
 
 void WorkWithSettings::tap(Action action) {
@@ -250,7 +248,7 @@ WorkWithSettings::Row WorkWithSettings::switchRow(Action action, std::string_vie
     Row r;
     r.kind = RowKind::Switch;
     r.action = action;
-    r.templateName = chat::templateName(on ? "switcher" : "switcherOff", CsGlobals::mode);
+    r.templateName = templateName(on ? "switcher" : "switcherOff", CsGlobals::mode);
     r.caption = label;
     r.on = on;
     r.switchColour = switchColour(CsGlobals::mode, on);
@@ -271,6 +269,7 @@ void WorkWithSettings::rebuildRows() {
     rows.push_back(switchRow(Action::Sound, SoundLabel, CsGlobals::soundNotification));
     rows.push_back(switchRow(Action::Vibration, VibrationLabel, CsGlobals::vibrationNotification));
     rows.push_back(switchRow(Action::BackgroundPlay, BackgroundPlayLabel, CsGlobals::backgroundPlay));
+    rows.push_back(switchRow(Action::QuietHours, QuietHoursLabel, CsGlobals::quietHours));
     rows.push_back(switchRow(Action::StartAtLogin, StartAtLoginLabel, CsGlobals::startAtLogin));
     Row hint;
     hint.kind = RowKind::Hint;
@@ -282,7 +281,7 @@ void WorkWithSettings::rebuildRows() {
     rows.push_back(caption);
     Row slider;
     slider.kind = RowKind::Slider;
-    slider.templateName = chat::templateName("slider", CsGlobals::mode);
+    slider.templateName = templateName("slider", CsGlobals::mode);
     rows.push_back(slider);
     if (CsGlobals::endingReached) rows.push_back(switchRow(Action::FastMode, FastModeLabel, CsGlobals::fastMode));
     rows.push_back(plain(CommunityText, Action::CommunityLink));

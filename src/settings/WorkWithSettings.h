@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "chat/ListChanges.h"
+#include "scene/ListChanges.h"
 #include "driver/CsGlobals.h"
 #include "settings/ColourModes.h"
+#include "scene/ScreenEvents.h"
 
 namespace parlevo::scene {
 class Canvas;
@@ -20,7 +21,7 @@ class Canvas;
 
 namespace parlevo::settings {
 
-class WorkWithSettings {
+class WorkWithSettings final : public scene::ScreenListener {
 public:
     // What a row of the list is, top to bottom as the screen shows them.
     enum class RowKind {
@@ -41,6 +42,7 @@ public:
         Sound,
         Vibration,
         BackgroundPlay,
+        QuietHours,
         StartAtLogin,
         FastMode,
         CommunityLink,
@@ -74,6 +76,7 @@ public:
     static constexpr std::string_view SoundLabel = "Звук";
     static constexpr std::string_view VibrationLabel = "Вибрация";
     static constexpr std::string_view BackgroundPlayLabel = "Работать в фоне";
+    static constexpr std::string_view QuietHoursLabel = "Не беспокоить ночью";
     static constexpr std::string_view StartAtLoginLabel = "Запускать при входе";
     static constexpr std::string_view FastModeLabel = "Без ожидания";
     // The typing speed's range; the typing delay uses no value outside it.
@@ -88,7 +91,11 @@ public:
     // Registers itself on the canvas as the settings screen (and leaves it when destroyed).
     // `developer`: the jump forward is offered.
     explicit WorkWithSettings(scene::Canvas& canvas, bool developer = false);
-    ~WorkWithSettings();
+    ~WorkWithSettings() override;
+
+    // scene::ScreenListener: the store's settings replaced, the story restarted.
+    void settingsChanged() override;
+    void settingsClosed() override;
     WorkWithSettings(const WorkWithSettings&) = delete;
     WorkWithSettings& operator=(const WorkWithSettings&) = delete;
 
@@ -105,6 +112,8 @@ public:
     void changeSound(bool on);
     void changeVibration(bool on);
     void changeBackgroundPlay(bool on);
+    // No message sound and no window alert in the night while the game plays in the tray.
+    void changeQuietHours(bool on);
     void changeStartAtLogin(bool on);
     // Offered only once an ending has been reached; refused before.
     void changeFastMode(bool on);
@@ -147,7 +156,7 @@ public:
     static std::string fontLabel(float factor, char decimalSeparator);
     // Announces the rows that change, as the other lists do (not when the slider moves: the slider is
     // not re-created under the finger).
-    chat::ListChanges rowChanges;
+    scene::ListChanges rowChanges;
     // The decimal separator of the player's language, for the factor label.
     char decimalSeparator = ',';
 

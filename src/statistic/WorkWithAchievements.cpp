@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "chat/ButtonOnPanelListOfDialogs.h"
-#include "driver/mainComposition.h"
 #include "platform/Device.h"
 #include "platform/Platform.h"
 #include "platform/Scheduler.h"
@@ -24,10 +22,6 @@ constexpr int MaxStepsPerFrame = 600;
 
 WorkWithAchievements::WorkWithAchievements(scene::Canvas& canvas) : canvas_(canvas) {
     canvas_.achievements = this;
-    if (chat::ButtonOnPanelListOfDialogs* panel = canvas_.panelButtons) {
-        panel->displayAchievements = [this] { displayAchievements(); };
-        panel->achievementsClosed = [this] { stopAnimations(); };
-    }
     if (platform::FrameLoop* loop = canvas_.platform.frameLoop)
         frameCallback_ = loop->addFrameCallback([this](double delta) { frame(delta); }, [this] { return animating(); });
     changeAchievements();
@@ -36,10 +30,6 @@ WorkWithAchievements::WorkWithAchievements(scene::Canvas& canvas) : canvas_(canv
 WorkWithAchievements::~WorkWithAchievements() {
     if (frameCallback_ != 0)
         if (platform::FrameLoop* loop = canvas_.platform.frameLoop) loop->removeFrameCallback(frameCallback_);
-    if (chat::ButtonOnPanelListOfDialogs* panel = canvas_.panelButtons) {
-        panel->displayAchievements = nullptr;
-        panel->achievementsClosed = nullptr;
-    }
     if (canvas_.achievements == this) canvas_.achievements = nullptr;
 }
 
@@ -74,7 +64,7 @@ std::vector<AchievementRow> WorkWithAchievements::rowsFor(
 }
 
 void WorkWithAchievements::displayAchievements() {
-    driver::mainComposition* mc = canvas_.composition;
+    scene::DriverServices* mc = canvas_.driver;
     const bool fresh = mc && mc->isNewAchievements();
     const auto list = mc ? mc->getAchievements() : std::vector<std::pair<int32_t, const achievement*>>{};
     if (!list.empty() && mc->isLoadAchive()) {
@@ -124,7 +114,7 @@ void WorkWithAchievements::setListOfAchievements() {
 }
 
 void WorkWithAchievements::changeAchievements() {
-    driver::mainComposition* mc = canvas_.composition;
+    scene::DriverServices* mc = canvas_.driver;
     setListOfAchievements(mc ? mc->getAchievements() : std::vector<std::pair<int32_t, const achievement*>>{});
 }
 
@@ -143,7 +133,7 @@ void WorkWithAchievements::tapGauge(size_t index) {
 }
 
 void WorkWithAchievements::ClickButtonUpdateInAchive() {
-    driver::mainComposition* mc = canvas_.composition;
+    scene::DriverServices* mc = canvas_.driver;
     if (!mc) return;
     if (managerAchievements* ma = mc->getMA(); ma && canvas_.server) canvas_.server->start(*ma);
     if (mc->isLoadAchive()) {

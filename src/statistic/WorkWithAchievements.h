@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Changed.h"
-#include "chat/ListChanges.h"
+#include "scene/ListChanges.h"
 #include "platform/FrameSteps.h"
 
 namespace parlevo::scene {
@@ -106,7 +106,7 @@ public:
 
     std::vector<AchievementRow> rows;
     // Row ranges for the views: inserted and removed rows, changed texts and fills.
-    chat::ListChanges changes;
+    scene::ListChanges changes;
     Content content = Content::Nothing;
     // The growing animation runs / a replay runs.
     bool flag = false;

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -42,7 +42,7 @@ bool parseWhole(std::string_view part, N& out) {
 }  // namespace
 
 void managerAchievements::loadAchievFromFile(const std::string& name) {
-    const std::string resource = "achievements/" + name + "_" + core::storyLanguage();
+    const std::string resource = "achievements/" + name + "_" + platform::storyLanguage();
     const auto res = platform::current().resources->text(resource);
     if (!res) throw std::runtime_error("achievement definitions: resource \"" + resource + "\" not found");
     managerAchievements loaded;
@@ -90,6 +90,15 @@ void managerAchievements::intersectTrackAndAchiv(const std::vector<int32_t>& tra
         if (const auto it = achievements.find(id); it != achievements.end()) it->second.Reached(true);
     for (auto& [key, entry] : achievements)
         if (std::find(track.begin(), track.end(), entry.IDPrevious()) != track.end()) entry.ReachedPrevious(true);
+}
+
+void managerAchievements::moveStates(const std::function<int32_t(int32_t)>& moved) {
+    Table table;
+    for (auto& [key, entry] : achievements) {
+        if (entry.IDPrevious() != -1) entry.IDPrevious(moved(entry.IDPrevious()));
+        table.emplace(moved(key), std::move(entry));
+    }
+    achievements = std::move(table);
 }
 
 std::vector<std::pair<int32_t, const achievement*>> managerAchievements::getReachedAchiev() const {

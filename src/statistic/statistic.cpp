@@ -4,7 +4,7 @@
 #include <exception>
 #include <unordered_set>
 
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Crypto.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -52,7 +52,7 @@ void statistic::saveStatistic() const {
     const std::string json = platform::json::toText(*this, false);
     Log::debug(json);
     std::string content(platform::text::Bom);
-    content += persistence::cryptor::encrypt(json);
+    content += platform::cryptor::encrypt(json);
     try {
         platform::files::writeAtomic(filePath(), content);
     } catch (const std::runtime_error& e) {
@@ -74,7 +74,7 @@ void statistic::loadStatistic() {
         std::string text(platform::text::stripBom(*content));
         std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
         if (text.empty()) return;
-        decoded = persistence::cryptor::IsBase64String(text) ? persistence::cryptor::decode(text) : text;
+        decoded = platform::cryptor::IsBase64String(text) ? platform::cryptor::decode(text) : text;
         platform::json::fromText(decoded, loaded, file.string());
     } catch (const std::exception& e) {
         // Keep what the player had under another name (a folder of that name too) and go on with a
@@ -95,6 +95,7 @@ void statistic::loadStatistic() {
     sessionHash = std::move(loaded.sessionHash);
     ma = std::move(loaded.ma);
     startDate = loaded.startDate;  // the new record's own creation time: "StartDate" is never read
+    release = loaded.release;
     endDate = loaded.endDate;
     minimizations.insert(minimizations.end(), loaded.minimizations.begin(), loaded.minimizations.end());
     maximizations.insert(maximizations.end(), loaded.maximizations.begin(), loaded.maximizations.end());
@@ -110,6 +111,13 @@ void statistic::loadStatistic() {
 }
 
 void statistic::intersectTrackAndAchiv() { ma.intersectTrackAndAchiv(track); }
+
+void statistic::moveStates(const std::function<int32_t(int32_t)>& moved) {
+    for (int32_t& id : track) id = moved(id);
+    uniqueTrack = 0;
+    deleteTrackDuplicates();
+    ma.moveStates(moved);
+}
 
 std::vector<std::pair<int32_t, const achievement*>> statistic::getReachedAchiev() const {
     return ma.getReachedAchiev();

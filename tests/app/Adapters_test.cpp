@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "GameHost.h"
+#include "GameWindow.h"
 #include "models/AchievementsScreen.h"
 #include "models/ConversationScreen.h"
 #include "models/DialogRowsModel.h"
@@ -41,8 +42,7 @@ protected:
     // Plays until some dialog offers answers.
     int32_t untilChoice() {
         for (int i = 0; i < 600; ++i) {
-            for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-                if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+            if (const int32_t dialog = testwindow::firstOffered(); dialog >= 0) return dialog;
             host->advance(10);
         }
         ADD_FAILURE() << "no choice within 100 minutes";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "NotificationServer.h"
 #include "PrivateBus.h"
 #include "platform/Log.h"
 
@@ -25,45 +26,7 @@ using parlevo::app::DBusNotifications;
 using namespace parlevo::platform;
 using parlevo::testing::PrivateBus;
 
-// Records what a notification server is asked, like a desktop's notification daemon would get it.
-class RecordingServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Received {
-        QString app;
-        uint replaces;
-        QString icon;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-        int expire;
-        uint id;
-        qint64 atMs;
-    };
-    QElapsedTimer clock;
-    std::vector<Received> received;
-    std::vector<uint> closed;
-
-    RecordingServer() { clock.start(); }
-
-public slots:
-    Q_SCRIPTABLE uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
-                             const QString& body, const QStringList& actions, const QVariantMap& hints, int expire) {
-        const uint id = static_cast<uint>(received.size()) + 100;
-        received.push_back({app, replaces, icon, summary, body, actions, hints, expire, id, clock.elapsed()});
-        return id;
-    }
-    Q_SCRIPTABLE void CloseNotification(uint id) { closed.push_back(id); }
-    Q_SCRIPTABLE QStringList GetCapabilities() { return {QStringLiteral("body")}; }
-    Q_SCRIPTABLE QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
-        vendor = QStringLiteral("test");
-        version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
-        return QStringLiteral("recorder");
-    }
-};
+using RecordingServer = parlevo::testing::NotificationServer;
 
 // Hears a signal of the test's own, sent after whatever is to be checked: the bus delivers one
 // sender's messages in order, so when it is heard, everything sent before it has been handled.
@@ -81,15 +44,25 @@ protected:
         if (!bus.error().empty()) FAIL() << bus.error();
         serverConnection = std::make_unique<QDBusConnection>(bus.connect(QStringLiteral("server")));
         ASSERT_TRUE(serverConnection->isConnected());
-        ASSERT_TRUE(serverConnection->registerObject(QString::fromLatin1(DBusNotifications::Path), &server,
-                                                     QDBusConnection::ExportScriptableSlots));
-        ASSERT_TRUE(serverConnection->registerService(QString::fromLatin1(DBusNotifications::Service)));
+        ASSERT_TRUE(server.serve(*serverConnection));
         client = std::make_unique<QDBusConnection>(bus.connect(QStringLiteral("client")));
         ASSERT_TRUE(client->isConnected());
         notifications = std::make_unique<DBusNotifications>(clock, icon, *client);
         notifications->registerChannel({"default_channel", "Default Channel", "For Generic notifications", 3});
         ASSERT_TRUE(client->connect(QString(), QStringLiteral("/probe"), QStringLiteral("org.parlevo.Probe"), QStringLiteral("Heard"),
                                     &probe, SLOT(hear())));
+    }
+
+    // Everything the game sent the server so far has reached it: the server answers a question
+    // asked after it (twice, for whatever the game sent on hearing the answers before).
+    bool serverHeardAll() {
+        for (int i = 0; i < 2; ++i) {
+            QDBusPendingCall call = client->asyncCall(QDBusMessage::createMethodCall(
+                QString::fromLatin1(DBusNotifications::Service), QString::fromLatin1(DBusNotifications::Path),
+                QString::fromLatin1(DBusNotifications::Interface), QStringLiteral("GetCapabilities")));
+            if (!QTest::qWaitFor([&] { return call.isFinished(); }, 3000)) return false;
+        }
+        return true;
     }
 
     // Everything `from` sent so far has reached the game: a probe signal sent after it is heard.
@@ -251,6 +224,182 @@ TEST(DBusNotificationsNoBus, WithoutASessionBusTheGameGoesOnAndLogsOnce) {
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.contains("no session bus"));
+}
+
+}  // namespace
+
+namespace {
+
+// Dialog 1's notification as the game asks for it.
+MessageNotification message(const std::string& body, std::vector<std::string> answers = {}, int32_t dialog = 1) {
+    MessageNotification n;
+    n.dialog = dialog;
+    n.summary = dialog == 1 ? "Алиса" : "Борис";
+    n.body = body;
+    n.image = "/opt/parlevo/photos/Алиса.png";
+    n.answers = std::move(answers);
+    return n;
+}
+
+class MessageNotificationsTest : public DBusNotificationsTest {
+protected:
+    std::vector<RecordingServer::Received> of(const QString& summary) const {
+        std::vector<RecordingServer::Received> out;
+        for (const auto& r : server.received)
+            if (r.summary == summary) out.push_back(r);
+        return out;
+    }
+};
+
+TEST_F(MessageNotificationsTest, ADialogsNotificationIsReplacedAsLinesArriveAndNeverRepeated) {
+    notifications->showMessage(message("Привет!"));
+    // Still on its way when the next lines come: only the newest follows, in its place.
+    notifications->showMessage(message("Как дела?"));
+    notifications->showMessage(message("Ответишь?"));
+    notifications->showMessage(message("Другой диалог", {}, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 3; }, 3000));
+    ASSERT_TRUE(serverHeardAll());
+    ASSERT_EQ(server.received.size(), 3u);
+
+    const auto alice = of(QStringLiteral("Алиса"));
+    ASSERT_EQ(alice.size(), 2u);
+    EXPECT_EQ(alice[0].replaces, 0u);
+    EXPECT_EQ(alice[0].body, QStringLiteral("Привет!"));
+    EXPECT_EQ(alice[1].replaces, alice[0].id);
+    EXPECT_EQ(alice[1].body, QStringLiteral("Ответишь?"));
+    EXPECT_EQ(of(QStringLiteral("Борис")).front().replaces, 0u);
+
+    const auto& r = alice[0];
+    EXPECT_EQ(r.app, QStringLiteral("Parlevo"));
+    EXPECT_EQ(r.icon, icon);
+    EXPECT_EQ(r.expire, -1);
+    EXPECT_EQ(r.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("org.parlevo.Parlevo"));
+    EXPECT_EQ(r.hints.value(QStringLiteral("category")).toString(), QStringLiteral("im.received"));
+    EXPECT_EQ(r.hints.value(QStringLiteral("image-path")).toString(), QStringLiteral("/opt/parlevo/photos/Алиса.png"));
+    EXPECT_TRUE(r.hints.value(QStringLiteral("suppress-sound")).toBool());
+    EXPECT_EQ(r.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Открыть")}));
+
+    // Later lines go on replacing it; the two dialogs keep one notification each.
+    notifications->showMessage(message("Ну?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 4; }, 3000));
+    EXPECT_EQ(server.received.back().replaces, alice[0].id);
+    EXPECT_EQ(server.open().size(), 2u);
+    EXPECT_EQ(notifications->messagesShown(), 2u);
+
+    // Taken down on the return; what was on its way then is closed when it arrives.
+    notifications->showMessage(message("Опоздала", {}, 2));
+    notifications->cancelAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.open().empty(); }, 3000));
+    EXPECT_EQ(notifications->messagesShown(), 0u);
+}
+
+TEST(MessageNotifications, OfferedAnswersAreButtonsOnlyWhereTheServerShowsActions) {
+    struct Case {
+        const char* what;
+        QStringList capabilities;
+        std::vector<std::string> answers;
+        QStringList actions;
+    };
+    const QString d = QStringLiteral("default"), open = QStringLiteral("Открыть");
+    const Case cases[] = {
+        {"two answers", {"body", "actions"}, {"Нет", "Да"}, {d, open, "answer-0", "Нет", "answer-1", "Да"}},
+        {"as many as fit", {"actions"}, {"a", "b", "c"}, {d, open, "answer-0", "a", "answer-1", "b", "answer-2", "c"}},
+        {"more than fit", {"actions"}, {"a", "b", "c", "d"}, {d, open, "answer-0", "a", "answer-1", "b", "open", open}},
+        {"no actions capability", {"body"}, {"Нет", "Да"}, {d, open}},
+        {"no choice", {"actions"}, {}, {d, open}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateBus bus;
+        ASSERT_TRUE(bus.error().empty()) << bus.error();
+        RecordingServer server;
+        server.capabilities = c.capabilities;
+        QDBusConnection serverConnection = bus.connect(QStringLiteral("server"));
+        ASSERT_TRUE(server.serve(serverConnection));
+        QDBusConnection client = bus.connect(QStringLiteral("client"));
+        SystemClock clock;
+        DBusNotifications notifications(clock, QStringLiteral("/icon.png"), client);
+        notifications.showMessage(message("Ответишь?", c.answers));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 3000));
+        EXPECT_EQ(server.received.front().actions, c.actions);
+    }
+}
+
+TEST_F(MessageNotificationsTest, APressedAnswerGoesToTheGameOnceAndOnlyFromTheServer) {
+    server.capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
+    std::vector<std::pair<int32_t, std::string>> answers;
+    std::vector<int32_t> opened;
+    int activated = 0, answered = 0;
+    notifications->onAnswer = [&](int32_t dialog, const std::string& a) { answers.emplace_back(dialog, a); };
+    notifications->onOpen = [&](int32_t dialog) { opened.push_back(dialog); };
+    QObject::connect(notifications.get(), &DBusNotifications::activated, [&] { ++activated; });
+    QObject::connect(notifications.get(), &DBusNotifications::answered, [&] { ++answered; });
+    notifications->showMessage(message("Ответишь?", {"Нет", "Да"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->messagesShown() == 1; }, 3000));
+    const auto shown = server.received.front();
+    QDBusConnection stranger = bus.connect(QStringLiteral("stranger"));
+
+    struct Case {
+        const char* what;
+        QDBusConnection* from;
+        uint id;
+        const char* action;
+    };
+    const Case ignored[] = {
+        {"a stranger pressing an answer", &stranger, shown.id, "answer-1"},
+        {"another program's notification", serverConnection.get(), shown.id + 50, "answer-0"},
+        {"an answer the notification does not carry", serverConnection.get(), shown.id, "answer-2"},
+        {"a made-up action", serverConnection.get(), shown.id, "answer-x"},
+    };
+    for (const Case& c : ignored) {
+        ASSERT_TRUE(c.from->send(serverSignal("ActionInvoked", c.id, QString::fromLatin1(c.action)))) << c.what;
+        ASSERT_TRUE(roundTrip(*c.from)) << c.what;
+        EXPECT_TRUE(answers.empty()) << c.what;
+    }
+
+    ASSERT_TRUE(server.press(shown, QStringLiteral("Да")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 3000));
+    EXPECT_EQ(answers, (std::vector<std::pair<int32_t, std::string>>{{1, "Да"}}));
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(activated, 0) << "an answer does not bring the window back";
+    // A late repeat of the press finds nothing.
+    ASSERT_TRUE(serverConnection->send(serverSignal("ActionInvoked", shown.id, QStringLiteral("answer-1"))));
+    ASSERT_TRUE(roundTrip(*serverConnection));
+    EXPECT_EQ(answers.size(), 1u);
+
+    // What comes next is a new notification; a click on it opens its dialog.
+    notifications->showMessage(message("Хорошо"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 2; }, 3000));
+    EXPECT_EQ(server.received.back().replaces, 0u);
+    ASSERT_TRUE(server.press(server.received.back(), QStringLiteral("default")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated == 1; }, 3000));
+    EXPECT_EQ(opened, std::vector<int32_t>{1});
+}
+
+TEST_F(MessageNotificationsTest, ANewServerIsAskedAgainAndKnowsNothingOfTheLastOnesNotifications) {
+    server.capabilities = {QStringLiteral("actions")};
+    notifications->showMessage(message("Ответишь?", {"Нет", "Да"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->messagesShown() == 1; }, 3000));
+    EXPECT_EQ(server.received.front().answers().size(), 2);
+
+    // The desktop's notification daemon is replaced by one without buttons.
+    ASSERT_TRUE(serverConnection->unregisterService(QString::fromLatin1(DBusNotifications::Service)));
+    RecordingServer next;
+    next.capabilities = {QStringLiteral("body")};
+    QDBusConnection nextConnection = bus.connect(QStringLiteral("next server"));
+    ASSERT_TRUE(next.serve(nextConnection));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->messagesShown() == 0; }, 3000));
+
+    // Between the two daemons a message has nobody to go to; once the new one is there, it gets the next.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (next.received.empty()) notifications->showMessage(message("Ну?", {"Нет", "Да"}));
+            return !next.received.empty();
+        },
+        3000));
+    EXPECT_EQ(next.received.front().replaces, 0u);
+    EXPECT_TRUE(next.received.front().answers().isEmpty());
+    EXPECT_EQ(server.received.size(), 1u);
 }
 
 }  // namespace

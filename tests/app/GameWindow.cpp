@@ -116,8 +116,8 @@ void answerShares(HostOptions& o) {
 }
 
 int32_t firstOffered() {
-    for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-        if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+    for (const auto& entry : CsGlobals::allCurrentChoices)
+        if (const CsGlobals::Offer* offer = CsGlobals::offered(entry.first); offer && !offer->second.empty()) return entry.first;
     return -1;
 }
 
@@ -154,7 +154,7 @@ bool GameWindow::playUntil(const std::function<bool()>& done, unsigned seed) {
         host->advance(5);
         const int32_t dialog = firstOffered();
         if (dialog < 0) continue;
-        const size_t offered = CsGlobals::allCurrentChoices.at(dialog).begin()->second.size();
+        const size_t offered = CsGlobals::offered(dialog)->second.size();
         host->list()->openRow(dialog);
         host->conversation()->answer(static_cast<int>(draw() % offered));
         host->conversation()->back();

@@ -41,6 +41,11 @@ struct Recorded {
         lifecycle.trayAvailable = [this] { return tray; };
         lifecycle.backgroundPlay = [this] { return background; };
     }
+    // The host's way: the game plays on in the tray, and saves without a pause at the end.
+    void livesInTray() {
+        lifecycle.onBackground = [this] { calls += "tray "; };
+        lifecycle.onQuit = [this] { calls += "save "; };
+    }
 };
 
 TEST(Lifecycle, ClosingHidesToTheTrayOnlyWithATrayAndBackgroundPlayOn) {
@@ -212,6 +217,44 @@ TEST(Lifecycle, AnotherWindowInFrontKeepsTheGameRunning) {
     EXPECT_EQ(r.calls, "focus ");
 }
 
+TEST(Lifecycle, InTheTrayTheGamePlaysOnUntilTheWindowComesBack) {
+    QWindow window;
+    window.resize(200, 300);
+    Recorded r;
+    r.tray = true;
+    r.livesInTray();
+    r.lifecycle.watch(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    QTest::qWait(20);
+    // The window hidden, the application hidden: no pause while the game lives in the tray.
+    r.lifecycle.windowVisibilityChanged(QWindow::Hidden);
+    r.lifecycle.applicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_EQ(r.calls, "focus tray ");
+    EXPECT_TRUE(r.lifecycle.inTray());
+    EXPECT_FALSE(r.lifecycle.paused());
+    r.lifecycle.restore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 1000));
+    QTest::qWait(20);
+    EXPECT_EQ(r.calls, "focus tray focus ");
+    // Minimising stays a pause.
+    window.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.visibility() == QWindow::Minimized; }, 1000));
+    EXPECT_EQ(r.calls, "focus tray focus pause ");
+
+    // Started hidden: the catch-up of an opening, then the tray; with background play off, a pause.
+    for (const bool background : {true, false}) {
+        Recorded hidden;
+        hidden.tray = true;
+        hidden.background = background;
+        hidden.livesInTray();
+        hidden.lifecycle.startInBackground();
+        EXPECT_EQ(hidden.calls, background ? "focus tray " : "focus pause ");
+    }
+}
+
 TEST(Lifecycle, TheApplicationStateAloneAlsoPausesAndFocuses) {
     Recorded r;
     r.lifecycle.applicationStateChanged(Qt::ApplicationActive);
@@ -224,10 +267,11 @@ TEST(Lifecycle, TheApplicationStateAloneAlsoPausesAndFocuses) {
 
 // Runs the real main event loop in a child process until the trigger ends it; the child's exit status
 // is that of the loop (42 when nothing ended it), and it prints the calls in their order.
-[[noreturn]] void runUntilQuit(const std::function<void(Lifecycle&, QWindow&)>& trigger) {
+[[noreturn]] void runUntilQuit(const std::function<void(Lifecycle&, QWindow&)>& trigger, bool livesInTray) {
     QWindow window;
     window.resize(200, 300);
     Recorded r;
+    if (livesInTray) r.livesInTray();
     r.lifecycle.watch(&window);
     r.lifecycle.catchTerminationSignals();
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { r.calls += "quit "; });
@@ -244,6 +288,7 @@ struct QuitCase {
     const char* name;
     std::function<void(Lifecycle&, QWindow&)> trigger;
     const char* calls;
+    bool livesInTray = false;
 };
 
 class LifecycleQuit : public ::testing::TestWithParam<QuitCase> {};
@@ -251,7 +296,7 @@ class LifecycleQuit : public ::testing::TestWithParam<QuitCase> {};
 TEST_P(LifecycleQuit, PausesThenQuitsWithStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QuitCase& c = GetParam();
-    EXPECT_EXIT(runUntilQuit(c.trigger), ::testing::ExitedWithCode(0), std::string("calls: ") + c.calls + "\\| status 0");
+    EXPECT_EXIT(runUntilQuit(c.trigger, c.livesInTray), ::testing::ExitedWithCode(0), std::string("calls: ") + c.calls + "\\| status 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,6 +326,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    w.close();
                                },
                                "focus pause quit "},
+                      QuitCase{"TrayMenuQuitFromTheTray",
+                               [](Lifecycle& l, QWindow& w) {
+                                   l.trayAvailable = [] { return true; };
+                                   w.close();
+                                   Tray tray(l, QIcon());
+                                   tray.quitAction().trigger();
+                               },
+                               "focus tray save quit ", true},
+                      QuitCase{"SIGTERMInTheTray",
+                               [](Lifecycle& l, QWindow& w) {
+                                   l.trayAvailable = [] { return true; };
+                                   w.close();
+                                   std::raise(SIGTERM);
+                               },
+                               "focus tray save quit ", true},
+                      QuitCase{"QuitFromTheWindowSavesWithoutAPause", [](Lifecycle& l, QWindow&) { l.quit(); },
+                               "focus save quit ", true},
                       QuitCase{"TwoSignals",
                                [](Lifecycle&, QWindow&) {
                                    std::raise(SIGTERM);

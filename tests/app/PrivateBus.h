@@ -62,6 +62,7 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     const std::string& error() const { return error_; }
+    const QString& address() const { return address_; }
     // A new connection of its own to this bus.
     QDBusConnection connect(const QString& name) {
         names_.push_back(name);

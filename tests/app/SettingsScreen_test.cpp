@@ -169,8 +169,7 @@ TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
     int32_t dialog = -1;
     for (int i = 0; i < 400 && dialog < 0; ++i) {
         w.host->advance(5);
-        for (const auto& [d, byThread] : CsGlobals::allCurrentChoices)
-            if (!byThread.empty() && !byThread.begin()->second.empty()) dialog = d;
+        dialog = firstOffered();
     }
     ASSERT_GE(dialog, 0);
     // Sizes at each factor: list row, a received bubble, an answer button.
@@ -238,8 +237,7 @@ TEST(SettingsScreen, AModeChangeRecoloursTheOpenConversation) {
     int32_t dialog = -1;
     for (int i = 0; i < 400 && dialog < 0; ++i) {
         w.host->advance(5);
-        for (const auto& [d, byThread] : CsGlobals::allCurrentChoices)
-            if (!byThread.empty() && !byThread.begin()->second.empty()) dialog = d;
+        dialog = firstOffered();
     }
     ASSERT_GE(dialog, 0);
     w.host->list()->openRow(dialog);

@@ -42,6 +42,8 @@ TEST_F(SingleInstanceTest, ASecondStartOnTheSameFolderBringsTheFirstBackAndEnds)
     int activations = 0;
     QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
     ASSERT_EQ(first.claim(), SingleInstance::Claim::Mine);
+    // The name is asked for without waiting; a second start reaches the game once it has it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.answering(); }, 5000));
 
     // The same folder, also written another way.
     SingleInstance second(root / "a", connection());
@@ -57,6 +59,23 @@ TEST_F(SingleInstanceTest, ASecondStartOnTheSameFolderBringsTheFirstBackAndEnds)
     EXPECT_NE(other.serviceName(), first.serviceName());
     EXPECT_EQ(other.claim(), SingleInstance::Claim::Mine);
     EXPECT_EQ(activations, 2);
+}
+
+TEST_F(SingleInstanceTest, TheBusCanComeAfterTheLockDecided) {
+    SingleInstance first(root / "a");
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::Mine);
+    SingleInstance early(root / "a");
+    EXPECT_EQ(early.claim(), SingleInstance::Claim::Elsewhere);
+    EXPECT_EQ(activations, 0);
+
+    first.useBus(connection());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.answering(); }, 5000));
+    SingleInstance second(root / "a");
+    ASSERT_EQ(second.claim(), SingleInstance::Claim::Elsewhere);
+    second.useBus(connection());
+    EXPECT_EQ(activations, 1);
 }
 
 TEST_F(SingleInstanceTest, TheFolderIsFreeAgainOnceTheGameEnded) {

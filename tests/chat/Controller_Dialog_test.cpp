@@ -142,7 +142,7 @@ TEST_F(Controller_DialogTest, StatusLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Controller_Dialog::getStatusUser(c.now, c.lastSeen, c.dialog), c.status);
+        EXPECT_EQ(CsGlobals::partnerStatus(c.now, c.lastSeen, c.dialog), c.status);
     }
 }
 

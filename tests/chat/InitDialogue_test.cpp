@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChatTest.h"
+#include "chat/calculateLines.h"
 #include "platform/Log.h"
 
 namespace parlevo::chat {
@@ -51,6 +52,26 @@ TEST_F(InitDialogueTest, EveryStoredKindBecomesItsBubble) {
         EXPECT_EQ(b.text, c.text);
         EXPECT_EQ(b.time, c.time);
     }
+}
+
+TEST_F(InitDialogueTest, ARunawayMessageIsShownCutInItsBubbleAndItsRow) {
+    // A progress file may hold a message of any length; the story's lines are far shorter.
+    platform::LogCapture log;
+    const std::string runaway(20'000'000, 'x');
+    const std::string shown = std::string(MaxShownCharacters, 'x') + "…";
+    ASSERT_EQ(arrive(3, runaway, now), 2u);
+    EXPECT_EQ(bubbles.content.back().text, shown);
+    // Its live repeat is still refused.
+    EXPECT_EQ(arrive(3, runaway, now), 0u);
+
+    const std::string group = "<color=#008B8B>VaruR0e</color>:  " + runaway;
+    ASSERT_GE(arrive(9, group, now), 1u);
+    EXPECT_EQ(bubbles.content.back().kind, BubbleKind::GroupText);
+    EXPECT_EQ(bubbles.content.back().text, shownText(group));
+    EXPECT_LT(bubbles.content.back().text.size(), MaxShownCharacters + 16);
+
+    list.loadList();
+    for (const auto& row : list.rows) EXPECT_LE(row.preview.size(), shown.size() + 64) << row.origin;
 }
 
 TEST_F(InitDialogueTest, PictureVoiceAndNewsDetails) {

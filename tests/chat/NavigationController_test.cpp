@@ -7,6 +7,7 @@
 #include "ChatTest.h"
 #include "chat/ButtonOnPanelListOfDialogs.h"
 #include "driver/mainComposition.h"
+#include "statistic/WorkWithAchievements.h"
 
 namespace parlevo::chat {
 namespace {
@@ -91,9 +92,9 @@ TEST_F(NavigationTest, TheBackKeyClosesTheSettingsAndTheAchievementsAndDoesNothi
     EXPECT_TRUE(panel.mainShown);
     EXPECT_EQ(CsGlobals::currentDialog, -1);
 
-    int gaugesStopped = 0;
-    panel.achievementsClosed = [&gaugesStopped] { ++gaugesStopped; };
+    statistic::WorkWithAchievements achievements(canvas);
     panel.openAchievements();
+    achievements.flag = true;  // a gauge runs
     EXPECT_EQ(CsGlobals::currentDialog, -3);
     EXPECT_TRUE(panel.achievementsShown);
     driver.starOpacity = 50;
@@ -101,7 +102,7 @@ TEST_F(NavigationTest, TheBackKeyClosesTheSettingsAndTheAchievementsAndDoesNothi
     EXPECT_FALSE(panel.achievementsShown);
     EXPECT_TRUE(panel.mainShown);
     EXPECT_EQ(CsGlobals::currentDialog, -1);
-    EXPECT_EQ(gaugesStopped, 1);
+    EXPECT_FALSE(achievements.animating());  // the gauges stopped
     EXPECT_DOUBLE_EQ(driver.starOpacity, 0);  // the new-achievement indicator is reset
 
     // On the list: nothing at all.

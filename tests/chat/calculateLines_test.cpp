@@ -34,5 +34,28 @@ TEST(calculateLines, WidthIsTheShareOfALineTheTextTakes) {
     }
 }
 
+TEST(shownText, AMessagePastTheLimitIsCutAtACharacterAndMarked) {
+    const std::string ascii(MaxShownCharacters, 'a');
+    std::string cyrillic;
+    for (size_t i = 0; i < MaxShownCharacters; ++i) cyrillic += "я";
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short", "Привет", "Привет"},
+        {"exactly the limit", ascii, ascii},
+        {"exactly the limit in two-byte letters", cyrillic, cyrillic},
+        {"one past the limit", ascii + "b", ascii + "…"},
+        {"two-byte letters past the limit", cyrillic + "ёж", cyrillic + "…"},
+        {"far past the limit", std::string(3'000'000, 'x'), std::string(MaxShownCharacters, 'x') + "…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownText(c.message), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace parlevo::chat

@@ -19,7 +19,7 @@
 #include "Run.h"
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "persistence/progressSaving.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
@@ -154,7 +154,7 @@ TEST(autosaveKill, AnAnswerAcknowledgedLongerAgoThanTheSaveIntervalIsNeverLost) 
         if (bytes) {
             parlevo::persistence::progressSaving saved;
             parlevo::platform::json::fromText(
-                parlevo::persistence::cryptor::decode(parlevo::platform::text::stripBom(*bytes), deviceId), saved, "Progress.json");
+                parlevo::platform::cryptor::decode(parlevo::platform::text::stripBom(*bytes), deviceId), saved, "Progress.json");
             for (const Answer& a : confirmed) {
                 const auto& list = saved.globalData.allMessage[a.dialog];
                 ASSERT_LT(a.index, list.size()) << "after kill " << kill << ": the answer of " << a.at.toIso() << " is lost";

@@ -3,52 +3,17 @@
 #include <set>
 #include <sstream>
 
+#include "Played.h"
 #include "Run.h"
 #include "driver/CsGlobals.h"
 #include "support/TestPlatform.h"
 
 namespace {
 
+using parlevo::cli::testing::Played;
 using parlevo::cli::RunOptions;
 using parlevo::cli::runScript;
 using parlevo::platform::DateTime;
-
-struct Played {
-    int code = 0;
-    std::vector<std::string> lines;
-
-    std::vector<std::string> events(const std::string& name) const {
-        std::vector<std::string> out;
-        for (const auto& l : lines)
-            if (l.find("\"event\":\"" + name + "\"") != std::string::npos) out.push_back(l);
-        return out;
-    }
-    // The texts of the message events of a dialog, in output order; with `afterEnd`, only those
-    // after the first end of the game.
-    std::vector<std::string> texts(int dialog, bool afterEnd = false) const {
-        std::vector<std::string> out;
-        bool ended = false;
-        for (const auto& l : lines) {
-            if (l.find("\"event\":\"end\"") != std::string::npos) ended = true;
-            if (afterEnd && !ended) continue;
-            if (l.find("\"event\":\"message\"") == std::string::npos) continue;
-            if (l.find("\"dialog\":" + std::to_string(dialog) + ",") == std::string::npos) continue;
-            const size_t at = l.find("\"text\":\"") + 8;
-            out.push_back(l.substr(at, l.find("\",\"time\"") - at));
-        }
-        return out;
-    }
-    // The simulated time of the last line holding `part`.
-    DateTime lastAt(const std::string& part) const {
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-            if (it->find(part) != std::string::npos) {
-                const size_t at = it->find("\"at\":\"") + 6;
-                if (const auto t = DateTime::parse(it->substr(at, it->find('"', at) - at))) return *t;
-            }
-        ADD_FAILURE() << "no line holds " << part;
-        return {};
-    }
-};
 
 // The fixture story played to its ending: "Да" leads to a wait of an hour ("Прошёл час").
 const std::string ToTheEnd =
@@ -65,13 +30,7 @@ protected:
         o.data = dataFolder.empty() ? data.path() : dataFolder;
         o.start = DateTime::parse("2024-03-15T12:00:00+01:00");
         o.seed = 3;
-        std::istringstream in(script);
-        std::ostringstream out;
-        Played p;
-        p.code = runScript(o, in, out);
-        std::istringstream lines(out.str());
-        for (std::string l; std::getline(lines, l);) p.lines.push_back(l);
-        return p;
+        return Played::of(o, script);
     }
     void TearDown() override { parlevo::driver::CsGlobals::resetAllCsGlobals(); }
 };
@@ -178,12 +137,14 @@ TEST_F(RunScript, FastModeTakesTheHourInASecondOnAnotherPlayThroughAndKeepsTheOr
 }
 
 TEST_F(RunScript, TheSettingsThatOutliveAPlayThroughAreSavedAndKeptByARestartOfTheStory) {
-    const Played p = play(ToTheEnd + "set fastMode true\nset backgroundPlay false\nset startAtLogin true\nrestart 60\nreset\ndump\n");
+    const Played p = play(ToTheEnd +
+                          "set fastMode true\nset backgroundPlay false\nset quietHours false\nset startAtLogin true\nrestart "
+                          "60\nreset\ndump\n");
     ASSERT_EQ(p.code, 0) << p.lines.back();
     const auto dump = p.events("store");
     ASSERT_EQ(dump.size(), 1u);
     for (const char* member : {"\"fastMode\": true", "\"endingReached\": true", "\"backgroundPlay\": false",
-                               "\"startAtLogin\": true", "\"endGame\": false"})
+                               "\"quietHours\": false", "\"startAtLogin\": true", "\"endGame\": false"})
         EXPECT_NE(dump[0].find(member), std::string::npos) << member << " in " << dump[0];
 }
 

@@ -358,5 +358,47 @@ TEST_F(CsGlobalsTest, MemberValuesRoundTripThroughJson) {
     EXPECT_EQ(platform::json::toText(CsGlobals::Mode::Special, false), "2");
 }
 
+TEST_F(CsGlobalsTest, WhatADialogOffersIsItsAskingThreadWithItsAnswersOrNothing) {
+    EXPECT_EQ(CsGlobals::offered(4), nullptr);
+    CsGlobals::allCurrentChoices[4] = {};
+    EXPECT_EQ(CsGlobals::offered(4), nullptr);  // a dialog without an asking thread offers nothing
+    CsGlobals::allCurrentChoices[4] = {{2, {{"Да", 10}, {"Нет", 11}}}};
+    const CsGlobals::Offer* offer = CsGlobals::offered(4);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->first, 2);
+    EXPECT_EQ(offer->second, (std::map<std::string, int32_t>{{"Да", 10}, {"Нет", 11}}));
+    EXPECT_EQ(CsGlobals::offered(5), nullptr);
+}
+}  // namespace
+}  // namespace parlevo::driver
+
+namespace parlevo::driver {
+namespace {
+
+TEST_F(CsGlobalsTest, QuietHoursRunFromTheirStartToTheirEndAlsoOverMidnight) {
+    struct Case {
+        int from, until;  // minutes after midnight
+        int hour, minute;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {23 * 60, 8 * 60, 22, 59, false}, {23 * 60, 8 * 60, 23, 0, true},  {23 * 60, 8 * 60, 0, 0, true},
+        {23 * 60, 8 * 60, 7, 59, true},   {23 * 60, 8 * 60, 8, 0, false},  {23 * 60, 8 * 60, 12, 0, false},
+        {13 * 60, 15 * 60, 12, 59, false}, {13 * 60, 15 * 60, 13, 0, true}, {13 * 60, 15 * 60, 15, 0, false},
+        {9 * 60, 9 * 60, 9, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.until) + " at " + std::to_string(c.hour) + ":" +
+                     std::to_string(c.minute));
+        CsGlobals::quietFrom = c.from;
+        CsGlobals::quietUntil = c.until;
+        const DateTime t = DateTime::fromLocal(2024, 3, 15, c.hour, c.minute);
+        CsGlobals::quietHours = true;
+        EXPECT_EQ(CsGlobals::inQuietHours(t), c.quiet);
+        CsGlobals::quietHours = false;
+        EXPECT_FALSE(CsGlobals::inQuietHours(t));
+    }
+}
+
 }  // namespace
 }  // namespace parlevo::driver

@@ -9,6 +9,7 @@
 
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "support/TestPlatform.h"
 
 namespace fs = std::filesystem;
 using parlevo::platform::DesktopDevice;
@@ -80,5 +81,21 @@ TEST(DesktopDevice, DefaultDataFolderFollowsXdgDataHomeThenHome) {
         const ScopedEnv home("HOME", "/home/anna");
         EXPECT_EQ(DesktopDevice::defaultDataFolder(), fs::path("/home/anna/.local/share/parlevo"))
             << (xdgValue ? xdgValue : "(unset)");
+    }
+}
+
+TEST_F(DesktopDeviceTest, AnUnreadableKeptIdentifierIsSetAsideForANewOne) {
+    const fs::path noMachineId = folder / "no-machine-id";
+    for (const auto& kind : parlevo::testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        const fs::path data = folder / "data";
+        fs::remove_all(data);
+        fs::create_directories(data);
+        kind.make(data / "device-id");
+        const DesktopDevice device(data, noMachineId);
+        EXPECT_EQ(device.uniqueId().size(), 32u);
+        EXPECT_EQ(files::read(data / "device-id"), device.uniqueId() + "\n");
+        EXPECT_EQ(parlevo::testing::setAsideCount(data, "device-id"), 1u);
+        EXPECT_EQ(DesktopDevice(data, noMachineId).uniqueId(), device.uniqueId());
     }
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <set>
 #include <string>
+
+#include "support/TestPlatform.h"
 
 namespace fs = std::filesystem;
 namespace files = parlevo::platform::files;
@@ -82,6 +85,58 @@ TEST_F(FilesTest, ReadOfSomethingUnreadableThrowsNamingIt) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find((folder / "Progress.json").string()), std::string::npos) << e.what();
     }
+}
+
+TEST_F(FilesTest, ReadRefusesWhatIsNotARegularFileOrTooLargeWithoutWaitingOnIt) {
+    for (const auto& kind : parlevo::testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        const fs::path file = folder / "Progress.json";
+        fs::remove(file);
+        kind.make(file);
+        try {
+            files::read(file);
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        }
+        // Set aside as any unreadable file: the name is free again and the thing itself is kept.
+        const fs::path aside = files::moveAside(file, DateTime::fromLocal(2024, 3, 15, 12, 0, 0));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+        fs::remove(aside);
+    }
+}
+
+TEST_F(FilesTest, SetAsideUnlessRegularLeavesRegularFilesAndLinksToThemAlone) {
+    const DateTime now = DateTime::fromLocal(2024, 3, 15, 12, 0, 0);
+    put(folder / "regular", "x");
+    fs::create_symlink(folder / "regular", folder / "link");
+    EXPECT_EQ(files::setAsideUnlessRegular(folder / "regular", now), std::nullopt);
+    EXPECT_EQ(files::setAsideUnlessRegular(folder / "link", now), std::nullopt);
+    EXPECT_EQ(files::setAsideUnlessRegular(folder / "missing", now), std::nullopt);
+    EXPECT_EQ(names(), (std::set<std::string>{"link", "regular"}));
+
+    fs::create_directory(folder / "folder");
+    fs::create_symlink(folder / "nothing", folder / "dangling");
+    ::mkfifo((folder / "fifo").c_str(), 0600);
+    fs::create_symlink("/dev/zero", folder / "zero");
+    for (const char* name : {"folder", "dangling", "fifo", "zero"}) {
+        SCOPED_TRACE(name);
+        const auto aside = files::setAsideUnlessRegular(folder / name, now);
+        ASSERT_TRUE(aside.has_value());
+        EXPECT_EQ(aside->filename().string(), std::string(name) + ".unreadable-20240315-120000");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name)));
+    }
+}
+
+TEST_F(FilesTest, ReadHoldsAFileToTheLimitGiven) {
+    const fs::path file = folder / "statistic.json";
+    put(file, std::string(1000, 'a'));
+    EXPECT_EQ(files::read(file, 1000), std::string(1000, 'a'));
+    EXPECT_THROW(files::read(file, 999), std::runtime_error);
+    // A symlink to a regular file is read as the file.
+    fs::create_symlink(file, folder / "link.json");
+    EXPECT_EQ(files::read(folder / "link.json"), std::string(1000, 'a'));
 }
 
 TEST_F(FilesTest, WriteAtomicCreatesAndReplacesLeavingNoTemporaries) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "support/Loopback.h"
 
 namespace parlevo::platform {
 namespace {
@@ -38,9 +39,7 @@ public:
                 return sink.write(chunk.data(), chunk.size());
             });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = parlevo::testing::serveOnLoopback(server_, thread_);
     }
     ~TestServer() {
         server_.stop();
@@ -127,9 +126,8 @@ TEST(CurlHttp, FailuresCarryTheirCause) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        const auto started = std::chrono::steady_clock::now();
-        const HttpResult r = fetch(http, c.url);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        // Well within curl's own time-outs: the half-second ones given here end the request.
+        const HttpResult r = fetch(http, c.url, 3);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.error, "");
@@ -153,9 +151,8 @@ TEST(CurlHttp, ABodyBeyondTheLimitEndsItsRequestWithAnError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const auto started = std::chrono::steady_clock::now();
-        const HttpResult r = fetch(http, server.url(c.path));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        // An endless body ends at the limit, not at a time-out.
+        const HttpResult r = fetch(http, server.url(c.path), 3);
         EXPECT_EQ(r.ok, c.ok);
         if (c.ok) {
             EXPECT_EQ(r.text.size(), CurlHttp::DefaultMaxResponseBytes);

@@ -2,6 +2,9 @@
 // Uploads as the game builds them, for the server's tests.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,34 @@
 namespace parlevo::servertest {
 
 inline constexpr const char* Digest = "TESTS";
+
+// A count that client threads add to and a test waits on, every wait with a deadline.
+class Tally {
+public:
+    Tally& operator++() {
+        {
+            std::lock_guard lock(mutex_);
+            ++n_;
+        }
+        changed_.notify_all();
+        return *this;
+    }
+    operator int64_t() const {
+        std::lock_guard lock(mutex_);
+        return n_;
+    }
+    // False when the count did not reach `atLeast` within `most`.
+    bool waitFor(int64_t atLeast, std::chrono::milliseconds most = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, most, [&] { return n_ >= atLeast; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int64_t n_ = 0;
+};
+
 inline constexpr const char* Session1 = "0123456789ABCDEF0123456789ABCDEF";
 
 // Session number n: 32 upper-case hex digits.

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <future>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -29,6 +33,7 @@ using namespace parlevo::server;
 using parlevo::servertest::Digest;
 using parlevo::servertest::session;
 using parlevo::servertest::uploadQuery;
+using parlevo::servertest::Tally;
 namespace fs = std::filesystem;
 
 std::string readAll(const fs::path& p) {
@@ -72,12 +77,20 @@ public:
     void signal(int sig) const { kill(pid_, sig); }
     // The exit status; -1 when it did not end in time (it is then killed).
     int wait(std::chrono::seconds most = std::chrono::seconds(30)) {
-        const auto until = std::chrono::steady_clock::now() + most;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The end of the process is waited for on a thread of its own, with a deadline here.
+        auto ended = std::async(std::launch::async, [pid = pid_] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return status;
+        });
+        if (ended.wait_for(most) != std::future_status::ready) {
+            kill(pid_, SIGKILL);
+            ended.wait();
+            pid_ = -1;
+            return -1;
         }
+        const int status = ended.get();
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
@@ -96,13 +109,24 @@ struct ServerProcess {
                   const std::vector<std::string>& more = {})
         : log(logFile), child(arguments(db, digest, more), logFile) {
         const std::string marker = "listening on http://127.0.0.1:";
-        for (int i = 0; i < 1000 && port == 0; ++i) {
+        // Read again each time the server writes to its log, for at most ten seconds.
+        const int watch = inotify_init1(IN_CLOEXEC);
+        inotify_add_watch(watch, log.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (port == 0 && std::chrono::steady_clock::now() < until) {
             const std::string text = readAll(log);
-            if (const size_t at = text.find(marker); at != std::string::npos)
+            // The whole line: the port is followed by the base path.
+            if (const size_t at = text.find(marker); at != std::string::npos && text.find('/', at + marker.size()) != std::string::npos) {
                 port = std::stoi(text.substr(at + marker.size()));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                break;
+            }
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char events[4096];
+                [[maybe_unused]] const ssize_t n = ::read(watch, events, sizeof events);
+            }
         }
+        ::close(watch);
         if (port == 0) throw std::runtime_error("the server did not start: " + readAll(log));
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
@@ -128,7 +152,7 @@ protected:
 };
 
 TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEverything) {
-    std::atomic<int> acknowledged{0};
+    Tally acknowledged;
     std::string sharesBefore;
     {
         ServerProcess server(db, dir.path() / "log1", Digest);
@@ -142,10 +166,9 @@ TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEv
                     const auto r = c.Get("/statistic.php?" + uploadQuery(session(t * 10000 + i % 40),
                                                                          i % 3 ? "3:1:0_5:0:0" : "3:0:1_5:1:1", Digest));
                     if (r && r->status == 200 && r->body == "OK") ++acknowledged;
-                    if (!r) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             });
-        while (acknowledged < 100) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(acknowledged.waitFor(100));
         server.child.signal(SIGTERM);
         const int code = server.child.wait();
         go = false;
@@ -174,10 +197,11 @@ TEST_F(EndToEnd, SigtermDuringUploadsLosesNoAcknowledgedUploadAndARestartKeepsEv
     EXPECT_EQ(openSqliteStore(db.string())->uploadCount(), acknowledged + 1);
 }
 
-// Killed outright in the middle of uploads, the server stores at its next start every upload it had
-// acknowledged: they were in its upload log.
+// Killed outright in the middle of uploads, the server has every upload it acknowledged in its
+// database: each was committed before its answer.
 TEST_F(EndToEnd, AKilledServerStoresEveryAcknowledgedUploadAtItsNextStart) {
-    std::atomic<int> acknowledged{0}, sent{0};
+    Tally acknowledged;
+    std::atomic<int> sent{0};
     {
         ServerProcess server(db, dir.path() / "log1", Digest);
         std::atomic<bool> go{true};
@@ -194,7 +218,7 @@ TEST_F(EndToEnd, AKilledServerStoresEveryAcknowledgedUploadAtItsNextStart) {
                     if (!r) break;
                 }
             });
-        while (acknowledged < 300) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(acknowledged.waitFor(300));
         server.child.signal(SIGKILL);
         server.child.wait();
         go = false;
@@ -239,12 +263,19 @@ TEST_F(EndToEnd, BadOptionsAndAnUnusableDatabaseEndWithTheirCodes) {
     };
     const std::string notADb = (dir.path() / "garbage.db").string();
     std::ofstream(notADb) << std::string(4096, 'z');
+    const std::string shortToken = (dir.path() / "short-token").string();
+    std::ofstream(shortToken) << "only-15-letters\n";
     const Case cases[] = {
         {{"--listen", "nowhere"}, 2, "usage"},
         {{"--frobnicate", "1"}, 2, "usage"},
         {{"--db"}, 2, "usage"},
         {{"--base", "stats"}, 2, "usage"},
         {{"--listen", "127.0.0.1:0", "--db", notADb}, 1, notADb},
+        // The options of earlier versions say what to use instead.
+        {{"--upload-log", "x.uploads"}, 2, "--upload-log is gone"},
+        {{"--admin-token", "a-token-on-the-command-line"}, 2, "--admin-token-file"},
+        {{"--admin-token-file", shortToken}, 2, "at least 16 characters"},
+        {{"--admin-token-file", (dir.path() / "none").string()}, 2, "cannot read the token"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);

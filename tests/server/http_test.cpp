@@ -25,6 +25,7 @@ using namespace parlevo::server;
 using parlevo::servertest::Digest;
 using parlevo::servertest::session;
 using parlevo::servertest::uploadQuery;
+using parlevo::servertest::Tally;
 
 // The server on a free loopback port, serving from its own thread.
 class HttpTest : public ::testing::Test {
@@ -84,7 +85,7 @@ TEST_F(HttpTest, ConcurrentUploadsFromManyClientsLoseNothing) {
 }
 
 TEST_F(HttpTest, StoppingWhileUploadsArriveKeepsEveryAcknowledgedOne) {
-    std::atomic<int> acknowledged{0};
+    Tally acknowledged;
     std::atomic<bool> go{true};
     std::vector<std::thread> clients;
     for (int t = 0; t < 8; ++t)
@@ -95,7 +96,7 @@ TEST_F(HttpTest, StoppingWhileUploadsArriveKeepsEveryAcknowledgedOne) {
                 if (r && r->status == 200) ++acknowledged;
             }
         });
-    while (acknowledged < 50) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(acknowledged.waitFor(50));
     stopServing();
     go = false;
     for (auto& c : clients) c.join();

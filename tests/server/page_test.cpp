@@ -36,8 +36,7 @@ class FixedStore final : public Store {
 public:
     FixedStore(std::vector<SessionState> sessions, Report report)
         : sessions_(std::move(sessions)), report_(std::move(report)) {}
-    void addUpload(const Upload&) override { throw std::logic_error("read-only store"); }
-    void addLogged(std::span<const Upload>, const LogMark&) override { throw std::logic_error("read-only store"); }
+    void addUploads(std::span<const Upload>, const LogMark*) override { throw std::logic_error("read-only store"); }
     int64_t loggedThrough(const std::string&) override { return 0; }
     void addError(const ErrorReport&) override { throw std::logic_error("read-only store"); }
     void addKnownAchievements(std::span<const int32_t>) override { throw std::logic_error("read-only store"); }
@@ -282,6 +281,27 @@ TEST(AdminPage, LongErrorTextsAndManyGroupsAreCut) {
     EXPECT_NE(page.find("error 99<"), std::string::npos);
     EXPECT_EQ(page.find("error 100<"), std::string::npos);
     EXPECT_NE(page.find("И ещё 30 разных текстов, всего 60 сообщений."), std::string::npos);
+}
+
+// The error groups are paged: each page a hundred, with links to the pages beside it that keep the
+// token the page was opened with; the groups kept are told apart from all received.
+TEST(AdminPage, ErrorGroupsArePagedAndTheKeptOnesTold) {
+    Report r;
+    for (int i = 0; i < 230; ++i) r.errorGroups.emplace_back("error " + std::to_string(i), 1);
+    r.errors = 230;
+    r.errorsReceived = 5000;
+    FixedStore store({}, r);
+    const std::string page = renderAdminPage(collectFigures(store, {}, Now), {}, PageLinks{100, "token=a%26b&"});
+    EXPECT_EQ(page.find("error 99<"), std::string::npos);
+    EXPECT_NE(page.find("error 100<"), std::string::npos);
+    EXPECT_NE(page.find("error 199<"), std::string::npos);
+    EXPECT_EQ(page.find("error 200<"), std::string::npos);
+    EXPECT_NE(page.find("href=\"?token=a%26b&amp;errors=0#errors\""), std::string::npos) << page.substr(page.find("errors="));
+    EXPECT_NE(page.find("href=\"?token=a%26b&amp;errors=200#errors\""), std::string::npos);
+    EXPECT_NE(page.find("Хранятся последние 230 из 5000"), std::string::npos);
+    const std::string last = renderAdminPage(collectFigures(store, {}, Now), {}, PageLinks{200, ""});
+    EXPECT_NE(last.find("error 229<"), std::string::npos);
+    EXPECT_EQ(last.find("errors=300"), std::string::npos);
 }
 
 // The sections of the page, cut at their headings.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "ServerTestSupport.h"
@@ -77,9 +78,13 @@ TEST_F(ServiceTest, RefusesWhatItCannotAnswer) {
         {"the page with a token of another scheme",
          Request{"GET", "/game/", "", {{"authorization", "Basic s3cret-token"}}}, 401},
     };
+    int address = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Response r = s.handle(c.request);
+        // Each from an address of its own: wrong tokens from one address slow it down.
+        Request request = c.request;
+        request.remoteAddress = "10.0.0." + std::to_string(++address);
+        const Response r = s.handle(request);
         EXPECT_EQ(r.status, c.status) << r.body;
         if (c.status == 405) {
             EXPECT_EQ(r.headers.at("Allow"), "GET, HEAD");
@@ -106,7 +111,8 @@ TEST_F(ServiceTest, ThePageIsBehindTheTokenAndOffWithoutOne) {
         EXPECT_EQ(page.status, 200);
         EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
         EXPECT_EQ(page.headers.at("Cache-Control"), "no-store");
-        EXPECT_EQ(page.headers.at("Content-Security-Policy"), "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
+        EXPECT_EQ(page.headers.at("Content-Security-Policy"),
+                  "default-src 'none'; style-src 'unsafe-inline'; img-src data:; frame-ancestors 'none'");
     }
 }
 
@@ -170,8 +176,7 @@ TEST(PercentageText, OneDecimalWithAPointAndZeroWithoutAFork) {
 // A store that cannot store.
 class BrokenStore final : public Store {
 public:
-    void addUpload(const Upload&) override { throw std::runtime_error("disk full"); }
-    void addLogged(std::span<const Upload>, const LogMark&) override { throw std::runtime_error("disk full"); }
+    void addUploads(std::span<const Upload>, const LogMark*) override { throw std::runtime_error("disk full"); }
     int64_t loggedThrough(const std::string&) override { throw std::runtime_error("disk full"); }
     void addError(const ErrorReport&) override { throw std::runtime_error("disk full"); }
     void addKnownAchievements(std::span<const int32_t>) override {}
@@ -195,3 +200,129 @@ TEST(ServiceFailure, AStoreFailureIsNeverAnsweredAsSuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store that fails while `failing` is set, as a full or failing disk does, and stores otherwise.
+class FlakyStore final : public Store {
+public:
+    explicit FlakyStore(std::unique_ptr<Store> inner) : inner_(std::move(inner)) {}
+    std::atomic<bool> failing{false};
+    void addUploads(std::span<const Upload> u, const LogMark* m) override {
+        if (failing) throw std::runtime_error("disk full");
+        inner_->addUploads(u, m);
+    }
+    int64_t loggedThrough(const std::string& l) override { return inner_->loggedThrough(l); }
+    void addError(const ErrorReport& r) override { inner_->addError(r); }
+    void addKnownAchievements(std::span<const int32_t> k) override { inner_->addKnownAchievements(k); }
+    std::vector<AchievementCount> achievementCounts() override { return inner_->achievementCounts(); }
+    int64_t uploadCount() override { return inner_->uploadCount(); }
+    Report report() override { return inner_->report(); }
+    void forEachLatest(const std::function<void(const SessionState&)>& v) override { inner_->forEachLatest(v); }
+
+private:
+    std::unique_ptr<Store> inner_;
+};
+
+Request from(const std::string& address, const std::string& path, const std::string& query) {
+    Request r{"GET", path, query, {}};
+    r.remoteAddress = address;
+    return r;
+}
+
+}  // namespace
+
+// A refused write costs its upload only: the next upload is stored once the disk is back.
+TEST_F(ServiceTest, StoringGoesOnOnceTheDiskRecovers) {
+    FlakyStore flaky(openSqliteStore((dir.path() / "flaky.db").string()));
+    ServiceOptions o;
+    o.digest = Digest;
+    Service s(flaky, StoryInfo{}, o, [] { return Now; });
+    flaky.failing = true;
+    EXPECT_EQ(s.handle(get("/statistic.php", uploadQuery(session(1), "3:0:1", Digest))).status, 500);
+    EXPECT_EQ(s.handle(get("/achievments.txt")).status, 503);  // reads go on, from what is committed
+    flaky.failing = false;
+    EXPECT_EQ(s.handle(get("/statistic.php", uploadQuery(session(2), "3:0:1", Digest))).status, 200);
+    EXPECT_EQ(flaky.uploadCount(), 1);
+}
+
+// Past the uploads that may wait, the client is told to come back rather than held.
+TEST_F(ServiceTest, AFloodPastTheQueueIsToldToComeBack) {
+    ServiceOptions o;
+    o.digest = Digest;
+    o.mostWaiting = 0;
+    Service s = make(o);
+    const Response r = s.handle(get("/statistic.php", uploadQuery(session(1), "3:0:1", Digest)));
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.headers.at("Retry-After"), "1");
+}
+
+// A forged achievement is not counted: with the story known, only its achievements; without it, a
+// bounded number of keys, and the answer stays within what the game reads.
+TEST_F(ServiceTest, ForgedAchievementsAreNotCountedAndTheAnswerIsBounded) {
+    {
+        StoryInfo story;
+        story.achievements = {{3, "a", "", -1}, {7, "b", "", 3}};
+        ServiceOptions o;
+        o.digest = Digest;
+        Service s(*store, story, o, [] { return Now; });
+        EXPECT_EQ(s.handle(get("/statistic.php", uploadQuery(session(1), "3:0:1_999:1:1_7:1:0", Digest))).status, 200);
+        EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{{3, 1, 1}, {7, 0, 1}}));
+        EXPECT_EQ(s.handle(get("/achievments.txt")).body, "parlevo-server 2026-12-23T19:10:00Z 3:100.0_7:0.0");
+    }
+    ServiceOptions o;
+    o.digest = Digest;
+    o.mostKeys = 4;  // 3 and 7 are stored already
+    o.mostAnswerBytes = 50;
+    Service s = make(o);
+    EXPECT_EQ(s.handle(get("/statistic.php", uploadQuery(session(2), "11:0:1_12:0:1_13:0:1", Digest))).status, 200);
+    const auto counts = store->achievementCounts();
+    ASSERT_EQ(counts.size(), 4u);
+    EXPECT_EQ(counts[2], (AchievementCount{11, 1, 1}));
+    const std::string body = s.handle(get("/achievments.txt")).body;
+    EXPECT_LE(body.size(), 50u);
+    EXPECT_EQ(body, "parlevo-server 2026-12-23T19:10:00Z 3:100.0_7:0.0");
+}
+
+// Error reports: cut at their size cap, and an address past its rate is told to come back later.
+TEST_F(ServiceTest, ErrorReportsAreCutAndRateCappedPerAddress) {
+    int64_t now = Now;
+    ServiceOptions o;
+    o.digest = Digest;
+    o.errorBurst = 3;
+    o.errorEverySeconds = 10;
+    o.mostErrorBytes = 100;
+    Service s(*store, StoryInfo{}, o, [&] { return now; });
+    const std::string report = "session=" + session(1) + "&text=" + std::string(60 * 1024, 'x');
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.handle(from("10.0.0.1", "/errorController.php", report)).status, 200);
+    const Response refused = s.handle(from("10.0.0.1", "/errorController.php", report));
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.headers.at("Retry-After"), "10");
+    EXPECT_EQ(s.handle(from("10.0.0.2", "/errorController.php", report)).status, 200);
+    now += 10;
+    EXPECT_EQ(s.handle(from("10.0.0.1", "/errorController.php", report)).status, 200);
+    const Report r = store->report();
+    EXPECT_EQ(r.errors, 5);
+    ASSERT_EQ(r.errorGroups.size(), 1u);
+    EXPECT_EQ(r.errorGroups[0].first, std::string(100, 'x'));
+}
+
+// Guessing the token: each wrong one makes its address wait longer before the next is looked at.
+TEST_F(ServiceTest, RepeatedWrongTokensAreSlowedDown) {
+    int64_t now = Now;
+    ServiceOptions o;
+    o.digest = Digest;
+    o.adminToken = "the-right-token-16";
+    Service s(*store, StoryInfo{}, o, [&] { return now; });
+    EXPECT_EQ(s.handle(from("10.0.0.1", "/", "token=guess-1")).status, 401);
+    const Response wait = s.handle(from("10.0.0.1", "/", "token=the-right-token-16"));
+    EXPECT_EQ(wait.status, 429);
+    EXPECT_EQ(wait.headers.at("Retry-After"), "1");
+    now += 1;
+    EXPECT_EQ(s.handle(from("10.0.0.1", "/", "token=guess-2")).status, 401);
+    now += 1;
+    EXPECT_EQ(s.handle(from("10.0.0.1", "/", "token=guess-3")).status, 429);  // now 2 s apart
+    EXPECT_EQ(s.handle(from("10.0.0.2", "/", "token=the-right-token-16")).status, 200);
+    now += 1;
+    EXPECT_EQ(s.handle(from("10.0.0.1", "/", "token=the-right-token-16")).status, 200);
+}

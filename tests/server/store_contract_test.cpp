@@ -106,6 +106,9 @@ std::string achivOf(const std::vector<AchievementFlags>& flags) {
     return text;
 }
 
+// Uploads with the mark of an earlier version's upload log, in one transaction.
+void addMarked(Store& store, std::span<const Upload> uploads, const LogMark& mark) { store.addUploads(uploads, &mark); }
+
 Upload makeUpload(const std::string& session, const std::string& achiv, int64_t at, std::vector<int32_t> track = {},
                   int restart = 0) {
     Upload upload;
@@ -284,7 +287,7 @@ TEST_P(StoreContract, ARunOfLoggedUploadsIsStoredWhollyWithItsMark) {
     const std::vector<Upload> run = {makeUpload(sessionId(1), "3:1:0", 1710500000, {1}),
                                      makeUpload(sessionId(2), "3:0:1_7:1:0", 1710500001, {2}),
                                      makeUpload(sessionId(1), "3:0:1", 1710500002, {1, 5})};
-    store->addLogged(run, {"log-a", 3});
+    addMarked(*store, run, {"log-a", 3});
     EXPECT_EQ(store->loggedThrough("log-a"), 3);
     EXPECT_EQ(store->loggedThrough("log-b"), 0);
     EXPECT_EQ(store->uploadCount(), 3);
@@ -298,8 +301,8 @@ TEST_P(StoreContract, ARunOfLoggedUploadsIsStoredWhollyWithItsMark) {
     EXPECT_EQ(first.lastUpload, 1710500002);
 
     // A mark alone moves the log on; marks of two logs are kept apart.
-    store->addLogged({}, {"log-a", 4});
-    store->addLogged(std::vector<Upload>{makeUpload(sessionId(3), "7:1:1", 1710500003)}, {"log-b", 1});
+    addMarked(*store, {}, {"log-a", 4});
+    addMarked(*store, std::vector<Upload>{makeUpload(sessionId(3), "7:1:1", 1710500003)}, {"log-b", 1});
     EXPECT_EQ(store->loggedThrough("log-a"), 4);
     EXPECT_EQ(store->loggedThrough("log-b"), 1);
 
@@ -308,6 +311,17 @@ TEST_P(StoreContract, ARunOfLoggedUploadsIsStoredWhollyWithItsMark) {
     store = open();
     EXPECT_EQ(store->loggedThrough("log-a"), 4);
     EXPECT_EQ(store->loggedThrough("log-b"), 1);
+}
+
+// Error reports are kept to a bound, the newest; the older ones are still counted.
+TEST_P(StoreContract, OnlyTheNewestErrorReportsAreKeptAndAllAreCounted) {
+    auto store = openStore(address_, StoreOptions{5});
+    for (int i = 0; i < 8; ++i) store->addError({sessionId(1), i < 4 ? "old" : "new " + std::to_string(i % 2), 1710500000 + i});
+    const Report r = store->report();
+    EXPECT_EQ(r.errors, 5);
+    EXPECT_EQ(r.errorsReceived, 8);
+    using Group = std::pair<std::string, int64_t>;
+    EXPECT_EQ(r.errorGroups, (std::vector<Group>{{"new 0", 2}, {"new 1", 2}, {"old", 1}}));
 }
 
 TEST_P(StoreContract, KnownAchievementsAreListedWithZeroInAscendingOrder) {
@@ -660,7 +674,7 @@ Upload randomUpload(std::mt19937& random, uint32_t sessions, int64_t at) {
                       random() % 5 == 0 ? 1 : 0);
 }
 
-TEST_P(StoreContract, ALoggedRunStoresWhatTheSameUploadsOneByOneWould) {
+TEST_P(StoreContract, AGroupStoresWhatTheSameUploadsOneByOneWould) {
     SecondDatabase second(GetParam(), folder_, postgres_, name_);
     auto logged = open();
     auto oneByOne = openStore(second.address());
@@ -673,7 +687,7 @@ TEST_P(StoreContract, ALoggedRunStoresWhatTheSameUploadsOneByOneWould) {
         std::vector<Upload> run;
         for (size_t i = 0; i < length; ++i) run.push_back(randomUpload(random, 5, at++));
         through += static_cast<int64_t>(length);
-        logged->addLogged(run, {"log", through});
+        addMarked(*logged, run, {"log", through});
         for (const Upload& upload : run) oneByOne->addUpload(upload);
         EXPECT_EQ(logged->achievementCounts(), oneByOne->achievementCounts());
         EXPECT_EQ(logged->achievementCounts(), recount(*logged));
@@ -707,7 +721,7 @@ TEST_P(StoreContract, ALoggedRunStoresWhatTheSameUploadsOneByOneWould) {
     EXPECT_EQ(logged->report().playersPerDay, oneByOne->report().playersPerDay);
 }
 
-// Two upload logs applied at once and uploads stored directly, all on the same few sessions.
+// Groups with marks of two earlier logs and single uploads at once, all on the same few sessions.
 TEST_P(StoreContract, RunsAndUploadsOfTheSameSessionsAtOnceLoseNoCount) {
     auto store = open();
     constexpr int appliers = 2, uploaders = 2;
@@ -728,7 +742,7 @@ TEST_P(StoreContract, RunsAndUploadsOfTheSameSessionsAtOnceLoseNoCount) {
                             run.push_back(randomUpload(random, sessions, 1710500000));
                             run.back().track = {t, r * runLength + i};
                         }
-                        store->addLogged(run, {"log-" + std::to_string(t), (r + 1) * runLength});
+                        addMarked(*store, run, {"log-" + std::to_string(t), (r + 1) * runLength});
                     }
                 } else {
                     for (int i = 0; i < uploads; ++i) {
@@ -798,7 +812,7 @@ INSERT INTO upload_logs VALUES ('log-a', 3);
     postgres_->query(name_, sql);
 
     auto store = open();
-    EXPECT_EQ(rows("SELECT max(version) FROM schema_version")[0][0], std::to_string(3));
+    EXPECT_EQ(rows("SELECT max(version) FROM schema_version")[0][0], std::to_string(4));
     EXPECT_EQ(store->uploadCount(), 3);
     EXPECT_EQ(store->loggedThrough("log-a"), 3);
     const std::vector<AchievementCount> before = {{3, 2, 2}, {7, 0, 1}, {9, 0, 0}, {40, 0, 0}};
@@ -817,7 +831,7 @@ INSERT INTO upload_logs VALUES ('log-a', 3);
 
     // Both ways of storing count from what the sessions had before the upgrade.
     store->addUpload(makeUpload(sessionId(2), "3:0:0_7:1:1", 1710500300, {4, 5, 6}));
-    store->addLogged(std::vector<Upload>{makeUpload(sessionId(1), "9:1:1", 1710500400, {1, 2, 3, 4}),
+    addMarked(*store, std::vector<Upload>{makeUpload(sessionId(1), "9:1:1", 1710500400, {1, 2, 3, 4}),
                                          makeUpload(sessionId(3), "3:1:0", 1710500500, {8})},
                      {"log-a", 5});
     const std::vector<AchievementCount> after = {{3, 0, 1}, {7, 1, 1}, {9, 1, 1}, {40, 0, 0}};
@@ -848,7 +862,7 @@ TEST_P(StoreContract, ARunOfTensOfThousandsOfSessionsIsStoredInOneTransaction) {
     std::vector<Upload> run;
     for (uint32_t i = 0; i < 40000; ++i)
         run.push_back(makeUpload(sessionId(i + 1), i % 3 ? "3:1:0_7:0:0" : "3:1:1", 1710500000 + i, {1, 2}));
-    store->addLogged(run, {"big", 40000});
+    addMarked(*store, run, {"big", 40000});
     EXPECT_EQ(store->loggedThrough("big"), 40000);
     EXPECT_EQ(store->uploadCount(), 40000);
     EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{{3, 13334, 40000}, {7, 0, 0}}));

@@ -33,6 +33,7 @@ void freshStore() {
     CsGlobals::FontCoefficient = 1.0f;
     CsGlobals::backgroundPlay = true;
     CsGlobals::startAtLogin = false;
+    CsGlobals::quietHours = true;
     CsGlobals::endingReached = false;
     CsGlobals::fastMode = false;
 }
@@ -93,7 +94,7 @@ TEST_F(SettingsTest, TheScreenShowsItsRowsInTheStoresState) {
     CsGlobals::soundNotification = false;
     settings().Initialization();
     EXPECT_EQ(switchLabels(), (std::vector<std::string>{"Уведомления", "Звук", "Вибрация", "Работать в фоне",
-                                                        "Запускать при входе"}));
+                                                        "Не беспокоить ночью", "Запускать при входе"}));
     ASSERT_NE(row(Action::Sound), nullptr);
     EXPECT_FALSE(row(Action::Sound)->on);
     EXPECT_EQ(row(Action::Sound)->templateName, "switcherOffClassic");
@@ -242,6 +243,7 @@ TEST_F(SettingsTest, SwitchesStoreTheirSettingAndVibrateAsFeedback) {
         {"sound on, vibration off", false, Action::Sound, true, 0},
         {"background play off, vibration on", true, Action::BackgroundPlay, false, 1},
         {"autostart on, vibration off", false, Action::StartAtLogin, true, 0},
+        {"quiet hours off, vibration on", true, Action::QuietHours, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,6 +257,7 @@ TEST_F(SettingsTest, SwitchesStoreTheirSettingAndVibrateAsFeedback) {
                             : c.action == Action::Notification ? CsGlobals::pushNotification
                             : c.action == Action::Sound        ? CsGlobals::soundNotification
                             : c.action == Action::BackgroundPlay ? CsGlobals::backgroundPlay
+                            : c.action == Action::QuietHours   ? CsGlobals::quietHours
                                                                  : CsGlobals::startAtLogin;
         EXPECT_EQ(stored, c.on);
         ASSERT_NE(row(c.action), nullptr);

@@ -21,6 +21,7 @@
 
 #include "platform/Crypto.h"
 #include "platform/Http.h"
+#include "support/Loopback.h"
 #include "platform/Log.h"
 #include "scene/Canvas.h"
 #include "statistic/ErrorController.h"
@@ -62,10 +63,7 @@ public:
             changed_.wait(lock, [this] { return released_; });
             res.set_content(percentages_, "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("test server: no port on 127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = parlevo::testing::serveOnLoopback(server_, thread_);
     }
     ~StatisticsServer() {
         releaseSlow();
@@ -177,12 +175,7 @@ protected:
 
     // Polls the client the way the frame loop does until every request has completed.
     void complete() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (http.pending() > 0 && std::chrono::steady_clock::now() < deadline) {
-            http.poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_EQ(http.pending(), 0u) << "requests still pending after the deadline";
+        ASSERT_TRUE(platform::waitIdle(http, 10)) << "requests still pending after the deadline";
     }
 
     static constexpr const char* Session = "0123456789ABCDEF0123456789ABCDEF";
@@ -299,10 +292,9 @@ TEST_F(WebTextFileCheckerTest, AHangingServerGetsOnePercentageRequestHoweverMany
         http.poll();
     }
     ASSERT_TRUE(server.waitForSlow(1));
-    for (int i = 0; i < 20; ++i) {
-        http.poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Every state was reached before this point and a request is made when one is: the client's own
+    // count says whether a second one was made.
+    http.poll();
     EXPECT_EQ(http.pending(), 1u);
     EXPECT_EQ(server.seen("/slow/achievments.txt").size(), 1u);
     EXPECT_FALSE(st.Ma().FirstDataLoad());

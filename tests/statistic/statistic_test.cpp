@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 
-#include "persistence/cryptor.h"
+#include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
@@ -15,7 +17,7 @@ namespace parlevo::statistic {
 namespace {
 namespace fs = std::filesystem;
 namespace json = platform::json;
-using persistence::cryptor;
+using platform::cryptor;
 using platform::DateTime;
 
 std::vector<std::string> memberNames(const std::string& text) {
@@ -95,7 +97,7 @@ TEST_F(Statistics, FileRoundTripKeepsTheRecordWithTheNewStartDate) {
     EXPECT_EQ(plain, json::toText(a, false));
     EXPECT_EQ(memberNames(plain), (std::vector<std::string>{"Minimizations", "Maximizations", "SessionHash", "Restart",
                                                             "NewAchievements", "EndDate", "StartDate", "Track",
-                                                            "FirstLoadAchiv", "Ma"}));
+                                                            "FirstLoadAchiv", "Ma", "Release"}));
 
     // The next start-up, two hours later: another hour gives another fresh session identifier.
     p.clock.advance(7200);
@@ -200,6 +202,25 @@ TEST_F(Statistics, UnreadableFileIsMovedAsideIntactAndPlayStartsAfresh) {
     }
 }
 
+TEST_F(Statistics, ASpecialFileIsSetAsideWithoutWaitingAndPlayStartsAfresh) {
+    for (const auto& kind : testing::specialFiles()) {
+        SCOPED_TRACE(kind.name);
+        for (const auto& old : setAside()) fs::remove(old);
+        fs::remove(file());
+        kind.make(file());
+        LevelLog log;
+        statistic st;
+        st.init();
+
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file())));
+        ASSERT_EQ(setAside().size(), 1u);
+        EXPECT_TRUE(log.has(platform::LogLevel::Warning, file().string()));
+        EXPECT_TRUE(st.Track().empty());
+        st.saveStatistic();
+        EXPECT_EQ(decodedFile(), json::toText(st, false));
+    }
+}
+
 TEST_F(Statistics, WithoutSavedTextTheStartUpValuesStay) {
     const std::vector<std::optional<std::string>> contents = {std::nullopt, "", std::string(platform::text::Bom),
                                                               "\n\r\n"};
@@ -245,6 +266,32 @@ TEST_F(Statistics, ProgressResetKeepsTheTableLockedWithAnEmptyTrack) {
     EXPECT_TRUE(next.FirstLoadAchiv());
     EXPECT_EQ(next.SessionHash(), session);
     EXPECT_EQ(next.Minimizations(), st.Minimizations());
+}
+
+// A story update moved states: the track and the achievement table name them by their new
+// identifiers, what was reached stays reached, and the file remembers the release it belongs to.
+TEST_F(Statistics, MovedStatesTakeTheTrackAndTheAchievementsAlong) {
+    statistic st;
+    st.init();
+    EXPECT_EQ(st.Release(), 1);  // no file: the first release
+    for (const int32_t id : {5, 7, 3}) reach(st, id);
+    const std::map<int32_t, int32_t> moves{{3, 30}, {7, 5}};
+    st.moveStates([&](int32_t id) { return moves.contains(id) ? moves.at(id) : id; });
+    st.Release(2);
+    EXPECT_EQ(st.Track(), (std::vector<int32_t>{5, 30}));
+    const auto& table = st.Ma().Achievements();
+    EXPECT_EQ(table.size(), 3u);  // 7 came to 5, which had none
+    EXPECT_TRUE(table.at(30).Reached());
+    EXPECT_EQ(table.at(30).IDPrevious(), 5);
+    EXPECT_TRUE(table.at(5).Reached());
+    EXPECT_FALSE(table.at(12).Reached());
+    st.saveStatistic();
+
+    statistic next;
+    next.init();
+    EXPECT_EQ(next.Release(), 2);
+    EXPECT_EQ(next.Track(), (std::vector<int32_t>{5, 30}));
+    EXPECT_TRUE(next.Ma().Achievements().at(30).Reached());
 }
 
 TEST_F(Statistics, SeeingNewAchievementsSavesWithoutAReachedState) {

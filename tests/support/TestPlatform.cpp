@@ -1,8 +1,14 @@
 #include "support/TestPlatform.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
-#include <unistd.h>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/Files.h"
 
 namespace parlevo::testing {
 namespace fs = std::filesystem;
@@ -13,6 +19,27 @@ TempDir::TempDir() {
             ("parlevo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
+}
+
+const std::vector<SpecialFile>& specialFiles() {
+    static const std::vector<SpecialFile> kinds = {
+        {"a link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+        {"a link to /dev/urandom", [](const fs::path& at) { fs::create_symlink("/dev/urandom", at); }},
+        {"a FIFO", [](const fs::path& at) {
+             if (::mkfifo(at.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + at.string() + " failed");
+         }},
+        {"a file past the largest read", [](const fs::path& at) {
+             { std::ofstream(at, std::ios::binary) << "x"; }
+             fs::resize_file(at, platform::files::MaxReadSize + 1);
+         }, true},
+    };
+    return kinds;
+}
+
+size_t setAsideCount(const fs::path& folder, const std::string& name) {
+    size_t count = 0;
+    for (const auto& e : fs::directory_iterator(folder)) count += e.path().filename().string().starts_with(name + ".unreadable-");
+    return count;
 }
 
 TempDir::~TempDir() {

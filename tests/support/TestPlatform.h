@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/Simulated.h"
@@ -61,6 +62,19 @@ public:
 private:
     platform::ScopedPlatform scope_;
 };
+
+// What a hostile hand may leave where the game keeps a file: each is made at a path by `make`.
+struct SpecialFile {
+    const char* name;
+    void (*make)(const std::filesystem::path& at);
+    // A regular file, only too large to read: what the game merely writes to may stay.
+    bool regular = false;
+};
+// A link to /dev/zero, a link to /dev/urandom, a FIFO nobody writes to, and a (sparse) regular file
+// past the largest the game reads.
+const std::vector<SpecialFile>& specialFiles();
+// How many files of the folder are `name` moved aside ("NAME.unreadable-...").
+size_t setAsideCount(const std::filesystem::path& folder, const std::string& name);
 
 // Sets TZ for its lifetime.
 class ScopedTimeZone {

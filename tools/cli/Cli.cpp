@@ -17,6 +17,7 @@
 #include "events/EventLines.h"
 #include "Numbers.h"
 #include "Run.h"
+#include "StoryChecks.h"
 #include "StoryTools.h"
 
 namespace parlevo::cli {
@@ -33,7 +34,8 @@ public:
 constexpr const char* Usage =
     "usage: parlevo-cli describe [--assets DIR] [--data DIR] [--verbose]\n"
     "       parlevo-cli events --now ISO [--answer THREAD:STATE]... [--assets DIR] [--data DIR] [--verbose]\n"
-    "       parlevo-cli lint [--assets DIR]\n"
+    "       parlevo-cli lint [--assets DIR] [--against OLD_ASSETS|RELEASED_LIST]\n"
+    "       parlevo-cli check [--assets DIR]\n"
     "       parlevo-cli graph [--assets DIR]\n"
     "       parlevo-cli run [--assets DIR] [--data DIR] [--start ISO] [--server URL] [--seed N] [--verbose] [SCRIPT]\n";
 
@@ -56,6 +58,7 @@ struct Options {
     std::string server;
     uint64_t seed = 1;
     std::string script;
+    std::optional<fs::path> against;
 };
 
 // The clock of a run or of `events` starts here at the earliest and the latest: a story writes
@@ -83,7 +86,7 @@ Options parse(const std::vector<std::string>& args) {
     Options o;
     o.command = args[0];
     if (o.command != "describe" && o.command != "events" && o.command != "run" && o.command != "lint" &&
-        o.command != "graph")
+        o.command != "graph" && o.command != "check")
         throw UsageError("unknown command \"" + o.command + "\"");
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -104,6 +107,8 @@ Options parse(const std::vector<std::string>& args) {
             const size_t colon = v.find(':');
             if (colon == std::string::npos) throw UsageError("--answer \"" + v + "\" is not THREAD:STATE");
             o.answers.emplace_back(parseInt(v.substr(0, colon), "thread"), parseInt(v.substr(colon + 1), "state"));
+        } else if (a == "--against" && o.command == "lint") {
+            o.against = value();
         } else if (a == "--start" && o.command == "run") {
             o.start = startTime(a, value());
         } else if (a == "--server" && o.command == "run") {
@@ -278,8 +283,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     platform::Log::setStderrLevel(o.verbose ? platform::LogLevel::Debug : platform::LogLevel::Warning);
     try {
         if (!fs::is_directory(o.assets)) throw std::runtime_error("assets folder " + o.assets.string() + " does not exist");
-        if (o.command == "lint") return lintStory(o.assets, out, err);
+        if (o.command == "lint") return lintStory(o.assets, out, err, o.against);
         if (o.command == "graph") return graphStory(o.assets, out, err);
+        if (o.command == "check") return checkStoryFlow(o.assets, out, err);
         if (o.command == "run") {
             RunOptions ro{o.assets, o.data, o.start, o.server, o.seed, o.script};
             if (o.script.empty() || o.script == "-") return runScript(ro, std::cin, out);

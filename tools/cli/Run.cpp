@@ -14,6 +14,7 @@
 
 #include "events/EventLines.h"
 #include "Numbers.h"
+#include "PlayerModel.h"
 #include "chat/Controller_Dialog.h"
 #include "chat/InitDialogue.h"
 #include "chat/InitListOfDialog.h"
@@ -30,6 +31,7 @@
 #include "scene/Canvas.h"
 #include "statistic/WebTextFileChecker.h"
 #include "statistic/achievement.h"
+#include "driver/StoreRecord.h"
 
 namespace parlevo::cli {
 namespace fs = std::filesystem;
@@ -221,11 +223,24 @@ public:
             noMore(1);
             back();
         } else if (cmd == "autoplay") {
-            noMore(3);
             const int64_t seed = integer(arg(1));
             if (seed < 0) throw CommandFailed("autoplay: the seed must not be negative");
+            // The longest time is optional before the profile's words.
+            const bool timed = w.size() > 2 && decimalNumber(w[2]).has_value();
+            const double max = room(timed ? seconds(w[2]) : 604800);
+            if (w.size() > (timed ? 3u : 2u)) {
+                Profile profile;
+                try {
+                    profile = parseProfile({w.begin() + (timed ? 3 : 2), w.end()});
+                } catch (const ProfileError& e) {
+                    throw CommandFailed(std::string("autoplay: ") + e.what());
+                }
+                Host host(*this);
+                lastTally_ = playProfile(host, static_cast<uint64_t>(seed), max, profile);
+                observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
+                return;
+            }
             platform::SeededRandom draw(static_cast<uint64_t>(seed));
-            const double max = room(w.size() > 2 ? seconds(w[2]) : 604800);
             const DateTime until = services_.clock.now().addSeconds(max);
             while (!CsGlobals::endGame) {
                 const double left = until.secondsSince(services_.clock.now());
@@ -237,6 +252,15 @@ public:
                 const auto answers = offered(dialog);
                 answer(dialog, answers[static_cast<size_t>(draw.range(0, static_cast<int>(answers.size())))]);
             }
+        } else if (cmd == "expect") {
+            if (!lastTally_) throw CommandFailed("expect: no autoplay with a player profile ran before");
+            std::string unmet;
+            try {
+                unmet = unmetExpectation(*lastTally_, {w.begin() + 1, w.end()});
+            } catch (const ProfileError& e) {
+                throw CommandFailed(e.what());
+            }
+            if (!unmet.empty()) throw CommandFailed("expect: " + unmet);
         } else if (cmd == "pause") {
             noMore(2);
             const double s = room(seconds(arg(1)));
@@ -266,7 +290,7 @@ public:
         } else if (cmd == "dump") {
             noMore(1);
             persistence::progressSaving ps;
-            ps.saveCsGlobals();
+            ps.saveStore(driver::StoreRecord());
             std::string body = platform::json::toLine(ps.globalData);
             Event e = services_.printer.make("store");
             std::string head = e.done();
@@ -302,7 +326,27 @@ private:
         observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
         return services_.time.runUntil(done, max);
     }
-    void check() { observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr); }
+    void check() {
+        observer_.check(game_ ? &game_->canvas : nullptr, game_ ? &game_->driver : nullptr);
+        if (frameHook_) frameHook_();
+    }
+    // The run as a player model sees it.
+    class Host final : public AutoplayHost {
+    public:
+        explicit Host(Runner& r) : r_(r) {}
+        DateTime now() const override { return r_.services_.clock.now(); }
+        bool runUntil(const std::function<bool()>& done, double seconds) override { return r_.runUntil(done, r_.room(seconds)); }
+        void answer(int32_t dialog, const std::string& text) override { r_.answer(dialog, text); }
+        void leaveDialogs() override {
+            if (CsGlobals::currentDialog != -1) r_.back();
+        }
+        void onFrame(std::function<void()> hook) override { r_.frameHook_ = std::move(hook); }
+        const core::gameContext* context() const override { return r_.game_ ? r_.game_->driver.Context() : nullptr; }
+        Printer& printer() override { return r_.services_.printer; }
+
+    private:
+        Runner& r_;
+    };
     void pause() {
         const size_t before = services_.notifications.sent.size();
         game_->driver.onPause(true);
@@ -319,14 +363,14 @@ private:
     }
     static std::vector<std::string> offered(int32_t dialog) {
         std::vector<std::string> out;
-        const auto it = CsGlobals::allCurrentChoices.find(dialog);
-        if (it == CsGlobals::allCurrentChoices.end() || it->second.empty()) return out;
-        for (const auto& [text, state] : it->second.begin()->second) out.push_back(text);
+        const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+        if (!offer) return out;
+        for (const auto& [text, state] : offer->second) out.push_back(text);
         return out;
     }
     static std::optional<int32_t> anyOffered() {
         for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-            if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+            if (const CsGlobals::Offer* offer = CsGlobals::offered(dialog); offer && !offer->second.empty()) return dialog;
         return std::nullopt;
     }
     void open(int32_t dialog) {
@@ -344,8 +388,9 @@ private:
     }
     void answer(int32_t dialog, const std::string& text) {
         open(dialog);
-        const auto& byThread = CsGlobals::allCurrentChoices.at(dialog);
-        const int32_t state = byThread.begin()->second.at(text);
+        const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
+        if (!offer) throw CommandFailed("dialog " + std::to_string(dialog) + " offers no answers");
+        const int32_t state = offer->second.at(text);
         game_->dialogue.tapAnswer(text);
         Event e = services_.printer.make("answer");
         services_.printer.print(e.num("dialog", dialog).str("text", text).num("state", state));
@@ -373,6 +418,8 @@ private:
             CsGlobals::backgroundPlay = boolean();
         } else if (name == "startAtLogin") {
             CsGlobals::startAtLogin = boolean();
+        } else if (name == "quietHours") {
+            CsGlobals::quietHours = boolean();
         } else if (name == "fastMode") {
             if (!game_->driver.setFastMode(boolean()))
                 throw CommandFailed("fastMode is offered once a play-through has reached an ending");
@@ -389,6 +436,8 @@ private:
     Services services_;
     Observer observer_;
     std::unique_ptr<Game> game_;
+    std::function<void()> frameHook_;
+    std::optional<AutoplayTally> lastTally_;
 };
 
 }  // namespace

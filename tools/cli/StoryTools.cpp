@@ -2,24 +2,30 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
+#include "TimeWords.h"
 #include "core/AState.h"
-#include "core/Language.h"
+#include "platform/Language.h"
 #include "core/eventState.h"
 #include "core/gameContext.h"
 #include "core/stateLocking.h"
 #include "core/storyCheck.h"
+#include "core/storyRelease.h"
 #include "core/thread.h"
 #include "driver/mainComposition.h"
 #include "platform/Json.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 #include "statistic/managerAchievements.h"
+#include "core/StoryNames.h"
 
 namespace parlevo::cli {
 namespace fs = std::filesystem;
@@ -30,9 +36,8 @@ using core::OptionalId;
 
 namespace {
 
-constexpr const char* Participants[] = {"DEVO", "VaruR0e"};
-// Partners whose photo the conversation never opens.
-constexpr int32_t NoPhoto[] = {1, 5, 2005};
+using core::story::NoPhoto;
+using core::story::Participants;
 
 // Pictures and sounds the screens and notifications use whatever the story says.
 constexpr const char* InterfaceResources[] = {
@@ -45,25 +50,11 @@ constexpr const char* InterfaceResources[] = {
 
 std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::string("null"); }
 
-// The members the loader takes, read as the loader reads them.
-struct ContextFile {
-    std::string lang;
-    std::string playerName;
-    std::vector<OptionalId> activeThreads;
-    std::vector<core::NPC> nPCs;
-    template <class V>
-    void fields(V& v) {
-        v("Lang", lang);
-        v("PlayerName", playerName);
-        v("ActiveThreads", activeThreads);
-        v("NPCs", nPCs);
-    }
-};
-
 // The story as the files hold it, read without stopping at the first problem.
 struct Story {
     std::string contextFile;
     std::vector<core::NPC> characters;
+    core::storyRelease release;
     struct Thread {
         std::string file;
         core::thread th;
@@ -74,23 +65,37 @@ struct Story {
     std::vector<core::StoryFinding> findings;
 
     explicit Story(const platform::FolderResources& resources) {
-        const std::string gcName = "gc_" + core::storyLanguage();
-        if (const auto gc = resources.text(gcName)) {
+        // A file too large to read is an error of its own, and the file counts as read.
+        const auto read = [&](const std::string& name, bool& refused) -> std::optional<platform::TextResource> {
+            try {
+                return resources.text(name);
+            } catch (const std::runtime_error& e) {
+                const auto file = resources.locate(name);
+                error(file ? file->string() : name, {}, {}, e.what());
+                refused = true;
+                return std::nullopt;
+            }
+        };
+        bool refused = false;
+        const std::string gcName = "gc_" + platform::storyLanguage();
+        if (const auto gc = read(gcName, refused)) {
             contextFile = gc->file;
             try {
-                ContextFile f;
+                core::ContextFile f;
                 json::fromText(gc->text, f, gc->file);
                 characters = std::move(f.nPCs);
+                release = std::move(f.release);
             } catch (const json::Error& e) {
                 error(gc->file, {}, {}, e.what());
             }
-        } else {
+        } else if (!refused) {
             error(gcName, {}, {}, "the game-context resource is missing");
         }
         const auto names = resources.list("story");
         if (names.empty()) error("story/", {}, {}, "no thread files");
         for (const auto& name : names) {
-            const auto res = resources.text(name);
+            const auto res = read(name, refused);
+            if (!res) continue;
             Thread t{res->file, {}};
             try {
                 json::fromText(res->text, t.th, res->file);
@@ -104,8 +109,9 @@ struct Story {
         std::vector<core::ThreadFile> files;
         for (const auto& t : threads) files.push_back({t.file, &t.th});
         for (auto& f : core::checkStory(characters, files)) findings.push_back(std::move(f));
-        const std::string achName = "achievements/achievements_" + core::storyLanguage();
-        if (const auto res = resources.text(achName)) {
+        const std::string achName = "achievements/achievements_" + platform::storyLanguage();
+        refused = false;
+        if (const auto res = read(achName, refused)) {
             achievementsFile = res->file;
             try {
                 statistic::managerAchievements ma;
@@ -114,7 +120,7 @@ struct Story {
             } catch (const json::Error& e) {
                 error(res->file, {}, {}, e.what());
             }
-        } else {
+        } else if (!refused) {
             error(achName, {}, {}, "the achievement definitions are missing");
         }
     }
@@ -139,8 +145,8 @@ struct Story {
 // The resource a stored picture path names: the sender's name of a group picture taken off.
 std::string picturePath(std::string path, int32_t origin) {
     if (origin == driver::mainComposition::GroupChat)
-        for (const char* p : Participants)
-            if (path.starts_with(p)) return path.substr(std::string_view(p).size());
+        for (const std::string_view p : Participants)
+            if (path.starts_with(p)) return path.substr(p.size());
     return path;
 }
 
@@ -172,13 +178,13 @@ void checkContent(Story& story, const platform::FolderResources& resources) {
         if (!usedDialogs.contains(c.mId)) continue;
         if (!resources.locate("photos\\" + c.mName + "Circle"))
             story.error(story.contextFile, {}, {}, "the avatar \"photos\\" + c.mName + "Circle\" of dialog " + std::to_string(c.mId) + " does not exist");
-        if (std::find(std::begin(NoPhoto), std::end(NoPhoto), c.mId) == std::end(NoPhoto) &&
+        if (std::ranges::find(NoPhoto, c.mId) == NoPhoto.end() &&
             c.mId != driver::mainComposition::GroupChat && !resources.locate("photos\\" + c.mName))
             story.warning(story.contextFile, {}, {}, "the photo \"photos\\" + c.mName + "\" of dialog " + std::to_string(c.mId) + " does not exist");
     }
     if (usedDialogs.contains(driver::mainComposition::GroupChat))
-        for (const char* p : Participants)
-            for (const std::string& name : {std::string("photos\\") + p + "Circle", std::string("photos\\") + p})
+        for (const std::string_view p : Participants)
+            for (const std::string& name : {"photos\\" + std::string(p) + "Circle", "photos\\" + std::string(p)})
                 if (!resources.locate(name))
                     story.error(story.contextFile, {}, {}, "the group participant's picture \"" + name + "\" does not exist");
     for (const char* name : InterfaceResources)
@@ -275,60 +281,6 @@ Flow flowOf(const core::thread& th) {
 const core::stateWait* untilPause(const AState* s) {
     const auto* w = dynamic_cast<const core::stateWait*>(s);
     return w && core::stateWait::parseUntil(w->mUntil) ? w : nullptr;
-}
-
-// Lower-case words of a text (Cyrillic and Latin letters), and clock times such as 23:52.
-std::vector<std::string> timeOfDayWords(std::string_view text) {
-    static const std::set<std::string> exact = {
-        "утро", "утра", "утру", "утром", "утрам", "утречко", "вечер", "вечера", "вечеру", "вечером", "вечерам",
-        "вечерок", "ночь", "ночи", "ночью", "ночам", "ночка", "полночь", "полночи", "полуночи"};
-    static const char* prefixes[] = {"утренн", "вечерн", "ночн", "полуночн"};
-    std::vector<std::string> found;
-    std::string word;
-    const auto flush = [&] {
-        if (word.empty()) return;
-        bool hit = exact.contains(word);
-        for (const char* p : prefixes) hit = hit || word.starts_with(p);
-        if (hit) found.push_back(word);
-        word.clear();
-    };
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (std::isdigit(c) && (i == 0 || !std::isdigit(static_cast<unsigned char>(text[i - 1])))) {
-                size_t j = i;
-                while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
-                if (j - i <= 2 && j + 2 < text.size() && text[j] == ':' &&
-                    std::isdigit(static_cast<unsigned char>(text[j + 1])) && std::isdigit(static_cast<unsigned char>(text[j + 2])) &&
-                    (j + 3 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[j + 3])))) {
-                    flush();
-                    found.emplace_back(text.substr(i, j + 3 - i));
-                    i = j + 3;
-                    continue;
-                }
-            }
-            if (std::isalpha(c)) word += static_cast<char>(std::tolower(c));
-            else flush();
-            ++i;
-            continue;
-        }
-        // two-byte Cyrillic letters: U+0400..U+04FF
-        if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
-            uint32_t cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            if (cp >= 0x410 && cp <= 0x42F) cp += 0x20;
-            if (cp == 0x401) cp = 0x451;
-            word += static_cast<char>(0xC0 | (cp >> 6));
-            word += static_cast<char>(0x80 | (cp & 0x3F));
-            i += 2;
-            continue;
-        }
-        flush();
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    flush();
-    return found;
 }
 
 // Lines that name a time of day where no pause until a time of day comes before them on every way there.
@@ -432,8 +384,135 @@ void checkAchievementTiming(Story& story) {
     }
 }
 
+// ---- releases: the states an earlier story had, where a save could stand
+
+struct EarlierRelease {
+    int32_t release = core::storyRelease::FirstRelease;
+    std::string fingerprint;
+    std::map<int32_t, std::vector<int32_t>> threads;  // thread identifier to its state identifiers
+};
+
+// The list of released states the story compiler keeps: "release N fingerprint F", then
+// "thread T: ID=KIND:ANCHOR ..." lines and a "moves: OLD>NEW ..." line per release.
+std::vector<EarlierRelease> readReleasedList(const fs::path& file, Story& story) {
+    std::vector<EarlierRelease> out;
+    std::ifstream in(file);
+    if (!in) {
+        story.error(file.string(), {}, {}, "cannot be read");
+        return out;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line.starts_with("#") || line.starts_with("moves:")) continue;
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        const auto bad = [&] { story.error(file.string() + ":" + std::to_string(number), {}, {}, "not a line of the released list"); };
+        if (word == "release") {
+            EarlierRelease r;
+            std::string label;
+            if (!(words >> r.release >> label >> r.fingerprint) || label != "fingerprint") bad();
+            out.push_back(std::move(r));
+        } else if (word == "thread" && !out.empty()) {
+            std::string th;
+            words >> th;
+            if (th.empty() || th.back() != ':') {
+                bad();
+                continue;
+            }
+            const auto number = [](std::string_view digits) -> std::optional<int32_t> {
+                int32_t v = 0;
+                const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+                return ec == std::errc() && end == digits.data() + digits.size() ? std::optional(v) : std::nullopt;
+            };
+            const auto thread = number(std::string_view(th).substr(0, th.size() - 1));
+            if (!thread) {
+                bad();
+                continue;
+            }
+            auto& ids = out.back().threads[*thread];
+            for (std::string state; words >> state;) {
+                if (const auto id = number(std::string_view(state).substr(0, state.find('=')))) ids.push_back(*id);
+                else bad();
+            }
+        } else {
+            bad();
+        }
+    }
+    return out;
+}
+
+// What an assets folder of an earlier build holds: one release.
+std::vector<EarlierRelease> readEarlierAssets(const fs::path& folder) {
+    const platform::FolderResources resources(folder);
+    const Story old(resources);
+    EarlierRelease r;
+    r.release = old.release.Release;
+    r.fingerprint = old.release.Fingerprint;
+    for (const auto& t : old.threads)
+        for (const auto& [key, s] : t.th.MIDToIState())
+            if (s && t.th.MID()) r.threads[static_cast<int32_t>(*t.th.MID())].push_back(static_cast<int32_t>(s->getID()));
+    return {r};
+}
+
+// Every move ends at a state of the story, once the moves of the later releases are taken too.
+void checkMoves(Story& story) {
+    const auto all = story.index();
+    for (const auto& [release, moves] : story.release.Moves)
+        for (const auto& [from, to] : moves)
+            if (const int32_t end = story.release.carried(to, release); end < 0 || !all.contains(static_cast<uint32_t>(end)))
+                story.error(story.contextFile, {}, {},
+                            "release " + std::to_string(release) + " moves state " + std::to_string(from) + " to state " +
+                                std::to_string(end) + ", which is not a state of the story");
+}
+
+// A save of an earlier release may stand at any of its states: each must still be there, or be moved.
+void checkAgainst(Story& story, const fs::path& against) {
+    const bool folder = fs::is_directory(against);
+    const auto releases = folder ? readEarlierAssets(against) : readReleasedList(against, story);
+    const auto all = story.index();
+    const std::string file = against.string();
+    const auto current = story.release.Release;
+    for (const auto& r : releases) {
+        if (r.release > current) {
+            story.error(file, {}, {}, "release " + std::to_string(r.release) + " is later than the story's release " +
+                                          std::to_string(current));
+            continue;
+        }
+        if (r.release == current) {
+            if (r.fingerprint != story.release.Fingerprint)
+                story.warning(file, {}, {}, "the story differs from release " + std::to_string(r.release) +
+                                                " as released; raise its release, or saves of release " +
+                                                std::to_string(r.release) + " are carried over without moves");
+            continue;
+        }
+        for (const auto& [th, ids] : r.threads)
+            for (const int32_t id : ids) {
+                const int32_t to = story.release.carried(id, r.release);
+                const auto it = to < 0 ? all.end() : all.find(static_cast<uint32_t>(to));
+                const std::string what = "state " + std::to_string(id) + " of release " + std::to_string(r.release);
+                if (it == all.end()) {
+                    story.error(file, th, OptionalId(static_cast<uint32_t>(id)),
+                                what + " is not in the story and no move covers it; a save there goes back to the latest state of "
+                                       "its thread the player reached");
+                    continue;
+                }
+                if (to == id) continue;
+                const auto movedTo = it->second.first->th.MID();
+                std::string where = "a save there goes to state " + std::to_string(to);
+                if (movedTo != OptionalId(static_cast<uint32_t>(th)))
+                    where = "it moved to state " + std::to_string(to) + " of thread " + idText(movedTo) +
+                            ": its statistics go there, a save standing there goes back to the latest state of thread " +
+                            std::to_string(th) + " the player reached";
+                core::StoryFinding f{file, th, OptionalId(static_cast<uint32_t>(id)), what + ": " + where, false};
+                f.note = true;
+                story.findings.push_back(std::move(f));
+            }
+    }
+}
+
 std::string lintLine(const core::StoryFinding& f) {
-    std::string line = (f.warning ? "warning: " : "error: ") + f.file;
+    std::string line = (f.note ? "note: " : f.warning ? "warning: " : "error: ") + f.file;
     if (f.thread) line += ": thread " + std::to_string(*f.thread);
     if (f.state) line += ": state " + idText(*f.state);
     // Messages from the JSON reader already name their file.
@@ -457,7 +536,7 @@ std::string dotQuoted(std::string_view s) {
 
 }  // namespace
 
-int lintStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
+int lintStory(const fs::path& assets, std::ostream& out, std::ostream& err, const std::optional<fs::path>& against) {
     const platform::FolderResources resources(assets);
     Story story(resources);
     checkContent(story, resources);
@@ -465,10 +544,12 @@ int lintStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
     checkReachable(story);
     checkTimeOfDay(story);
     checkAchievementTiming(story);
+    checkMoves(story);
+    if (against) checkAgainst(story, *against);
     size_t errors = 0, warnings = 0;
     for (const auto& f : story.findings) {
         out << lintLine(f) << '\n';
-        (f.warning ? warnings : errors)++;
+        if (!f.note) (f.warning ? warnings : errors)++;
     }
     err << errors << " errors, " << warnings << " warnings in " << story.threads.size() << " threads\n";
     return errors ? 1 : 0;
@@ -538,5 +619,7 @@ int graphStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
     out << "}\n";
     return 0;
 }
+
+std::string findingLine(const core::StoryFinding& f) { return lintLine(f); }
 
 }  // namespace parlevo::cli

@@ -23,20 +23,22 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "story"))
 
 import audio  # noqa: E402
 import cast  # noqa: E402
 import icons  # noqa: E402
 import pictures  # noqa: E402
 import scenes_story  # noqa: E402
+import storynames  # noqa: E402
 from svg import render  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(HERE))
 ASSETS = os.path.join(ROOT, "assets")
 MANIFEST = os.path.join(ROOT, "tools", "story", "media.json")
 
-# the two participants of the group chat always need an avatar and a photo
-GROUP_PARTICIPANTS = ("DEVO", "VaruR0e")
+# the participants of the group chat always need an avatar and a photo (src/core/StoryNames.h)
+GROUP_PARTICIPANTS = storynames.load()["Participants"]
 MEDIA_EXT = (".png", ".jpg", ".ogg", ".wav", ".mp3")
 OWNED_DIRS = ("icons", "photos", "images", "fullscreens", "sounds")
 PICTURE_LIMIT = 300 * 1024

@@ -61,10 +61,8 @@ void ConversationScreen::answer(int index) {
     if (index < 0 || static_cast<size_t>(index) >= dialogue_.answers.size()) return;
     const chat::AnswerButton button = dialogue_.answers[static_cast<size_t>(index)];
     std::optional<int32_t> state;
-    if (const auto it = CsGlobals::allCurrentChoices.find(button.dialog);
-        it != CsGlobals::allCurrentChoices.end() && !it->second.empty()) {
-        if (const auto a = it->second.begin()->second.find(button.text); a != it->second.begin()->second.end())
-            state = a->second;
+    if (const CsGlobals::Offer* offer = CsGlobals::offered(button.dialog)) {
+        if (const auto a = offer->second.find(button.text); a != offer->second.end()) state = a->second;
     }
     dialogue_.tapAnswer(static_cast<size_t>(index));
     if (answered_) answered_(button, state);

@@ -46,6 +46,20 @@ extern "C" void onTerminationSignal(int signal) {
 
 }  // namespace
 
+namespace {
+
+// The callbacks run from Qt's event handling: a failure is logged, not thrown into Qt.
+void guarded(const std::function<void()>& f, const char* what) {
+    if (!f) return;
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::error(std::string(what) + " failed: " + e.what());
+    }
+}
+
+}  // namespace
+
 Lifecycle::Lifecycle(QObject* parent)
     : QObject(parent),
       backgroundPlay([] { return driver::CsGlobals::backgroundPlay; }),
@@ -120,12 +134,19 @@ void Lifecycle::onSignalSocket() {
 void Lifecycle::quit() {
     if (quitting_) return;
     quitting_ = true;
-    pause();
+    if (onQuit) {
+        state_ = State::Paused;
+        guarded(onQuit, "Saving before the end");
+    } else {
+        pause();
+    }
     QCoreApplication::exit(0);
 }
 
 void Lifecycle::windowVisibilityChanged(QWindow::Visibility visibility) {
     if (quitting_) return;
+    // The window hidden to the tray is not a pause: the game plays on there.
+    if (state_ == State::Background && visibility == QWindow::Hidden) return;
     switch (visibility) {
         case QWindow::Hidden:
         case QWindow::Minimized: pause(); break;
@@ -146,6 +167,8 @@ void Lifecycle::applicationStateChanged(Qt::ApplicationState state) {
     if (quitting_) return;
     switch (state) {
         case Qt::ApplicationHidden:
+            if (state_ != State::Background) pause();
+            break;
         case Qt::ApplicationSuspended: pause(); break;
         case Qt::ApplicationActive: focus(); break;
         case Qt::ApplicationInactive: break;
@@ -163,7 +186,7 @@ bool Lifecycle::windowCloseRequested() {
         return false;
     }
     Log::info("The window goes to the tray; the game plays on in the background");
-    pause();
+    toTray();
     if (window_) window_->hide();
     return true;
 }
@@ -183,7 +206,10 @@ void Lifecycle::restore() {
 void Lifecycle::startInBackground() {
     if (quitting_) return;
     focus();
-    pause();
+    if (closeHidesToTray())
+        toTray();
+    else
+        pause();
 }
 
 bool Lifecycle::eventFilter(QObject* watched, QEvent* event) {
@@ -195,24 +221,21 @@ bool Lifecycle::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-namespace {
-
-// The callbacks run from Qt's event handling: a failure is logged, not thrown into Qt.
-void guarded(const std::function<void()>& f, const char* what) {
-    if (!f) return;
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::error(std::string(what) + " failed: " + e.what());
-    }
-}
-
-}  // namespace
 
 void Lifecycle::pause() {
     if (state_ == State::Paused) return;
     state_ = State::Paused;
     guarded(onPause, "The pause");
+}
+
+void Lifecycle::toTray() {
+    if (!onBackground) {
+        pause();
+        return;
+    }
+    if (state_ == State::Background) return;
+    state_ = State::Background;
+    guarded(onBackground, "Going to the tray");
 }
 
 void Lifecycle::focus() {

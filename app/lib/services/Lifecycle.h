@@ -1,9 +1,10 @@
 #pragma once
-// Turns the window's and the application's state into the game's pause and focus, and ends the
-// program cleanly: quit() (Ctrl+Q, the tray's "Выйти"), SIGTERM and SIGINT pause the game (so its
-// progress is saved) and then quit with exit status 0. Closing the window does the same, unless the
-// game plays in the background: then, with a system tray to come back from, closing pauses and hides
-// the window, and restore() (the tray icon, a click on a notification) brings it back.
+// Turns the window's and the application's state into the game's pause, focus and life in the tray,
+// and ends the program cleanly: quit() (Ctrl+Q, the tray's "Выйти"), SIGTERM and SIGINT let the game
+// save (onQuit, else the pause) and then quit with exit status 0. Closing the window does the same,
+// unless the game plays in the background: then, with a system tray to come back from, closing hides
+// the window and the game plays on in the tray (onBackground), and restore() (the tray icon, a click
+// on a notification) brings it back. Minimising stays a pause.
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
@@ -25,6 +26,10 @@ public:
     // again until it came back), focus when it comes back (not again until it went away).
     std::function<void()> onPause;
     std::function<void()> onFocus;
+    // The window went to the tray and the game plays on; unset, that is a pause.
+    std::function<void()> onBackground;
+    // The program ends; unset, the game pauses first.
+    std::function<void()> onQuit;
     // Whether the player lets the game play in the background; by default the store's switch.
     std::function<bool()> backgroundPlay;
     // Whether the desktop has a system tray; by default what Qt finds. Tests replace it.
@@ -45,11 +50,12 @@ public:
     Q_INVOKABLE void quit();
     // Shows the window again (also when minimised), raises and activates it: the focus.
     Q_INVOKABLE void restore();
-    // The window was never shown (started hidden in the tray): the game catches up as on an opening
-    // and pauses at once, so the notifications of the pause are planned.
+    // The window was never shown (started hidden in the tray): the game catches up as on an opening,
+    // then plays on in the tray (pauses where it does not play in the background).
     void startInBackground();
 
     bool paused() const { return state_ == State::Paused; }
+    bool inTray() const { return state_ == State::Background; }
     bool quitting() const { return quitting_; }
 
     // What the window's and the application's signals feed; public so that platforms that do not
@@ -64,8 +70,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class State { Unknown, Focused, Paused };
+    enum class State { Unknown, Focused, Paused, Background };
     void pause();
+    void toTray();
     void focus();
     void onSignalSocket();
 

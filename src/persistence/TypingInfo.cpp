@@ -1,0 +1,11 @@
+#include "persistence/TypingInfo.h"
+
+namespace parlevo::persistence {
+
+void TypingInfo::clear() {
+    currentDialogue.clear();
+    typingDialogue.clear();
+    typingState.clear();
+}
+
+}  // namespace parlevo::persistence
