@@ -218,15 +218,20 @@ GameHost::GameHost(const HostOptions& options, QObject* parent)
     // An answer from a notification leaves work for the queue task.
     if (d->notifications) connect(d->notifications.get(), &DBusNotifications::answered, this, &GameHost::afterInput);
     const auto afterInput = [this] { this->afterInput(); };
+    // A tap on an answer and an answer given on a notification are told alike.
+    const auto printAnswer = [this](int32_t dialog, const std::string& text, int32_t state) {
+        if (!d->printer) return;
+        cli::Event e = d->printer->make("answer");
+        d->printer->print(e.num("dialog", dialog).str("text", text).num("state", state));
+    };
     d->list = std::make_unique<DialogRowsModel>(g.list, g.panel, g.settings, afterInput, nullptr);
     d->conversation = std::make_unique<ConversationScreen>(
         g.dialogue, g.bubbles, g.viewers,
-        [this](const chat::AnswerButton& button, std::optional<int32_t> state) {
-            if (!d->printer || !state) return;
-            cli::Event e = d->printer->make("answer");
-            d->printer->print(e.num("dialog", button.dialog).str("text", button.text).num("state", *state));
+        [printAnswer](const chat::AnswerButton& button, std::optional<int32_t> state) {
+            if (state) printAnswer(button.dialog, button.text, *state);
         },
         afterInput, nullptr);
+    g.driver.answeredFromNotification = printAnswer;
     d->achievements = std::make_unique<AchievementsScreen>(g.achievements, afterInput, nullptr);
     d->viewer = std::make_unique<PictureViewer>(g.viewers, afterInput, nullptr);
     d->overlay = std::make_unique<StoryOverlay>(g.bubbles.overlay, nullptr);

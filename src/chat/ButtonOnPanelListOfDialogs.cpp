@@ -27,6 +27,10 @@ bool ButtonOnPanelListOfDialogs::settingsOpened(bool shown) {
     return true;
 }
 
+void ButtonOnPanelListOfDialogs::achievementsClosed() {
+    if (canvas_.panelButtons == this && achievementsShown) closeAchievements();
+}
+
 void ButtonOnPanelListOfDialogs::show(bool main, bool settings, bool achievements, int32_t current) {
     mainShown = main;
     settingsShown = settings;

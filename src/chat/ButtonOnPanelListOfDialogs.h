@@ -21,6 +21,7 @@ public:
 
     // scene::ScreenListener: the settings screen opened or went.
     bool settingsOpened(bool shown) override;
+    void achievementsClosed() override;
     ButtonOnPanelListOfDialogs(const ButtonOnPanelListOfDialogs&) = delete;
     ButtonOnPanelListOfDialogs& operator=(const ButtonOnPanelListOfDialogs&) = delete;
 

@@ -7,6 +7,7 @@
 // One class, implementation split by concern: mainComposition.cpp (start-up, repeating tasks,
 // whole-session operations, per-frame work), delivery.cpp, typing.cpp, notifications.cpp.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,6 +109,9 @@ public:
     // once; false (and the notification shown again as the dialog stands) when the dialog no
     // longer offers it.
     bool answerFromNotification(int32_t dialog, const std::string& answer);
+    // Told of every answer a notification gave (the dialog, the text, the state it leads to), as
+    // a front end tells of a tap.
+    std::function<void(int32_t dialog, const std::string& answer, int32_t state)> answeredFromNotification;
     // The notification of a dialog as the store has it: the partner's name (with the sender in
     // the group chat), the latest line as the list previews it, the avatar, the offered answers.
     static platform::MessageNotification messageNotification(int32_t dialog);

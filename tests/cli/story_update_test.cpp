@@ -162,8 +162,12 @@ TEST_P(FirstDraftSave, LoadsWithTodaysStoryKeepsWhatWasReadAndPlaysToAnEnding) {
         ASSERT_EQ(before.code, 0);
         const Line& read = before.lastStore();
         ASSERT_FALSE(read.allMessage.empty());
-        if (point.choiceWaits) EXPECT_FALSE(read.allCurrentChoices.empty());
-        if (point.delivering) EXPECT_FALSE(read.processedThreads.empty());
+        if (point.choiceWaits) {
+            EXPECT_FALSE(read.allCurrentChoices.empty());
+        }
+        if (point.delivering) {
+            EXPECT_FALSE(read.processedThreads.empty());
+        }
 
         const DateTime later = DateTime::parse(before.lines.back().at)->addSeconds(60);
         const Played after = play(bundled(), data.path(), later, draft.seed + 100,

@@ -521,7 +521,9 @@ TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
         platform::LogCapture log;
         ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         for (const auto& th : fresh.gc.Threads())
-            if (th.MCurrentState() || !th.MLock()) EXPECT_NE(th.state(th.MCurrentState()), nullptr) << *th.MID();
+            if (th.MCurrentState() || !th.MLock()) {
+                EXPECT_NE(th.state(th.MCurrentState()), nullptr) << *th.MID();
+            }
         const auto fits = [&](int32_t th, int32_t state) {
             return th >= 0 && static_cast<size_t>(th) < fresh.gc.Threads().size() && state >= 0 &&
                    fresh.gc.Threads()[static_cast<size_t>(th)].state(static_cast<uint32_t>(state));

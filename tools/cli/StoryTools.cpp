@@ -420,19 +420,19 @@ std::vector<EarlierRelease> readReleasedList(const fs::path& file, Story& story)
                 bad();
                 continue;
             }
-            const auto number = [](std::string_view digits) -> std::optional<int32_t> {
+            const auto toId = [](std::string_view digits) -> std::optional<int32_t> {
                 int32_t v = 0;
                 const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
                 return ec == std::errc() && end == digits.data() + digits.size() ? std::optional(v) : std::nullopt;
             };
-            const auto thread = number(std::string_view(th).substr(0, th.size() - 1));
+            const auto thread = toId(std::string_view(th).substr(0, th.size() - 1));
             if (!thread) {
                 bad();
                 continue;
             }
             auto& ids = out.back().threads[*thread];
             for (std::string state; words >> state;) {
-                if (const auto id = number(std::string_view(state).substr(0, state.find('=')))) ids.push_back(*id);
+                if (const auto id = toId(std::string_view(state).substr(0, state.find('=')))) ids.push_back(*id);
                 else bad();
             }
         } else {
