@@ -31,6 +31,7 @@
 #include "models/SettingsScreen.h"
 #include "models/StoryOverlay.h"
 #include "models/TintedImages.h"
+#include "settings/LayoutMetrics.h"
 #include "theme/Theme.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
@@ -362,12 +363,16 @@ void GameHost::stepBack() {
 void GameHost::setScreenSize(int width, int height) {
     if (width <= 0 || height <= 0) return;
     auto& g = *d->game;
-    g.list.screenWidth = g.bubbles.screenWidth = g.dialogue.screenWidth = width;
+    // In a wide window the list has its own pane and the bubbles their reading column; the QML
+    // lays them out in the same widths (Theme's panes).
+    const settings::PaneLayout panes = settings::paneLayout(width, height, d->theme.devicePixelRatio());
+    g.list.screenWidth = panes.listWidth;
+    g.bubbles.screenWidth = g.dialogue.screenWidth = panes.readingWidth;
     g.list.screenHeight = g.bubbles.screenHeight = g.dialogue.screenHeight = height;
     // The layout metrics follow the window, as they follow the screen on a phone.
     platform::Device::Screen screen = d->device.screen();
-    screen.width = width;
-    screen.height = height;
+    screen.width = panes.readingWidth;
+    screen.height = panes.metricsHeight;
     d->device.setScreen(screen);
     CsGlobals::InitializePlatform();
     g.viewers.screenWidth = width;

@@ -75,7 +75,8 @@ Rectangle {
         ListView {
             id: rows
             objectName: "achievementRows"
-            anchors.fill: parent
+            anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; bottom: parent.bottom }
+            width: Math.min(parent.width, Theme.readingWidth)
             visible: Game.achievements.content === "rows"
             model: Game.achievements
             boundsBehavior: Flickable.DragOverBounds

@@ -7,9 +7,14 @@ Rectangle {
     id: screen
     objectName: "conversation"
     property bool shown: false
+    // Beside the list in a wide window: it opens in place, with no slide and nowhere to go back to.
+    property bool wide: false
     color: Theme.contentColour
-    x: shown ? 0 : width
-    Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    visible: !wide || shown
+    // Where it comes to rest; it slides there in the narrow form.
+    readonly property real restX: wide ? Theme.paneX : shown ? 0 : width
+    x: restX
+    Behavior on x { enabled: !screen.wide; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
     function key(event: KeyEvent) {
         if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9) {
@@ -95,7 +100,9 @@ Rectangle {
     ListView {
         id: history
         objectName: "history"
-        anchors { left: parent.left; right: parent.right; top: line.bottom; bottom: answerArea.top }
+        // The bubbles keep to the reading column, the one their widths are computed for.
+        anchors { horizontalCenter: parent.horizontalCenter; top: line.bottom; bottom: answerArea.top }
+        width: Math.min(parent.width, Theme.readingWidth)
         clip: true
         model: Game.conversation.bubbles
         spacing: Theme.messageSpacing

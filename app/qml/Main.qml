@@ -24,28 +24,62 @@ ApplicationWindow {
         Component.onCompleted: forceActiveFocus()
         onActiveFocusChanged: if (!activeFocus && !Game.viewer.open) Qt.callLater(screens.forceActiveFocus)
 
+        // Narrow, one screen at a time; wide, the list stays on the left and the rest opens beside it.
         DialogList {
             id: list
-            anchors.fill: parent
-            visible: Game.screen !== Game.Settings && Game.screen !== Game.Achievements && conversation.x > 0
+            objectName: "dialogList"
+            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+            width: Theme.wide ? Theme.listPaneWidth : parent.width
+            visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements && conversation.x > 0)
+        }
+        Rectangle {
+            id: paneDivider
+            visible: Theme.wide
+            x: Theme.paneX - 1
+            width: 1
+            height: parent.height
+            color: Theme.headerLineColour
+            z: 1
+        }
+        // The right-hand pane before any dialog is open.
+        Rectangle {
+            visible: Theme.wide && Game.screen === Game.List
+            x: Theme.paneX
+            width: Theme.paneWidth
+            height: parent.height
+            color: Theme.contentColour
+            Text {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, implicitWidth)
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                text: "Выберите диалог"
+                color: Theme.statusColour
+                font.pixelSize: Theme.fontText
+            }
         }
         Conversation {
             id: conversation
-            width: parent.width
+            width: Theme.wide ? Theme.paneWidth : parent.width
             height: parent.height
             shown: Game.screen === Game.Conversation
+            wide: Theme.wide
         }
         // The other screens are made the first time they are shown: the start-up makes only what
         // its first frame draws.
         Loader {
-            anchors.fill: parent
+            x: Theme.wide ? Theme.paneX : 0
+            width: Theme.wide ? Theme.paneWidth : parent.width
+            height: parent.height
             visible: Game.screen === Game.Settings
             active: false
             onVisibleChanged: if (visible) active = true
             sourceComponent: SettingsScreen { }
         }
         Loader {
-            anchors.fill: parent
+            x: Theme.wide ? Theme.paneX : 0
+            width: Theme.wide ? Theme.paneWidth : parent.width
+            height: parent.height
             visible: Game.screen === Game.Achievements
             active: false
             onVisibleChanged: if (visible) active = true

@@ -75,9 +75,12 @@ Rectangle {
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar { }
 
+        // The rows keep to the reading column their metrics are computed for.
         SettingsRows {
             id: rows
-            width: view.width
+            objectName: "settingsRows"
+            x: (view.width - width) / 2
+            width: Math.min(view.width, Theme.readingWidth)
             viewHeight: view.height
         }
     }

@@ -13,7 +13,8 @@ Rectangle {
         width: parent.width
         height: parent.height
         source: Game.overlay.picture
-        fillMode: Image.PreserveAspectCrop
+        // A landscape window shows the picture whole, between dark bars; a phone-shaped one fills.
+        fillMode: parent.width > parent.height ? Image.PreserveAspectFit : Image.PreserveAspectCrop
         scale: 1 + (Game.overlay.scale - 1) * 0.2
     }
     // It takes every tap while it is up.

@@ -1,5 +1,8 @@
 #include "settings/LayoutMetrics.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace parlevo::settings {
 namespace {
 
@@ -172,6 +175,29 @@ SettingsListLayout settingsListLayout(const PlatformSettings& ps, float k, int32
     l.filler = {width, fillerHeight(ps, height)};
     l.buttonRow = {width, P - 25, font};
     return l;
+}
+
+}  // namespace parlevo::settings
+
+namespace parlevo::settings {
+
+PaneLayout paneLayout(int32_t width, int32_t height, double devicePixelRatio) {
+    const double dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    PaneLayout p;
+    // A portrait window is phone-shaped however many pixels it has.
+    p.wide = width / dpr >= PaneLayout::DesktopWidth && width >= height;
+    if (!p.wide) {
+        p.listWidth = p.paneWidth = p.readingWidth = width;
+        p.metricsHeight = height;
+        return p;
+    }
+    const auto units = [dpr](double u) { return static_cast<int32_t>(std::lround(u * dpr)); };
+    p.listWidth = std::clamp(static_cast<int32_t>(std::lround(width * 0.3)), units(300), units(400));
+    p.paneX = p.listWidth;
+    p.paneWidth = width - p.listWidth;
+    p.readingWidth = std::min(p.paneWidth, units(PaneLayout::ReadingWidth));
+    p.metricsHeight = std::min(height, units(PaneLayout::MetricsHeight));
+    return p;
 }
 
 }  // namespace parlevo::settings

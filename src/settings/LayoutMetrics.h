@@ -244,3 +244,26 @@ SettingsListLayout settingsListLayout(const PlatformSettings& ps, float fontFact
 int32_t fillerHeight(const PlatformSettings& ps, int32_t height);
 
 }  // namespace parlevo::settings
+
+namespace parlevo::settings {
+
+// How a window of a given size in physical pixels is divided. A narrow window is the phone: one
+// screen at a time, full width, and so is any portrait window. A landscape one from DesktopWidth QML
+// units on is a desktop messenger: the dialog
+// list on the left, the open conversation (or the settings, or the achievements) on the right, the
+// bubbles and rows in a column of at most ReadingWidth units, and the sizes and fonts those of a
+// window no taller than MetricsHeight units, so a large window does not blow them up.
+struct PaneLayout {
+    static constexpr double DesktopWidth = 800;
+    static constexpr double ReadingWidth = 680;
+    static constexpr double MetricsHeight = 800;
+    bool wide = false;
+    int32_t listWidth = 0;     // the dialog list's pane; the whole window when narrow
+    int32_t paneX = 0;         // where the right-hand pane starts; 0 when narrow
+    int32_t paneWidth = 0;     // the right-hand pane; the whole window when narrow
+    int32_t readingWidth = 0;  // the column the bubbles and settings rows are laid out in
+    int32_t metricsHeight = 0; // the height the sizes and fonts are computed from
+};
+PaneLayout paneLayout(int32_t width, int32_t height, double devicePixelRatio);
+
+}  // namespace parlevo::settings

@@ -1,5 +1,6 @@
 #include "GameWindow.h"
 
+#include <cmath>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -171,8 +172,7 @@ bool settled(QQuickItem* root) {
     for (QQuickItem* item : root->childItems()) {
         if (!item->isVisible()) continue;
         if (item->objectName() == QStringLiteral("conversation")) {
-            const double to = item->property("shown").toBool() ? 0 : item->width();
-            if (item->x() != to) return false;
+            if (item->x() != item->property("restX").toDouble()) return false;
         }
         if (item->inherits("QQuickFlickable") && item->property("moving").toBool()) return false;
         // QQuickImageBase::Loading.

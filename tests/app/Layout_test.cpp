@@ -3,8 +3,11 @@
 // text and where it was.
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,76 @@ TEST(Layout, NoTextIsCutOrCoveredOnAnyScreenInAnyModeFontOrWindowSize) {
         }
         EXPECT_TRUE(w.qmlWarnings.isEmpty()) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+// From 800 units on, the list stays on the left with the open conversation beside it; the bubbles
+// and the settings rows keep to a reading column and the fonts stop growing with the window. The
+// phone-shaped window is one full-width screen.
+TEST(Layout, AWideWindowShowsTheListBesideTheConversationInAReadingColumn) {
+    GameWindow w(0);
+    ASSERT_NE(w.window, nullptr) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(w.playUntil([] { return testwindow::firstOffered() >= 0; }, 11));
+    const int32_t offered = testwindow::firstOffered();
+    struct Case {
+        int width, height;
+        bool wide;
+    };
+    const Case cases[] = {{432, 768, false}, {1280, 800, true}, {1920, 1080, true}};
+    int wideFont = 0;
+    for (const Case c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        w.window->resize(c.width, c.height);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.host->theme().windowWidth() == c.width; }, 2000));
+        w.host->applyMode();
+        w.host->list()->openRow(offered);
+        w.host->advance(0.5);
+        QQuickItem* conversation = testwindow::firstNamed(w.window, QStringLiteral("conversation"));
+        ASSERT_NE(conversation, nullptr);
+        // The narrow form slides the conversation in; the grab waits for it to come to rest.
+        w.grab(QStringLiteral("wide-%1x%2-conversation").arg(c.width).arg(c.height));
+        const QRectF pane = sceneRect(conversation);
+        auto bubbles = testwindow::shown(w.window, QStringLiteral("body-received"));
+        for (QQuickItem* b : testwindow::shown(w.window, QStringLiteral("body-sent"))) bubbles.push_back(b);
+        ASSERT_FALSE(bubbles.empty());
+        qreal left = c.width, right = 0;
+        for (const QQuickItem* b : bubbles) {
+            const QRectF r = sceneRect(b);
+            left = std::min(left, r.left());
+            right = std::max(right, r.right());
+            EXPECT_TRUE(pane.contains(r)) << "a bubble outside the conversation's pane";
+        }
+        if (c.wide) {
+            QQuickItem* list = testwindow::firstNamed(w.window, QStringLiteral("dialogList"));
+            ASSERT_NE(list, nullptr) << "the list is hidden while a conversation is open";
+            const QRectF l = sceneRect(list);
+            EXPECT_LE(l.right(), pane.left() + 1) << "the list and the conversation overlap";
+            EXPECT_GE(l.width(), 300);
+            EXPECT_DOUBLE_EQ(pane.right(), c.width);
+            EXPECT_LE(right - left, 680) << "the bubbles spread wider than the reading column";
+            EXPECT_GT(right - left, 300) << "the bubbles do not use the column";
+            if (wideFont == 0) wideFont = w.host->theme().fontText();
+            EXPECT_EQ(w.host->theme().fontText(), wideFont) << "the font grew with the window";
+        } else {
+            EXPECT_DOUBLE_EQ(pane.width(), c.width);
+        }
+        w.host->conversation()->back();
+        w.host->advance(0.5);
+        w.host->list()->openSettings();
+        QQuickItem* rows = testwindow::firstNamed(w.window, QStringLiteral("settingsRows"));
+        ASSERT_NE(rows, nullptr);
+        const QRectF r = sceneRect(rows);
+        w.grab(QStringLiteral("wide-%1x%2-settings").arg(c.width).arg(c.height));
+        if (c.wide) {
+            EXPECT_LE(r.width(), 680);
+            EXPECT_GE(r.left(), w.host->theme().paneX()) << "the settings cover the list";
+        } else {
+            EXPECT_DOUBLE_EQ(r.width(), c.width);
+        }
+        w.host->stepBack();
+    }
+    EXPECT_TRUE(w.qmlWarnings.isEmpty()) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -320,5 +320,39 @@ TEST(LayoutMetrics, TheFillerIsAHundredPixelsWhenNoRoomIsLeft) {
     }
 }
 
+// The phone-shaped (or any portrait) window keeps its one full-width screen; a landscape one from
+// 800 units on gives the list a pane
+// of 300 to 400 units and the reading column stops at 680, whatever the pixel ratio.
+TEST(PaneLayout, ANarrowWindowIsOneScreenAndAWideOneSplitsWithAReadingColumn) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        double ratio;
+        PaneLayout want;
+    };
+    const Case cases[] = {
+        {"the phone form", 432, 768, 1.0, {false, 432, 0, 432, 432, 768}},
+        {"a tall phone form keeps its height", 432, 1200, 1.0, {false, 432, 0, 432, 432, 1200}},
+        {"just under the desktop width", 799, 600, 1.0, {false, 799, 0, 799, 799, 600}},
+        {"the desktop width", 800, 600, 1.0, {true, 300, 300, 500, 500, 600}},
+        {"a laptop window", 1280, 800, 1.0, {true, 384, 384, 896, 680, 800}},
+        {"maximised: the list and the metrics stop growing", 1920, 1080, 1.0, {true, 400, 400, 1520, 680, 800}},
+        {"a double-density 800 units", 1600, 1000, 2.0, {true, 600, 600, 1000, 1000, 1000}},
+        {"a double-density phone", 1598, 1000, 2.0, {false, 1598, 0, 1598, 1598, 1000}},
+        {"a portrait phone screen", 1080, 1920, 1.0, {false, 1080, 0, 1080, 1080, 1920}},
+        {"a square desktop window", 1000, 1000, 1.0, {true, 300, 300, 700, 680, 800}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaneLayout p = paneLayout(c.width, c.height, c.ratio);
+        EXPECT_EQ(p.wide, c.want.wide);
+        EXPECT_EQ(p.listWidth, c.want.listWidth);
+        EXPECT_EQ(p.paneX, c.want.paneX);
+        EXPECT_EQ(p.paneWidth, c.want.paneWidth);
+        EXPECT_EQ(p.readingWidth, c.want.readingWidth);
+        EXPECT_EQ(p.metricsHeight, c.want.metricsHeight);
+    }
+}
+
 }  // namespace
 }  // namespace parlevo::settings

@@ -94,6 +94,7 @@ bool Theme::applyWindowSize(QSize physicalPixels) {
 bool Theme::applyDevicePixelRatio(qreal ratio) {
     if (!(ratio > 0) || qFuzzyCompare(ratio, devicePixelRatio_)) return false;
     devicePixelRatio_ = ratio;
+    recompute();
     return true;
 }
 
@@ -145,8 +146,11 @@ void Theme::updateFromWindow() {
 }
 
 void Theme::recompute() {
-    const int32_t w = windowSize_.width();
-    const int32_t h = windowSize_.height();
+    // A wide window lays its rows out in the reading column, with the sizes of a window no
+    // taller than the narrow form's.
+    panes_ = settings::paneLayout(windowSize_.width(), windowSize_.height(), devicePixelRatio_);
+    const int32_t w = panes_.readingWidth;
+    const int32_t h = panes_.metricsHeight;
     // A desktop window has no status or navigation bar over it.
     platform_ = settings::platformMetrics(h, 0, 0);
     fixed_ = settings::fixedParts(platform_, w, h);

@@ -104,6 +104,13 @@ class Theme : public QObject {
     // The window and the bars of every screen.
     PARLEVO_THEME_SIZE(windowWidth, windowSize_.width())
     PARLEVO_THEME_SIZE(windowHeight, windowSize_.height())
+    // The desktop form: the list on the left, the other screens in the pane on the right, their
+    // rows in a column of the reading width.
+    Q_PROPERTY(bool wide READ wide NOTIFY changed)
+    PARLEVO_THEME_SIZE(listPaneWidth, panes_.listWidth)
+    PARLEVO_THEME_SIZE(paneX, panes_.paneX)
+    PARLEVO_THEME_SIZE(paneWidth, panes_.paneWidth)
+    PARLEVO_THEME_SIZE(readingWidth, panes_.readingWidth)
     PARLEVO_THEME_SIZE(statusBarHeight, platform_.HeightStatusBar)
     PARLEVO_THEME_SIZE(navigationBarHeight, platform_.HeightBottomPanel)
     PARLEVO_THEME_SIZE(headerHeight, platform_.HeightTopPanel)
@@ -226,6 +233,7 @@ public:
     bool newAchievements() const { return newAchievements_; }
     QSize windowSize() const { return windowSize_; }
     qreal devicePixelRatio() const { return devicePixelRatio_; }
+    bool wide() const { return panes_.wide; }
     QString badgeIcon() const;
     QColor badgeCountColour() const;
     QString switchKnobIcon() const;
@@ -289,6 +297,7 @@ private:
     qreal devicePixelRatio_ = 1.0;
     QPointer<QWindow> window_;
 
+    settings::PaneLayout panes_;
     settings::PlatformSettings platform_;
     settings::FixedParts fixed_;
     settings::TemplateSizes sizes_;
