@@ -22,12 +22,16 @@
 #include "platform/Simulated.h"
 #include "platform/Text.h"
 #include "scene/Canvas.h"
+#include "driver/StoreRecord.h"
 
 namespace fs = std::filesystem;
 using namespace parlevo;
 using driver::CsGlobals;
 
 namespace {
+
+// The driver's store, lent to every save and load here.
+driver::StoreRecord store;
 
 fs::path sourceAssets() { return fs::path(PARLEVO_SOURCE_DIR) / "tests" / "fixtures" / "story"; }
 
@@ -97,7 +101,7 @@ void BM_ProgressSave(benchmark::State& state) {
     const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving ps;
-    for (auto _ : state) ps.save(g.eq, g.gc, g.typing, "Progress", {});
+    for (auto _ : state) ps.save(store, g.eq, g.gc, g.typing, "Progress", {});
     state.counters["bytes"] = static_cast<double>(fs::file_size(persistence::progressSaving::fileFor("Progress")));
 }
 BENCHMARK(BM_ProgressSave)->Unit(benchmark::kMillisecond);
@@ -106,10 +110,10 @@ void BM_ProgressLoad(benchmark::State& state) {
     const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving saver;
-    saver.save(g.eq, g.gc, g.typing, "Progress", {});
+    saver.save(store, g.eq, g.gc, g.typing, "Progress", {});
     for (auto _ : state) {
         persistence::progressSaving ps;
-        const bool loaded = ps.load(g.eq, g.gc, g.typing);
+        const bool loaded = ps.load(store, g.eq, g.gc, g.typing);
         benchmark::DoNotOptimize(loaded);
         state.PauseTiming();
         if (!loaded) state.SkipWithError("the progress file did not load");
@@ -124,7 +128,7 @@ void BM_FloorProgressLoad(benchmark::State& state) {
     const platform::ScopedPlatform scope{rig().services};  // whichever benchmark ran before
     LongGame g;
     persistence::progressSaving saver;
-    saver.save(g.eq, g.gc, g.typing, "Progress", {});
+    saver.save(store, g.eq, g.gc, g.typing, "Progress", {});
     const fs::path file = persistence::progressSaving::fileFor("Progress");
     for (auto _ : state) {
         const auto content = platform::files::read(file);
@@ -144,7 +148,7 @@ struct Floor {
         LongGame g;
         persistence::progressSaving ps;
         ps.saveCore(g.gc);
-        ps.saveCsGlobals();
+        ps.saveStore(driver::StoreRecord());
         ps.saveQueue(g.eq);
         json = ps.toJson();
     }
@@ -185,7 +189,7 @@ void BM_FloorJsonText(benchmark::State& state) {
     LongGame g;
     persistence::progressSaving ps;
     ps.saveCore(g.gc);
-    ps.saveCsGlobals();
+    ps.saveStore(driver::StoreRecord());
     ps.saveQueue(g.eq);
     for (auto _ : state) benchmark::DoNotOptimize(ps.toJson());
 }

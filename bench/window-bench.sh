@@ -70,6 +70,7 @@ field() { tr ' ' '\n' <<<"$2" | sed -n "s/^$1=//p" | head -1; }
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]; else print "nan"}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "nan"}'; }
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN {print (v != "" && v != "nan" && v + 0 < g + 0) ? "met" : "MISSED"}'; }
+at_most() { awk -v v="$1" -v g="$2" 'BEGIN {print (v != "" && v != "nan" && v + 0 <= g + 0) ? "met" : "MISSED"}'; }
 at_least() { awk -v v="$1" -v g="$2" 'BEGIN {print (v != "" && v + 0 >= g + 0) ? "met" : "MISSED"}'; }
 
 echo "window-bench: $(nproc) cores, load $(cut -d" " -f1-3 /proc/loadavg); $runs start-up runs, idle over ${idle_seconds}s, frames over ${frames_seconds}s on DISPLAY=$DISPLAY" >&2
@@ -108,13 +109,14 @@ row() { printf '%-58s %-26s %-22s %s\n' "$@"; }
 echo
 row "measure" "figure" "goal" "verdict"
 row "trivial Quick Controls window: start / RSS" "${T} ms / $((TR / 1024)) MB" "(the floor)" ""
-row "game, fresh: first frame of the list (empty)" "${GF} ms = $(ratio "$GF" "$T")x" "< 2x trivial" "$(verdict "$(ratio "$GF" "$T")" 2)"
+row "game, fresh: first frame of the list (empty)" "${GF} ms = $(ratio "$GF" "$T")x" "<= 2x trivial" "$(at_most "$(ratio "$GF" "$T")" 2)"
 row "game, fresh: first frame with a row (story's 1st message)" "${GR} ms = $(ratio "$GR" "$T")x" "(story-timed, info)" ""
-row "game, saved game: first frame of the list with rows" "${SR} ms = $(ratio "$SR" "$T")x" "< 2x trivial" "$(verdict "$(ratio "$SR" "$T")" 2)"
-row "game, fresh: RSS at that frame" "$((GM / 1024)) MB = $(ratio "$GM" "$TR")x" "< 2x trivial" "$(verdict "$(ratio "$GM" "$TR")" 2)"
-row "game, saved game: RSS at that frame" "$((SM / 1024)) MB = $(ratio "$SM" "$TR")x" "< 2x trivial" "$(verdict "$(ratio "$SM" "$TR")" 2)"
+row "game, saved game: first frame of the list with rows" "${SR} ms = $(ratio "$SR" "$T")x" "<= 2x trivial" "$(at_most "$(ratio "$SR" "$T")" 2)"
+row "game, fresh: RSS at that frame" "$((GM / 1024)) MB = $(ratio "$GM" "$TR")x" "<= 1.3x trivial" "$(at_most "$(ratio "$GM" "$TR")" 1.3)"
+row "game, saved game: RSS at that frame" "$((SM / 1024)) MB = $(ratio "$SM" "$TR")x" "<= 1.3x trivial" "$(at_most "$(ratio "$SM" "$TR")" 1.3)"
 row "software scene graph: trivial start / RSS" "${W} ms / $((WR / 1024)) MB" "(the floor)" ""
-row "software scene graph: saved game, start / RSS" "$(ratio "$WS" "$W")x / $(ratio "$WM" "$WR")x" "< 2x trivial" "${WS} ms / $((WM / 1024)) MB"
+row "software scene graph: saved game, first frame of the list" "${WS} ms = $(ratio "$WS" "$W")x" "<= 2x trivial" "$(at_most "$(ratio "$WS" "$W")" 2)"
+row "software scene graph: saved game, RSS at that frame" "$((WM / 1024)) MB = $(ratio "$WM" "$WR")x" "<= 1.3x trivial" "$(at_most "$(ratio "$WM" "$WR")" 1.3)"
 row "idle CPU over ${idle_seconds}s at the first choice" "${I} % of a core" "< 0.5 %" "$(verdict "$I" 0.5)"
 row "  wake-ups / frames / CPU by thread" "$(field wakeups_per_s "$idle")/s, $(field frames "$idle") frames" "" "$(field threads "$idle")"
 row "open 5 000-message conversation (median)" "${O} ms" "< 50 ms" "$(verdict "$O" 50)"

@@ -12,10 +12,14 @@
 #include "persistence/progressSaving.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
+#include "driver/StoreRecord.h"
 
 using namespace parlevo;
 
 namespace {
+
+// The driver's store, lent to every load and save here.
+driver::StoreRecord store;
 constexpr const char* Thread = R"({"MID":0,"MCurrentState":1,"StartState":[0],"MIDToIState":{
 "1":{"$type":"core.stateDialogue, parlevo","origin":1,"MID":1,"MNextStates":[2],"MPhrases":[{"MPhrase":"a"}]},
 "2":{"$type":"core.stateChoice, parlevo","origin":1,"MID":2,"MNextStates":[1,3],
@@ -45,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core::eventQueue eq(&canvas);
     driver::TypingInfo typing;
     persistence::progressSaving ps;
-    if (ps.load(eq, gc, typing)) {
-        ps.save(eq, gc, typing, "Progress", {});
+    if (ps.load(store, eq, gc, typing)) {
+        ps.save(store, eq, gc, typing, "Progress", {});
         eq.recalculateTime();
         if (driver::CsGlobals::fastMode) eq.bringForward(platform::now());
         try {

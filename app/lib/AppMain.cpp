@@ -7,7 +7,6 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
@@ -188,12 +187,12 @@ int run(int argc, char** argv) {
     startHidden = cli.isSet(hidden) && lifecycle.trayAvailable();
     if (cli.isSet(hidden) && !startHidden) platform::Log::info("There is no system tray to start in: the window is shown");
 
+    host->onQuitRequested = [&lifecycle] { lifecycle.quit(); };
     QQmlApplicationEngine engine;
     host->exposeTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), &lifecycle);
     engine.setInitialProperties(
         {{QStringLiteral("width"), w}, {QStringLiteral("height"), h}, {QStringLiteral("visible"), !startHidden}});
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Parlevo/Main.qml")));
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(engine.rootObjects().first());
     if (!window) return 2;
     const auto drawn = [&] {

@@ -1,8 +1,9 @@
 #include "GameHost.h"
 
-#include <QDateTime>
-#include <QQmlContext>
-#include <QTimer>
+#include <QCoreApplication>
+#include <QHash>
+#include <QJSEngine>
+#include <QtQml/qqmlextensionplugin.h>
 #include <cmath>
 #include <map>
 
@@ -21,11 +22,14 @@
 #include "chat/templateName.h"
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
-#include "models/AnswersModel.h"
-#include "models/BubblesModel.h"
+#include "models/AchievementsScreen.h"
+#include "models/ConversationScreen.h"
 #include "models/DialogRowsModel.h"
+#include "models/PanelBadge.h"
+#include "models/PictureViewer.h"
 #include "models/Presentation.h"
 #include "models/SettingsScreen.h"
+#include "models/StoryOverlay.h"
 #include "models/TintedImages.h"
 #include "theme/Theme.h"
 #include "platform/Clock.h"
@@ -47,7 +51,9 @@
 #include "settings/WorkWithSettings.h"
 #include "statistic/WebTextFileChecker.h"
 #include "statistic/WorkWithAchievements.h"
-#include "models/AchievementsScreen.h"
+
+// The QML module's types and files come with its static plugin.
+Q_IMPORT_QML_PLUGIN(ParlevoPlugin)
 
 namespace parlevo::app {
 
@@ -168,60 +174,113 @@ struct GameHost::Impl {
         settings::WorkWithSettings settings;
         statistic::WebTextFileChecker checker;
         std::unique_ptr<cli::ReportingServer> reporter;
-        // The play controls of the voice bubbles shown, by clip.
-        std::map<std::string, std::unique_ptr<chat::playAudioMessage>> voices;
         driver::mainComposition driver;
         statistic::WorkWithAchievements achievements{canvas};
     };
     std::unique_ptr<Game> game;
     std::unique_ptr<cli::Observer> observer;
-    DialogRowsModel* rows = nullptr;
-    BubblesModel* bubbleRows = nullptr;
-    AnswersModel* answerRows = nullptr;
-    AchievementsScreen* achievementsScreen = nullptr;
-    SettingsScreen* settingsScreen = nullptr;
-
-    // What the QML last heard, to announce only changes.
-    uint64_t dialogueRevision = ~0ull;
-    uint64_t overlayRevision = ~0ull;
-    uint64_t viewersRevision = ~0ull;
-    uint64_t voicesRevision = 0;
-    int32_t lastScreen = -100;
-    driver::PanelMarker lastMarker;
-    double lastStar = -1;
-
+    // One adapter per screen; they go before the game they listen to.
+    std::unique_ptr<DialogRowsModel> list;
+    std::unique_ptr<ConversationScreen> conversation;
+    std::unique_ptr<SettingsScreen> settings;
+    std::unique_ptr<AchievementsScreen> achievements;
+    std::unique_ptr<PictureViewer> viewer;
+    std::unique_ptr<StoryOverlay> overlay;
+    std::unique_ptr<PanelBadge> badge;
+    GameHost::Screen screen = GameHost::List;
+    platform::Changed::Listening screenListening;
+    platform::Changed::Listening markerListening;
+    platform::Changed::Listening starListening;
 };
+
+namespace {
+// The engines the hosts were given, for the QML singletons.
+QHash<const QQmlEngine*, GameHost*>& engines() {
+    static QHash<const QQmlEngine*, GameHost*> all;
+    return all;
+}
+
+GameHost::Screen screenOf(int32_t current) {
+    if (current >= 0) return GameHost::Conversation;
+    if (current == -2) return GameHost::Settings;
+    if (current == -3) return GameHost::Achievements;
+    return GameHost::List;
+}
+}  // namespace
 
 GameHost::GameHost(const HostOptions& options, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(options)), simulated_(options.simulatedStartTicks.has_value()) {
     CsGlobals::resetAllCsGlobals();
     d->game = std::make_unique<Impl::Game>(d->services, *d->http, d->printer.get(), options.developer);
     if (d->printer) d->observer = std::make_unique<cli::Observer>(*d->printer);
-    d->game->driver.isMobilePlatform = false;
+    auto& g = *d->game;
+    g.driver.isMobilePlatform = false;
     // An answer from a notification leaves work for the queue task.
     if (d->notifications) connect(d->notifications.get(), &DBusNotifications::answered, this, &GameHost::afterInput);
-    d->rows = new DialogRowsModel(d->game->list, this);
-    d->bubbleRows = new BubblesModel(d->game->bubbles, this);
-    d->answerRows = new AnswersModel(d->game->dialogue, this);
-    d->achievementsScreen = new AchievementsScreen(d->game->achievements, [this] { afterInput(); }, this);
+    const auto afterInput = [this] { this->afterInput(); };
+    // A tap on an answer and an answer given on a notification are told alike.
+    const auto printAnswer = [this](int32_t dialog, const std::string& text, int32_t state) {
+        if (!d->printer) return;
+        cli::Event e = d->printer->make("answer");
+        d->printer->print(e.num("dialog", dialog).str("text", text).num("state", state));
+    };
+    d->list = std::make_unique<DialogRowsModel>(g.list, g.panel, g.settings, afterInput, nullptr);
+    d->conversation = std::make_unique<ConversationScreen>(
+        g.dialogue, g.bubbles, g.viewers,
+        [printAnswer](const chat::AnswerButton& button, std::optional<int32_t> state) {
+            if (state) printAnswer(button.dialog, button.text, *state);
+        },
+        afterInput, nullptr);
+    g.driver.answeredFromNotification = printAnswer;
+    d->achievements = std::make_unique<AchievementsScreen>(g.achievements, afterInput, nullptr);
+    d->viewer = std::make_unique<PictureViewer>(g.viewers, afterInput, nullptr);
+    d->overlay = std::make_unique<StoryOverlay>(g.bubbles.overlay, nullptr);
+    d->badge = std::make_unique<PanelBadge>(g.driver, nullptr);
     // The settings screen: a mode or font change recolours and resizes every screen; leaving it by
     // the back key or a swipe goes through the screen itself.
-    d->settingsScreen = new SettingsScreen(d->game->settings, this);
-    d->settingsScreen->afterInput = [this] { afterInput(); };
-    d->game->settings.onAppearanceChanged = [this] { applyMode(); };
-    d->game->navigation.closeSettings = [this] { d->game->settings.closeSettings(); };
+    d->settings = std::make_unique<SettingsScreen>(g.settings, nullptr);
+    d->settings->afterInput = afterInput;
+    g.settings.onAppearanceChanged = [this] { applyMode(); };
+    g.navigation.closeSettings = [this] { d->game->settings.closeSettings(); };
     // "Запускать при входе" writes or removes the autostart entry (where the program installed one).
-    d->game->settings.onStartAtLoginChanged = [](bool on) { setStartAtLogin(on); };
+    g.settings.onStartAtLoginChanged = [](bool on) { setStartAtLogin(on); };
+    d->screen = screenOf(CsGlobals::currentDialog);
+    d->screenListening = CsGlobals::currentDialog.changed.listen([this] {
+        if (d->printer) {
+            cli::Event e = d->printer->make("screen");
+            d->printer->print(e.num("current", CsGlobals::currentDialog.get()));
+        }
+        d->screen = screenOf(CsGlobals::currentDialog);
+        emit screenChanged();
+    });
+    // New achievements turn the unread badge gold: the theme hears it with the markers.
+    const auto achievementsSeen = [this] { d->theme.setNewAchievements(d->game->driver.isNewAchievements()); };
+    d->markerListening = g.driver.panelMarker.changed.listen(achievementsSeen);
+    d->starListening = g.driver.starOpacity.changed.listen(achievementsSeen);
     setScreenSize(options.size.width(), options.size.height());
 }
 
 GameHost::~GameHost() {
-    delete d->rows;
-    delete d->bubbleRows;
-    delete d->answerRows;
-    delete d->achievementsScreen;
-    delete d->settingsScreen;
+    for (auto it = engines().begin(); it != engines().end();) it = it.value() == this ? engines().erase(it) : std::next(it);
+    d->screenListening.stop();
+    d->markerListening.stop();
+    d->starListening.stop();
+    d->list.reset();
+    d->conversation.reset();
+    d->settings.reset();
+    d->achievements.reset();
+    d->viewer.reset();
+    d->overlay.reset();
+    d->badge.reset();
     d->game.reset();
+}
+
+GameHost* GameHost::of(const QQmlEngine* engine) { return engines().value(engine, nullptr); }
+
+GameHost* GameHost::create(QQmlEngine* engine, QJSEngine*) {
+    GameHost* host = of(engine);
+    if (host) QJSEngine::setObjectOwnership(host, QJSEngine::CppOwnership);
+    return host;
 }
 
 void GameHost::start() {
@@ -229,27 +288,26 @@ void GameHost::start() {
     // The colour mode came with the saved game; the metrics follow this window, not the stored ones.
     CsGlobals::InitializePlatform();
     applyMode();
+    d->theme.setNewAchievements(d->game->driver.isNewAchievements());
     if (simulated_) {
         focus();
         return;
     }
     // The first focus of the window starts the story's tasks (Lifecycle calls focus()).
-    connect(d->frames.get(), &FrameHost::frameDone, this, &GameHost::sync);
+    if (d->observer)
+        connect(d->frames.get(), &FrameHost::frameDone, this, [this] { d->observer->check(&d->game->canvas, &d->game->driver); });
     connect(&d->audio->player(), &QtVoicePlayer::changed, d->frames.get(), &FrameHost::wake);
     d->frames->start();
     afterInput();
 }
 
-QObject* GameHost::alerts() { return &d->alerts; }
+AlertQueue* GameHost::alerts() const { return &d->alerts; }
 
-Theme& GameHost::theme() { return d->theme; }
+Theme& GameHost::theme() const { return d->theme; }
 
 void GameHost::exposeTo(QQmlEngine& engine) {
-    engine.rootContext()->setContextProperty(QStringLiteral("game"), this);
-    engine.rootContext()->setContextProperty(QStringLiteral("theme"), &d->theme);
-    engine.rootContext()->setContextProperty(QStringLiteral("alertQueue"), &d->alerts);
-    engine.rootContext()->setContextProperty(QStringLiteral("achievementsScreen"), d->achievementsScreen);
-    engine.rootContext()->setContextProperty(QStringLiteral("settingsScreen"), d->settingsScreen);
+    engines().insert(&engine, this);
+    connect(&engine, &QObject::destroyed, this, [e = &engine] { engines().remove(e); });
     engine.addImageProvider(QStringLiteral("tinted"), new TintedImages);
 }
 
@@ -265,132 +323,22 @@ void GameHost::wake() {
 }
 
 void GameHost::afterInput() {
-    sync();
+    if (d->observer) d->observer->check(&d->game->canvas, &d->game->driver);
     // Input may have started something that moves: the loop looks again soon.
     wake();
 }
 
-void GameHost::sync() {
-    auto& g = *d->game;
-    if (d->observer) d->observer->check(&g.canvas, &g.driver);
-    if (CsGlobals::currentDialog != d->lastScreen) {
-        d->lastScreen = CsGlobals::currentDialog;
-        if (d->printer) {
-            cli::Event e = d->printer->make("screen");
-            d->printer->print(e.num("current", CsGlobals::currentDialog));
-        }
-        emit screenChanged();
-    }
-    if (g.dialogue.revision != d->dialogueRevision) {
-        d->dialogueRevision = g.dialogue.revision;
-        emit headerChanged();
-    }
-    if (g.bubbles.overlay.revision != d->overlayRevision) {
-        d->overlayRevision = g.bubbles.overlay.revision;
-        emit overlayChanged();
-    }
-    if (g.viewers.revision != d->viewersRevision) {
-        d->viewersRevision = g.viewers.revision;
-        emit viewerChanged();
-    }
-    uint64_t voices = 0;
-    for (const auto& [clip, control] : g.voices) voices += control->revision;
-    if (voices != d->voicesRevision) {
-        d->voicesRevision = voices;
-        ++voiceTick_;
-        emit voiceChanged();
-    }
-    d->settingsScreen->sync();
-    if (d->theme.newAchievements() != g.driver.isNewAchievements()) d->theme.setNewAchievements(g.driver.isNewAchievements());
-    if (!(g.driver.panelMarker == d->lastMarker) || g.driver.starOpacity != d->lastStar) {
-        d->lastMarker = g.driver.panelMarker;
-        d->lastStar = g.driver.starOpacity;
-        emit badgeChanged();
-    }
-}
-
+GameHost::Screen GameHost::screen() const { return d->screen; }
 int GameHost::currentDialog() const { return CsGlobals::currentDialog; }
-int GameHost::mode() const { return static_cast<int>(CsGlobals::mode); }
-QString GameHost::partnerName() const { return qstr(d->game->dialogue.name); }
-QString GameHost::partnerAvatar() const { return app::resourceUrl(d->game->dialogue.avatar); }
-QString GameHost::status() const { return qstr(d->game->dialogue.status); }
-bool GameHost::groupChat() const { return CsGlobals::currentDialog == driver::mainComposition::GroupChat; }
-bool GameHost::badgeShown() const { return d->game->driver.panelMarker.shown; }
-QString GameHost::badgeText() const { return qstr(d->game->driver.panelMarker.text); }
-QString GameHost::badgeIcon() const { return app::resourceUrl(d->game->driver.panelMarker.sprite); }
-double GameHost::starOpacity() const { return d->game->driver.starOpacity / 255.0; }
-bool GameHost::overlayShown() const { return d->game->bubbles.overlay.shown; }
-QString GameHost::overlayPicture() const {
-    const auto& o = d->game->bubbles.overlay;
-    return o.pictureFound ? app::resourceUrl(o.picture) : QString();
-}
-double GameHost::overlayOpacity() const { return d->game->bubbles.overlay.opacity; }
-double GameHost::overlayScale() const { return d->game->bubbles.overlay.scaleX; }
-QObject* GameHost::rows() const { return d->rows; }
-QObject* GameHost::bubbles() const { return d->bubbleRows; }
-QObject* GameHost::answers() const { return d->answerRows; }
-SettingsScreen* GameHost::settingsScreen() const { return d->settingsScreen; }
+DialogRowsModel* GameHost::list() const { return d->list.get(); }
+ConversationScreen* GameHost::conversation() const { return d->conversation.get(); }
+SettingsScreen* GameHost::settings() const { return d->settings.get(); }
+AchievementsScreen* GameHost::achievements() const { return d->achievements.get(); }
+PictureViewer* GameHost::viewer() const { return d->viewer.get(); }
+StoryOverlay* GameHost::overlay() const { return d->overlay.get(); }
+PanelBadge* GameHost::badge() const { return d->badge.get(); }
 
 QString GameHost::resourceUrl(const QString& name) const { return app::resourceUrl(name.toStdString()); }
-
-namespace {
-chat::playAudioMessage& voiceControl(std::map<std::string, std::unique_ptr<chat::playAudioMessage>>& voices,
-                                     const QString& clip, double seconds) {
-    auto& control = voices[clip.toStdString()];
-    if (!control) control = std::make_unique<chat::playAudioMessage>(clip.toStdString(), seconds);
-    return *control;
-}
-}  // namespace
-
-QVariantMap GameHost::voiceState(const QString& clip, double seconds, int) {
-    const chat::playAudioMessage& c = voiceControl(d->game->voices, clip, seconds);
-    return {{QStringLiteral("icon"), qstr(c.icon)},
-            {QStringLiteral("fill"), static_cast<double>(c.fill)},
-            {QStringLiteral("remaining"), qstr(c.remaining)}};
-}
-
-void GameHost::tapVoice(const QString& clip, double seconds) {
-    voiceControl(d->game->voices, clip, seconds).clickOnAudioMessage();
-    afterInput();
-}
-
-bool GameHost::viewerOpen() const { return d->game->viewers.top() != nullptr; }
-
-QVariantMap GameHost::viewer() const {
-    const chat::ImageFullScreen* v = d->game->viewers.top();
-    if (!v) return {};
-    return {{QStringLiteral("picture"), v->pictureName.empty() ? QString() : app::resourceUrl(v->picture)},
-            {QStringLiteral("width"), static_cast<double>(v->width)},
-            {QStringLiteral("height"), static_cast<double>(v->height)},
-            {QStringLiteral("strip"), static_cast<double>(v->stripHeight)},
-            {QStringLiteral("elementWidth"), static_cast<double>(v->elementWidth)},
-            {QStringLiteral("elementHeight"), static_cast<double>(v->elementHeight)},
-            {QStringLiteral("x"), static_cast<double>(v->view.position.x)},
-            {QStringLiteral("y"), static_cast<double>(v->view.position.y)},
-            {QStringLiteral("scale"), static_cast<double>(v->view.scale)},
-            {QStringLiteral("panel"), v->view.panelIsVisible},
-            {QStringLiteral("depth"), static_cast<int>(d->game->viewers.viewers.size())}};
-}
-
-void GameHost::viewerTouchBegan(double x, double y, int taps) {
-    if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchBegan(static_cast<float>(x), static_cast<float>(y), taps);
-    afterInput();
-}
-
-void GameHost::viewerTouchMoved(double x, double y) {
-    if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchMoved(static_cast<float>(x), static_cast<float>(y));
-    afterInput();
-}
-
-void GameHost::viewerTouchEnded(double x, double y) {
-    if (chat::ImageFullScreen* v = d->game->viewers.top()) v->touchEnded(static_cast<float>(x), static_cast<float>(y));
-    afterInput();
-}
-
-void GameHost::closeViewer() {
-    if (chat::ImageFullScreen* v = d->game->viewers.top()) v->close();
-    afterInput();
-}
 
 void GameHost::touchBegan(double x, double y) { d->game->navigation.touchBegan(static_cast<float>(x), static_cast<float>(y)); }
 
@@ -399,82 +347,10 @@ void GameHost::touchEnded(double x, double y) {
     afterInput();
 }
 
-void GameHost::openRow(int origin) {
-    d->game->list.tapRow(origin);
-    afterInput();
-}
-
-void GameHost::answer(int index) {
-    auto& g = *d->game;
-    if (index < 0 || static_cast<size_t>(index) >= g.dialogue.answers.size()) return;
-    const chat::AnswerButton button = g.dialogue.answers[static_cast<size_t>(index)];
-    std::optional<int32_t> state;
-    if (const auto it = CsGlobals::allCurrentChoices.find(button.dialog);
-        it != CsGlobals::allCurrentChoices.end() && !it->second.empty()) {
-        if (const auto a = it->second.begin()->second.find(button.text); a != it->second.begin()->second.end())
-            state = a->second;
-    }
-    g.dialogue.tapAnswer(static_cast<size_t>(index));
-    if (d->printer && state) {
-        cli::Event e = d->printer->make("answer");
-        d->printer->print(e.num("dialog", button.dialog).str("text", button.text).num("state", *state));
-    }
-    afterInput();
-}
-
-void GameHost::back() {
-    if (CsGlobals::currentDialog < 0) return;
-    d->game->dialogue.back();
-    afterInput();
-}
-
-void GameHost::tapBubble(int index) {
-    if (index >= 0) d->game->bubbles.tapBubble(static_cast<size_t>(index));
-    afterInput();
-}
-
-void GameHost::tapReadMore(int index) {
-    if (index >= 0) d->game->bubbles.tapReadMore(static_cast<size_t>(index));
-}
-
-void GameHost::tapAvatar(int index) {
-    if (index >= 0) d->game->bubbles.tapAvatar(static_cast<size_t>(index));
-    afterInput();
-}
-
-void GameHost::openPartnerPhoto() {
-    d->game->viewers.openPh();
-    afterInput();
-}
-
-void GameHost::historyScrolled(double y, double contentHeight) {
-    d->game->bubbles.OnScrollChange(static_cast<float>(y), static_cast<float>(contentHeight));
-}
-
-void GameHost::historyReleased() {
-    d->game->bubbles.OnDrop();
-    afterInput();
-}
-
-void GameHost::loadOlder() {
-    d->game->bubbles.pullLoad();
-    afterInput();
-}
-
-void GameHost::openSettings() {
-    d->game->settings.openSettings();
-    afterInput();
-}
-
-void GameHost::openAchievements() {
-    d->game->panel.openAchievements();
-    afterInput();
-}
-
 void GameHost::stepBack() {
     // An open picture viewer is in front of every screen: the back key closes it first.
     if (d->game->viewers.top())
-        closeViewer();
+        d->viewer->close();
     else
         d->game->navigation.backKey();
     afterInput();
@@ -506,13 +382,19 @@ void GameHost::applyMode() {
     g.list.loadList();
     // A conversation in front is drawn again in the new mode and size.
     if (CsGlobals::currentDialog >= 0) g.dialogue.load(CsGlobals::currentDialog);
-    emit modeChanged();
     afterInput();
 }
 
 void GameHost::advance(double seconds) {
     d->simulatedTime.advance(seconds);
-    sync();
+    if (d->observer) d->observer->check(&d->game->canvas, &d->game->driver);
+}
+
+void GameHost::requestQuit() {
+    if (onQuitRequested)
+        onQuitRequested();
+    else
+        QCoreApplication::quit();
 }
 
 const platform::SimulatedNotifications& GameHost::recordedNotifications() const { return d->recordedNotifications; }

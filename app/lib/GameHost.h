@@ -1,17 +1,28 @@
 #pragma once
 // The game as the window holds it: the platform services on the real clock, the screen models,
-// the driver, and the Qt adapters the QML draws. Everything here lives on the GUI thread.
+// the driver, and one Qt adapter per screen that the QML draws. To QML it is the singleton `Game`:
+// which screen is in front, the adapters, and the few inputs no single screen owns (the back key,
+// the swipe, the window's size). Everything here lives on the GUI thread.
 #include <QColor>
 #include <QObject>
 #include <QQmlEngine>
-#include <QWindow>
 #include <QSize>
 #include <QString>
-#include <QVariantMap>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+
+Q_MOC_INCLUDE("models/AchievementsScreen.h")
+Q_MOC_INCLUDE("models/ConversationScreen.h")
+Q_MOC_INCLUDE("models/DialogRowsModel.h")
+Q_MOC_INCLUDE("models/PanelBadge.h")
+Q_MOC_INCLUDE("models/PictureViewer.h")
+Q_MOC_INCLUDE("models/SettingsScreen.h")
+Q_MOC_INCLUDE("models/StoryOverlay.h")
+Q_MOC_INCLUDE("services/AlertQueue.h")
 
 namespace parlevo::platform {
 class Clock;
@@ -21,13 +32,16 @@ class SimulatedNotifications;
 
 namespace parlevo::app {
 
+class AchievementsScreen;
+class AlertQueue;
+class ConversationScreen;
 class DBusNotifications;
 class DialogRowsModel;
-class DBusNotifications;
-class Theme;
-class BubblesModel;
-class AnswersModel;
+class PanelBadge;
+class PictureViewer;
 class SettingsScreen;
+class StoryOverlay;
+class Theme;
 
 struct HostOptions {
     std::filesystem::path assets;
@@ -48,99 +62,63 @@ struct HostOptions {
     std::function<std::unique_ptr<DBusNotifications>(const platform::Clock&)> notifications;
 };
 
-class GameHost final : public QObject {
+class GameHost : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Game)
+    QML_SINGLETON
+    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    // The open conversation's dialog; below 0 on the other screens.
     Q_PROPERTY(int currentDialog READ currentDialog NOTIFY screenChanged)
-    Q_PROPERTY(QString partnerName READ partnerName NOTIFY headerChanged)
-    Q_PROPERTY(QString partnerAvatar READ partnerAvatar NOTIFY headerChanged)
-    Q_PROPERTY(QString status READ status NOTIFY headerChanged)
-    Q_PROPERTY(bool groupChat READ groupChat NOTIFY screenChanged)
-    Q_PROPERTY(bool badgeShown READ badgeShown NOTIFY badgeChanged)
-    Q_PROPERTY(QString badgeText READ badgeText NOTIFY badgeChanged)
-    Q_PROPERTY(QString badgeIcon READ badgeIcon NOTIFY badgeChanged)
-    Q_PROPERTY(double starOpacity READ starOpacity NOTIFY badgeChanged)
-    Q_PROPERTY(bool overlayShown READ overlayShown NOTIFY overlayChanged)
-    Q_PROPERTY(QString overlayPicture READ overlayPicture NOTIFY overlayChanged)
-    Q_PROPERTY(double overlayOpacity READ overlayOpacity NOTIFY overlayChanged)
-    Q_PROPERTY(double overlayScale READ overlayScale NOTIFY overlayChanged)
-    Q_PROPERTY(int mode READ mode NOTIFY modeChanged)
-    Q_PROPERTY(bool viewerOpen READ viewerOpen NOTIFY viewerChanged)
-    Q_PROPERTY(QVariantMap viewer READ viewer NOTIFY viewerChanged)
-    Q_PROPERTY(int voiceTick READ voiceTick NOTIFY voiceChanged)
-    Q_PROPERTY(QObject* rows READ rows CONSTANT)
-    Q_PROPERTY(QObject* bubbles READ bubbles CONSTANT)
-    Q_PROPERTY(QObject* answers READ answers CONSTANT)
+    Q_PROPERTY(parlevo::app::DialogRowsModel* list READ list CONSTANT)
+    Q_PROPERTY(parlevo::app::ConversationScreen* conversation READ conversation CONSTANT)
+    Q_PROPERTY(parlevo::app::SettingsScreen* settings READ settings CONSTANT)
+    Q_PROPERTY(parlevo::app::AchievementsScreen* achievements READ achievements CONSTANT)
+    Q_PROPERTY(parlevo::app::PictureViewer* viewer READ viewer CONSTANT)
+    Q_PROPERTY(parlevo::app::StoryOverlay* overlay READ overlay CONSTANT)
+    Q_PROPERTY(parlevo::app::PanelBadge* badge READ badge CONSTANT)
+    Q_PROPERTY(parlevo::app::AlertQueue* alerts READ alerts CONSTANT)
 public:
+    // The screen in front.
+    enum Screen { List, Conversation, Settings, Achievements };
+    Q_ENUM(Screen)
+
     explicit GameHost(const HostOptions& options, QObject* parent = nullptr);
     ~GameHost() override;
+
+    // The host an engine was given (exposeTo), for QML's singletons.
+    static GameHost* create(QQmlEngine* engine, QJSEngine* js);
+    static GameHost* of(const QQmlEngine* engine);
 
     // Loads the story and the saved game; throws with a message naming the file at fault.
     void start();
 
+    Screen screen() const;
     int currentDialog() const;
-    int mode() const;
-    QString partnerName() const;
-    QString partnerAvatar() const;
-    QString status() const;
-    bool groupChat() const;
-    bool badgeShown() const;
-    QString badgeText() const;
-    QString badgeIcon() const;
-    double starOpacity() const;
-    bool overlayShown() const;
-    QString overlayPicture() const;
-    double overlayOpacity() const;
-    double overlayScale() const;
-    bool viewerOpen() const;
-    // The picture viewer on top: picture, sizes, centre and scale (physical pixels), panel, strip.
-    QVariantMap viewer() const;
-    int voiceTick() const { return voiceTick_; }
-    QObject* rows() const;
-    QObject* bubbles() const;
-    QObject* answers() const;
-    // The settings screen's adapter (QML: settingsScreen).
-    SettingsScreen* settingsScreen() const;
+    DialogRowsModel* list() const;
+    ConversationScreen* conversation() const;
+    SettingsScreen* settings() const;
+    AchievementsScreen* achievements() const;
+    PictureViewer* viewer() const;
+    StoryOverlay* overlay() const;
+    PanelBadge* badge() const;
+    AlertQueue* alerts() const;
+    Theme& theme() const;
 
     // The file behind a resource name, for pictures; empty when there is none.
     Q_INVOKABLE QString resourceUrl(const QString& name) const;
     // An icon multiplied by a tint of the colour tables.
     Q_INVOKABLE QString tinted(const QString& name, const QColor& tint) const;
-    // The play control of the voice bubble at that position: icon, fill and time left.
-    // `tick` is voiceTick, so that QML asks again when it moves.
-    Q_INVOKABLE QVariantMap voiceState(const QString& clip, double seconds, int tick);
-    Q_INVOKABLE void tapVoice(const QString& clip, double seconds);
-    // Touches on the picture viewer on top, in physical pixels.
-    Q_INVOKABLE void viewerTouchBegan(double x, double y, int taps);
-    Q_INVOKABLE void viewerTouchMoved(double x, double y);
-    Q_INVOKABLE void viewerTouchEnded(double x, double y);
-    Q_INVOKABLE void closeViewer();
     // The first touch anywhere on the window, in physical pixels: a drag to the right goes back.
     Q_INVOKABLE void touchBegan(double x, double y);
     Q_INVOKABLE void touchEnded(double x, double y);
-
-    // Taps, drags and keys, as the QML forwards them.
-    Q_INVOKABLE void openRow(int origin);
-    Q_INVOKABLE void answer(int index);
-    Q_INVOKABLE void back();
-    Q_INVOKABLE void tapBubble(int index);
-    Q_INVOKABLE void tapReadMore(int index);
-    Q_INVOKABLE void tapAvatar(int index);
-    Q_INVOKABLE void openPartnerPhoto();
-    // The history view moved: y is 1 at the top, 0 at the bottom, beyond while pulled past the ends.
-    Q_INVOKABLE void historyScrolled(double y, double contentHeight);
-    Q_INVOKABLE void historyReleased();
-    // Page Up: older messages.
-    Q_INVOKABLE void loadOlder();
-    Q_INVOKABLE void openSettings();
-    Q_INVOKABLE void openAchievements();
-    // The back key or a swipe: one step back.
+    // The back key or a swipe: one step back (an open picture viewer closes first).
     Q_INVOKABLE void stepBack();
     // The window's content size in physical pixels.
     Q_INVOKABLE void setScreenSize(int width, int height);
-    // The alert dialogs for QML.
-    QObject* alerts();
-    Theme& theme();
-    // Gives an engine what the QML needs: the game, its theme and alerts, the tinted icons.
+    // Ctrl+Q: saves and quits through onQuitRequested, else ends the event loop.
+    Q_INVOKABLE void requestQuit();
+
+    // Gives an engine the game's QML singletons and the tinted icons.
     void exposeTo(QQmlEngine& engine);
     // Where the window's alerts (vibration) go.
     void setWindow(QWindow* window);
@@ -160,24 +138,18 @@ public:
     // The window went to the tray: the game plays on. The program ends: the game saves.
     void background();
     void quit();
+    // What Ctrl+Q does (the lifecycle's save and quit).
+    std::function<void()> onQuitRequested;
 
 signals:
     void screenChanged();
-    void headerChanged();
-    void badgeChanged();
-    void overlayChanged();
-    void modeChanged();
-    void viewerChanged();
-    void voiceChanged();
 
 private:
     struct Impl;
-    // Brings the QML's properties up to date with the models (after every frame).
-    void sync();
+    // After every input: the events printer looks, and the frame loop looks again soon.
     void afterInput();
     std::unique_ptr<Impl> d;
     bool simulated_ = false;
-    int voiceTick_ = 0;
 };
 
 }  // namespace parlevo::app

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
+import Parlevo
 
 // The achievements: the header with its back button and unread badge, then the unlocked
 // achievements newest first, each with a gauge of the share of players who reached it; or a panel
@@ -8,57 +9,54 @@ import QtQuick.Shapes
 Rectangle {
     id: screen
     objectName: "achievementsScreen"
-    property QtObject ui
-    readonly property var rowLook: ui.look("achive" + ui.modeName)
-    readonly property var noConnectionLook: ui.look("ErrorNotConnect" + ui.modeName)
-    readonly property var noAchievementsLook: ui.look("ErrorNotAchive" + ui.modeName)
-    color: ui.contentColour
+    readonly property var noConnectionLook: Theme.look("ErrorNotConnect" + Theme.modeName)
+    readonly property var noAchievementsLook: Theme.look("ErrorNotAchive" + Theme.modeName)
+    color: Theme.contentColour
 
     Rectangle {
         id: header
         objectName: "achievementsHeader"
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: ui.headerHeight
-        color: ui.headerColour
+        height: Theme.headerHeight
+        color: Theme.headerColour
 
         Item {
             id: backButton
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: ui.backButtonWidth
+            width: Theme.backButtonWidth
             Accessible.role: Accessible.Button
             Accessible.name: "Назад"
-            Accessible.onPressAction: game.stepBack()
+            Accessible.onPressAction: Game.stepBack()
             Image {
                 id: arrow
                 anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-                width: ui.backArrow
+                width: Theme.backArrow
                 height: width
-                source: game.tinted(ui.backArrowIcon, ui.backArrowTint)
+                source: Game.tinted(Theme.backArrowIcon, Theme.backArrowTint)
                 fillMode: Image.PreserveAspectFit
                 opacity: backTap.pressed ? 0.5 : 1
             }
             Badge {
                 objectName: "achievementsBadge"
                 anchors { left: arrow.horizontalCenter; bottom: arrow.verticalCenter }
-                ui: screen.ui
             }
             Text {
                 id: backLabel
-                anchors { left: arrow.right; leftMargin: ui.backSpacing; verticalCenter: parent.verticalCenter }
+                anchors { left: arrow.right; leftMargin: Theme.backSpacing; verticalCenter: parent.verticalCenter }
                 // Only where it leaves the title room.
                 visible: backButton.x + x + implicitWidth + 16 <= title.x
                 text: "Назад"
-                color: ui.backLabelColour
-                font.pixelSize: ui.fontLabel
+                color: Theme.backLabelColour
+                font.pixelSize: Theme.fontLabel
             }
-            TapHandler { id: backTap; onTapped: game.stepBack() }
+            TapHandler { id: backTap; onTapped: Game.stepBack() }
         }
         Text {
             id: title
             anchors.centerIn: parent
             text: "Достижения"
-            color: ui.titleColour
-            font.pixelSize: ui.fontTitle
+            color: Theme.titleColour
+            font.pixelSize: Theme.fontTitle
             font.bold: true
         }
     }
@@ -66,7 +64,7 @@ Rectangle {
         id: line
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: 1
-        color: ui.headerLineColour
+        color: Theme.headerLineColour
     }
 
     Item {
@@ -78,8 +76,8 @@ Rectangle {
             id: rows
             objectName: "achievementRows"
             anchors.fill: parent
-            visible: achievementsScreen.content === "rows"
-            model: achievementsScreen
+            visible: Game.achievements.content === "rows"
+            model: Game.achievements
             boundsBehavior: Flickable.DragOverBounds
             ScrollBar.vertical: ScrollBar { }
             delegate: Rectangle {
@@ -92,34 +90,35 @@ Rectangle {
                 required property string gaugeText
                 required property real fill
                 required property bool shareKnown
-                width: rows.width
-                height: ui.achievementRowHeight
-                color: screen.rowLook.background
+                readonly property var look: Theme.look("achive" + Theme.modeName)
+                width: ListView.view.width
+                height: Theme.achievementRowHeight
+                color: row.look.background
                 Accessible.role: Accessible.ListItem
                 Accessible.name: title + ". " + description + " " + agreement
 
                 Item {
                     id: body
                     anchors { left: parent.left; right: parent.right; top: parent.top }
-                    height: ui.achievementBodyHeight
+                    height: Theme.achievementBodyHeight
 
                     Item {
                         id: gauge
                         objectName: "gauge"
-                        anchors { left: parent.left; leftMargin: (ui.achievementBodyHeight - ui.gauge) / 2; verticalCenter: parent.verticalCenter }
-                        width: ui.gauge
+                        anchors { left: parent.left; leftMargin: (Theme.achievementBodyHeight - Theme.gauge) / 2; verticalCenter: parent.verticalCenter }
+                        width: Theme.gauge
                         height: width
                         readonly property real ring: Math.max(3, width * 0.12)
                         Accessible.role: Accessible.Button
                         Accessible.name: "Показать ещё раз: " + row.gaugeText
-                        Accessible.onPressAction: achievementsScreen.tapGauge(row.index)
+                        Accessible.onPressAction: Game.achievements.tapGauge(row.index)
 
                         Shape {
                             anchors.fill: parent
                             layer.enabled: true
                             layer.samples: 4
                             ShapePath {
-                                strokeColor: screen.rowLook.track
+                                strokeColor: row.look.track
                                 strokeWidth: gauge.ring
                                 fillColor: "transparent"
                                 PathAngleArc {
@@ -129,7 +128,7 @@ Rectangle {
                                 }
                             }
                             ShapePath {
-                                strokeColor: row.fill > 0 ? screen.rowLook.accent : "transparent"
+                                strokeColor: row.fill > 0 ? row.look.accent : "transparent"
                                 strokeWidth: gauge.ring
                                 fillColor: "transparent"
                                 capStyle: ShapePath.FlatCap
@@ -146,13 +145,13 @@ Rectangle {
                             width: gauge.width - 2 * gauge.ring
                             horizontalAlignment: Text.AlignHCenter
                             text: row.gaugeText
-                            color: screen.rowLook.text
-                            font.pixelSize: ui.fontGauge
+                            color: row.look.text
+                            font.pixelSize: Theme.fontGauge
                             font.bold: true
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: 6
                         }
-                        TapHandler { onTapped: achievementsScreen.tapGauge(row.index) }
+                        TapHandler { onTapped: Game.achievements.tapGauge(row.index) }
                     }
                     Column {
                         anchors { left: gauge.right; leftMargin: 14; right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
@@ -161,16 +160,16 @@ Rectangle {
                             objectName: "achievementTitle"
                             width: parent.width
                             text: row.title
-                            color: screen.rowLook.text
-                            font.pixelSize: ui.fontAchievementTitle
+                            color: row.look.text
+                            font.pixelSize: Theme.fontAchievementTitle
                             font.bold: true
                             elide: Text.ElideRight
                         }
                         Text {
                             width: parent.width
                             text: row.description
-                            color: screen.rowLook.secondaryText
-                            font.pixelSize: ui.fontDescription
+                            color: row.look.secondaryText
+                            font.pixelSize: Theme.fontDescription
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
@@ -179,8 +178,8 @@ Rectangle {
                             objectName: "agreement"
                             width: parent.width
                             text: row.agreement
-                            color: screen.rowLook.secondaryText
-                            font.pixelSize: ui.fontDescription
+                            color: row.look.secondaryText
+                            font.pixelSize: Theme.fontDescription
                             font.italic: !row.shareKnown
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
@@ -190,8 +189,8 @@ Rectangle {
                 }
                 Rectangle {
                     anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                    height: Math.max(1, ui.achievementRowHeight - ui.achievementBodyHeight)
-                    color: screen.rowLook.separator
+                    height: Math.max(1, Theme.achievementRowHeight - Theme.achievementBodyHeight)
+                    color: row.look.separator
                 }
             }
         }
@@ -199,8 +198,8 @@ Rectangle {
         // A panel's parts are placed by their centres, measured from the panel's top.
         Rectangle {
             id: panel
-            readonly property string kind: achievementsScreen.content
-            readonly property var layout: { ui.windowHeight; ui.devicePixelRatio; kind; return achievementsScreen.panelLayout(ui.devicePixelRatio) }
+            readonly property string kind: Game.achievements.content
+            readonly property var layout: { Theme.windowHeight; Theme.devicePixelRatio; kind; return Game.achievements.panelLayout(Theme.devicePixelRatio) }
             readonly property var look: kind === "noConnection" ? screen.noConnectionLook : screen.noAchievementsLook
             function centre(i) { return layout.centres && layout.centres.length > i ? layout.centres[i] : 0 }
             objectName: kind === "noConnection" ? "noConnectionPanel" : "noAchievementsPanel"
@@ -212,13 +211,13 @@ Rectangle {
 
             Item {
                 id: picture
-                width: ui.headerHeight * 1.3
+                width: Theme.headerHeight * 1.3
                 height: width
                 x: (panel.width - width) / 2
                 y: panel.centre(0) - height / 2
                 Image {
                     anchors.fill: parent
-                    source: game.tinted("icons/achiveWhite", panel.look.secondaryText)
+                    source: Game.tinted("icons/achiveWhite", panel.look.secondaryText)
                     fillMode: Image.PreserveAspectFit
                     smooth: true
                     mipmap: true
@@ -245,7 +244,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 text: panel.kind === "noConnection" ? "Нет связи с сервером" : "Пока нет ни одного достижения"
                 color: panel.look.text
-                font.pixelSize: ui.fontText
+                font.pixelSize: Theme.fontText
                 font.bold: true
             }
             Text {
@@ -258,7 +257,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 text: "Не удалось узнать, сколько игроков получили те же достижения. Проверьте подключение к интернету и нажмите «Обновить»."
                 color: panel.look.secondaryText
-                font.pixelSize: ui.fontTime
+                font.pixelSize: Theme.fontTime
             }
             Text {
                 visible: panel.kind === "noAchievements"
@@ -269,14 +268,14 @@ Rectangle {
                 wrapMode: Text.Wrap
                 text: "Они появятся здесь, когда вы их получите."
                 color: panel.look.secondaryText
-                font.pixelSize: ui.fontTime
+                font.pixelSize: Theme.fontTime
             }
             Rectangle {
                 id: updateButton
                 objectName: "updateButton"
                 visible: panel.kind === "noConnection"
-                width: ui.errorButtonWidth
-                height: ui.errorButtonHeight
+                width: Theme.errorButtonWidth
+                height: Theme.errorButtonHeight
                 x: (panel.width - width) / 2
                 y: panel.centre(3) - height / 2
                 radius: height / 2
@@ -284,14 +283,14 @@ Rectangle {
                 opacity: updateTap.pressed ? 0.7 : 1
                 Accessible.role: Accessible.Button
                 Accessible.name: "Обновить"
-                Accessible.onPressAction: achievementsScreen.update()
+                Accessible.onPressAction: Game.achievements.update()
                 Text {
                     anchors.centerIn: parent
                     text: "Обновить"
                     color: panel.look.onAccent
-                    font.pixelSize: ui.fontText
+                    font.pixelSize: Theme.fontText
                 }
-                TapHandler { id: updateTap; onTapped: achievementsScreen.update() }
+                TapHandler { id: updateTap; onTapped: Game.achievements.update() }
             }
         }
     }

@@ -1,19 +1,15 @@
 // The front alert of the game's alert queue: title, message and one button per action. Modal; it
-// closes only through its buttons, and the queue decides when it shows.
+// closes only through its buttons, and the queue decides when it shows. Drawn in the colours of the
+// mode: the content and title colours, the switch's accent for the buttons.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Parlevo
 
 Dialog {
     id: dialog
 
-    // The AlertQueue to draw.
-    property QtObject alerts: null
-    // The colour table of the current mode (with background, text and accent colours), or none.
-    property QtObject theme: null
-    property color backgroundColor: theme && theme.background !== undefined ? theme.background : "#ffffff"
-    property color textColor: theme && theme.text !== undefined ? theme.text : "#1b1b1b"
-    property color accentColor: theme && theme.accent !== undefined ? theme.accent : "#2f7fd8"
+    readonly property AlertQueue alerts: Game.alerts
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -24,11 +20,11 @@ Dialog {
     padding: 20
 
     Overlay.modal: Rectangle {
-        color: "#66000000"
+        color: Theme.dimColour
     }
 
     background: Rectangle {
-        color: dialog.backgroundColor
+        color: Theme.alertColour
         radius: 8
     }
 
@@ -36,7 +32,7 @@ Dialog {
         objectName: "alertTitle"
         text: dialog.alerts ? dialog.alerts.title : ""
         visible: text.length > 0
-        color: dialog.textColor
+        color: Theme.alertTextColour
         font.bold: true
         font.pixelSize: 18
         wrapMode: Text.Wrap
@@ -52,7 +48,7 @@ Dialog {
             Layout.fillWidth: true
             text: dialog.alerts ? dialog.alerts.message : ""
             visible: text.length > 0
-            color: dialog.textColor
+            color: Theme.alertTextColour
             wrapMode: Text.Wrap
         }
 
@@ -64,22 +60,7 @@ Dialog {
             Repeater {
                 model: dialog.alerts ? dialog.alerts.labels : []
 
-                Button {
-                    id: button
-                    required property int index
-                    required property string modelData
-                    objectName: "alertButton" + index
-                    text: modelData
-                    flat: true
-                    Accessible.name: modelData
-                    contentItem: Label {
-                        text: button.text
-                        color: dialog.accentColor
-                        font.bold: true
-                        horizontalAlignment: Text.AlignHCenter
-                    }
-                    onClicked: dialog.alerts.press(index)
-                }
+                AlertButton { }
             }
         }
     }

@@ -1,20 +1,21 @@
 import QtQuick
 import QtQuick.Controls
+import Parlevo
 
 // One dialog: the header with the partner, the history as bubbles, the answer buttons.
 Rectangle {
     id: screen
-    property QtObject ui
+    objectName: "conversation"
     property bool shown: false
-    color: ui.contentColour
+    color: Theme.contentColour
     x: shown ? 0 : width
     Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
-    function key(event) {
+    function key(event: KeyEvent) {
         if (event.key >= Qt.Key_1 && event.key <= Qt.Key_9) {
-            game.answer(event.key - Qt.Key_1); event.accepted = true
+            Game.conversation.answer(event.key - Qt.Key_1); event.accepted = true
         } else if (event.key === Qt.Key_PageUp) {
-            game.loadOlder(); event.accepted = true
+            Game.conversation.loadOlder(); event.accepted = true
         } else if (event.key === Qt.Key_Up) {
             history.flick(0, 800); event.accepted = true
         } else if (event.key === Qt.Key_Down) {
@@ -25,47 +26,46 @@ Rectangle {
     Rectangle {
         id: header
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: ui.headerHeight
-        color: ui.headerColour
+        height: Theme.headerHeight
+        color: Theme.headerColour
 
         Item {
             id: backButton
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: ui.headerHeight * 0.9
+            width: Theme.headerHeight * 0.9
             Accessible.role: Accessible.Button
             Accessible.name: "Назад"
-            Accessible.onPressAction: game.back()
+            Accessible.onPressAction: Game.conversation.back()
             Image {
                 id: arrow
                 anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-                width: ui.headerHeight * 0.45
+                width: Theme.headerHeight * 0.45
                 height: width
-                source: game.tinted(ui.backArrowIcon, ui.backArrowTint)
+                source: Game.tinted(Theme.backArrowIcon, Theme.backArrowTint)
                 fillMode: Image.PreserveAspectFit
                 opacity: backTap.pressed ? 0.5 : 1
             }
             Badge {
                 anchors { left: arrow.horizontalCenter; bottom: arrow.verticalCenter }
-                ui: screen.ui
             }
-            TapHandler { id: backTap; onTapped: game.back() }
+            TapHandler { id: backTap; onTapped: Game.conversation.back() }
         }
         Column {
             anchors { left: backButton.right; right: avatar.left; leftMargin: 4; rightMargin: 8; verticalCenter: parent.verticalCenter }
             Text {
                 width: parent.width
-                text: game.partnerName
-                color: ui.titleColour
-                font.pixelSize: ui.fontTitle
+                text: Game.conversation.partnerName
+                color: Theme.titleColour
+                font.pixelSize: Theme.fontTitle
                 font.bold: true
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
             }
             Text {
                 width: parent.width
-                text: game.status
-                color: ui.statusColour
-                font.pixelSize: ui.fontText - 3 / ui.devicePixelRatio
+                text: Game.conversation.status
+                color: Theme.statusColour
+                font.pixelSize: Theme.fontText - 3 / Theme.devicePixelRatio
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignHCenter
                 Accessible.name: "Статус: " + text
@@ -74,18 +74,18 @@ Rectangle {
         RoundPicture {
             id: avatar
             anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
-            size: ui.headerHeight * 0.7
-            source: game.partnerAvatar
+            size: Theme.headerHeight * 0.7
+            source: Game.conversation.partnerAvatar
             Accessible.role: Accessible.Button
-            Accessible.name: "Фото: " + game.partnerName
-            TapHandler { onTapped: game.openPartnerPhoto() }
+            Accessible.name: "Фото: " + Game.conversation.partnerName
+            TapHandler { onTapped: Game.conversation.openPartnerPhoto() }
         }
     }
     Rectangle {
         id: line
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: 1
-        color: ui.headerLineColour
+        color: Theme.headerLineColour
     }
 
     ListView {
@@ -93,18 +93,17 @@ Rectangle {
         objectName: "history"
         anchors { left: parent.left; right: parent.right; top: line.bottom; bottom: answerColumn.top }
         clip: true
-        model: game.bubbles
-        spacing: ui.messageSpacing
-        topMargin: ui.messageMargin + 5 / ui.devicePixelRatio
-        bottomMargin: ui.messageMargin + 5 / ui.devicePixelRatio
+        model: Game.conversation.bubbles
+        spacing: Theme.messageSpacing
+        topMargin: Theme.messageMargin + 5 / Theme.devicePixelRatio
+        bottomMargin: Theme.messageMargin + 5 / Theme.devicePixelRatio
         boundsBehavior: Flickable.DragAndOvershootBounds
         cacheBuffer: 800
         ScrollBar.vertical: ScrollBar { }
         property int countBeforeReset: 0
         delegate: Bubble {
-            width: history.width
-            ui: screen.ui
-            margin: screen.ui.messageMargin
+            width: ListView.view.width
+            margin: Theme.messageMargin
         }
         // The normalised position of the history: 1 at the top, 0 at the bottom, beyond while pulled.
         function position() {
@@ -112,13 +111,13 @@ Rectangle {
             if (range <= 0) return atYBeginning ? 1 : 0
             return 1 - (contentY - originY + topMargin) / range
         }
-        onContentYChanged: if (moving) game.historyScrolled(position(), contentHeight)
-        onDraggingChanged: if (!dragging) game.historyReleased()
-        onCountChanged: Qt.callLater(follow)
+        onContentYChanged: if (moving) Game.conversation.historyScrolled(history.position(), history.contentHeight)
+        onDraggingChanged: if (!dragging) Game.conversation.historyReleased()
+        onCountChanged: followSoon.start()
         // Bubbles settle their heights after they are placed: the view stays at the newest one.
-        onContentHeightChanged: if (following && !moving) follow()
+        onContentHeightChanged: if (following && !moving) history.follow()
         // And when the answers below take their room, or give it back.
-        onHeightChanged: if (following && !moving) Qt.callLater(follow)
+        onHeightChanged: if (following && !moving) followSoon.start()
         property bool following: true
         onMovementEnded: following = atYEnd
         // positionViewAtEnd() stops at the newest bubble's edge: the bottom margin is scrolled in too.
@@ -128,17 +127,26 @@ Rectangle {
             var end = originY + contentHeight + bottomMargin - height
             if (end > contentY) contentY = end
         }
+        // Once the view has taken in what just changed.
+        Timer { id: followSoon; interval: 0; onTriggered: history.follow() }
+        Timer {
+            id: keepPlace
+            property int index: 0
+            interval: 0
+            onTriggered: history.positionViewAtIndex(keepPlace.index, ListView.Beginning)
+        }
         Connections {
-            target: game.bubbles
-            function onAppended() { history.following = history.following || history.atYEnd; Qt.callLater(history.follow) }
-            function onModelAboutToBeReset() { history.countBeforeReset = history.count }
-            function onModelReset() {
+            target: Game.conversation
+            function onHistoryAppended() { history.following = history.following || history.atYEnd; followSoon.start() }
+            function onHistoryAboutToReset() { history.countBeforeReset = history.count }
+            function onHistoryReset() {
                 var added = history.count - history.countBeforeReset
                 if (history.countBeforeReset > 0 && added > 0 && !history.following) {
-                    Qt.callLater(function() { history.positionViewAtIndex(added, ListView.Beginning) })
+                    keepPlace.index = added
+                    keepPlace.start()
                 } else {
                     history.following = true
-                    Qt.callLater(history.follow)
+                    followSoon.start()
                 }
             }
         }
@@ -148,11 +156,9 @@ Rectangle {
         id: answerColumn
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         Repeater {
-            model: game.answers
+            model: Game.conversation.answers
             delegate: AnswerButton {
-                width: answerColumn.width
-                ui: screen.ui
-                number: index + 1
+                width: parent ? parent.width : 0
             }
         }
     }

@@ -1,17 +1,17 @@
 import QtQuick
 import QtQuick.Controls
+import Parlevo
 
 // The messenger's home screen: the header with its buttons and the rows of the dialogs.
 Rectangle {
     id: screen
-    property QtObject ui
-    color: ui.contentColour
+    color: Theme.contentColour
 
-    function key(event) {
+    function key(event: KeyEvent) {
         if (event.key === Qt.Key_Down) { rows.incrementCurrentIndex(); event.accepted = true }
         else if (event.key === Qt.Key_Up) { rows.decrementCurrentIndex(); event.accepted = true }
         else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            if (rows.currentIndex >= 0) game.openRow(game.rows.originAt(rows.currentIndex))
+            if (rows.currentIndex >= 0) Game.list.openRow(Game.list.originAt(rows.currentIndex))
             event.accepted = true
         }
     }
@@ -19,22 +19,22 @@ Rectangle {
     Rectangle {
         id: header
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: ui.headerHeight
-        color: ui.headerColour
+        height: Theme.headerHeight
+        color: Theme.headerColour
 
         IconButton {
             id: achievementsButton
             anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
-            size: ui.listHeaderButton
-            source: game.tinted(ui.achievementsIcon, ui.achievementsTint)
+            size: Theme.listHeaderButton
+            source: Game.tinted(Theme.achievementsIcon, Theme.achievementsTint)
             Accessible.name: "Достижения"
-            onClicked: game.openAchievements()
+            onClicked: Game.list.openAchievements()
             // The new-achievement indicator pulses behind the icon.
             Image {
                 z: -1
                 anchors.fill: parent
-                source: game.resourceUrl("icons/goldCircle")
-                opacity: game.starOpacity
+                source: Game.resourceUrl("icons/goldCircle")
+                opacity: Game.badge.starOpacity
                 visible: opacity > 0
                 fillMode: Image.PreserveAspectFit
             }
@@ -42,30 +42,30 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: "Parlevo"
-            color: ui.listTitleColour
-            font.pixelSize: ui.fontTitle
+            color: Theme.listTitleColour
+            font.pixelSize: Theme.fontTitle
             font.bold: true
         }
         IconButton {
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-            size: ui.listSettingsButton
-            source: game.tinted(ui.settingsIcon, ui.settingsTint)
+            size: Theme.listSettingsButton
+            source: Game.tinted(Theme.settingsIcon, Theme.settingsTint)
             Accessible.name: "Настройки"
-            onClicked: game.openSettings()
+            onClicked: Game.list.openSettings()
         }
     }
     Rectangle {
         id: line
         anchors { left: parent.left; right: parent.right; top: header.bottom }
         height: 1
-        color: ui.headerLineColour
+        color: Theme.headerLineColour
     }
 
     ListView {
         id: rows
         anchors { left: parent.left; right: parent.right; top: line.bottom; bottom: parent.bottom }
         clip: true
-        model: game.rows
+        model: Game.list
         currentIndex: 0
         // The first row is selected when the list first shows rows.
         onCountChanged: if (currentIndex < 0 && count > 0) currentIndex = 0
@@ -74,8 +74,7 @@ Rectangle {
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar { }
         delegate: DialogRow {
-            width: rows.width
-            ui: screen.ui
+            width: ListView.view.width
             selected: ListView.isCurrentItem
         }
     }

@@ -1,27 +1,34 @@
 import QtQuick
+import Parlevo
 
 // One row of the dialog list, in the look its template names.
 Rectangle {
     id: row
     objectName: "dialogRow"
-    property QtObject ui
+    required property int origin
+    required property string templateName
+    required property string avatar
+    required property string name
+    required property string preview
+    required property string time
+    required property bool unread
+    required property string accessibleName
     property bool selected: false
-    readonly property int origin: model.origin
-    readonly property var look: ui.look(model.templateName)
-    height: ui.rowHeight
+    readonly property var look: Theme.look(templateName)
+    height: Theme.rowHeight
     color: selected ? Qt.darker(look.background, 1.08) : look.background
     Accessible.role: Accessible.Button
-    Accessible.name: model.accessibleName
-    Accessible.onPressAction: game.openRow(model.origin)
+    Accessible.name: accessibleName
+    Accessible.onPressAction: Game.list.openRow(row.origin)
 
     Item {
         id: avatarHolder
-        width: ui.avatar + 15 / ui.devicePixelRatio
+        width: Theme.avatar + 15 / Theme.devicePixelRatio
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         RoundPicture {
             anchors.centerIn: parent
-            size: ui.avatar * 0.8
-            source: model.avatar
+            size: Theme.avatar * 0.8
+            source: row.avatar
         }
     }
     Column {
@@ -34,18 +41,18 @@ Rectangle {
                 id: nameText
                 anchors.left: parent.left
                 width: parent.width - timeText.width - 8
-                text: model.name
-                color: look.text
-                font.pixelSize: ui.fontText + 2 / ui.devicePixelRatio
-                font.bold: model.unread
+                text: row.name
+                color: row.look.text
+                font.pixelSize: Theme.fontText + 2 / Theme.devicePixelRatio
+                font.bold: row.unread
                 elide: Text.ElideRight
             }
             Text {
                 id: timeText
                 anchors { right: parent.right; baseline: nameText.baseline }
-                text: model.time
-                color: model.unread ? look.accent : look.secondaryText
-                font.pixelSize: ui.fontTime
+                text: row.time
+                color: row.unread ? row.look.accent : row.look.secondaryText
+                font.pixelSize: Theme.fontTime
             }
         }
         Item {
@@ -53,31 +60,31 @@ Rectangle {
             height: previewText.height
             Text {
                 id: previewText
-                width: parent.width - (model.unread ? dot.width + 8 : 0)
-                text: model.preview
+                width: parent.width - (row.unread ? dot.width + 8 : 0)
+                text: row.preview
                 textFormat: Text.StyledText
-                color: look.secondaryText
-                font.pixelSize: ui.fontText * 0.9
+                color: row.look.secondaryText
+                font.pixelSize: Theme.fontText * 0.9
                 elide: Text.ElideRight
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
             }
             Rectangle {
                 id: dot
-                visible: model.unread
+                visible: row.unread
                 anchors { right: parent.right; verticalCenter: previewText.verticalCenter }
-                width: ui.fontText * 0.6
+                width: Theme.fontText * 0.6
                 height: width
                 radius: width / 2
-                color: look.accent
+                color: row.look.accent
             }
         }
     }
     Rectangle {
-        visible: look.separator.a > 0
+        visible: row.look.separator.a > 0
         anchors { left: avatarHolder.right; right: parent.right; bottom: parent.bottom }
         height: 1
-        color: look.separator
+        color: row.look.separator
     }
-    TapHandler { onTapped: game.openRow(model.origin) }
+    TapHandler { onTapped: Game.list.openRow(row.origin) }
 }

@@ -9,7 +9,7 @@ Item {
     width: size
     height: size
     Accessible.role: Accessible.Button
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: button.clicked()
 
     Image {
         anchors.fill: parent

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Parlevo
 
 ApplicationWindow {
     id: win
@@ -7,13 +8,10 @@ ApplicationWindow {
     height: 768
     visible: true
     title: "Parlevo"
-    color: ui.contentColour
+    color: Theme.contentColour
 
-    // Colours and sizes of the current mode and window; one object for every view.
-    property QtObject ui: theme
-
-    onWidthChanged: game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
-    onHeightChanged: game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+    onWidthChanged: Game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
+    onHeightChanged: Game.setScreenSize(width * Screen.devicePixelRatio, height * Screen.devicePixelRatio)
 
     Item {
         id: screens
@@ -21,45 +19,46 @@ ApplicationWindow {
         focus: true
         // Keys go to the screens whatever was clicked last.
         Component.onCompleted: forceActiveFocus()
-        onActiveFocusChanged: if (!activeFocus && !game.viewerOpen) Qt.callLater(forceActiveFocus)
+        onActiveFocusChanged: if (!activeFocus && !Game.viewer.open) Qt.callLater(screens.forceActiveFocus)
 
         DialogList {
             id: list
             anchors.fill: parent
-            ui: win.ui
-            visible: game.currentDialog > -2 && conversation.x > 0
+            visible: Game.screen !== Game.Settings && Game.screen !== Game.Achievements && conversation.x > 0
         }
         Conversation {
             id: conversation
             width: parent.width
             height: parent.height
-            ui: win.ui
-            shown: game.currentDialog >= 0
+            shown: Game.screen === Game.Conversation
         }
-        SettingsScreen {
+        // The other screens are made the first time they are shown: the start-up makes only what
+        // its first frame draws.
+        Loader {
             anchors.fill: parent
-            ui: win.ui
-            visible: game.currentDialog === -2
+            visible: Game.screen === Game.Settings
+            active: false
+            onVisibleChanged: if (visible) active = true
+            sourceComponent: SettingsScreen { }
         }
-        AchievementsScreen {
+        Loader {
             anchors.fill: parent
-            ui: win.ui
-            visible: game.currentDialog === -3
+            visible: Game.screen === Game.Achievements
+            active: false
+            onVisibleChanged: if (visible) active = true
+            sourceComponent: AchievementsScreen { }
         }
-        PictureViewer {
+        Loader {
             anchors.fill: parent
-            ui: win.ui
+            visible: Game.viewer.open
+            active: false
+            onVisibleChanged: if (visible) active = true
+            sourceComponent: PictureViewer { }
         }
         StoryOverlay {
             anchors.fill: parent
         }
-        AlertDialog {
-            alerts: alertQueue
-            // The dialog in the colours of the mode: the content and title colours, the switch's accent.
-            backgroundColor: win.ui.contentColour
-            textColor: win.ui.titleColour
-            accentColor: win.ui.look("switcher" + win.ui.modeName).accent
-        }
+        AlertDialog { }
 
         // A drag to the right goes back, as on a phone. The handler sits on top and only watches,
         // so the views beneath still get every press and drag.
@@ -69,16 +68,16 @@ ApplicationWindow {
           PointHandler {
             id: swipe
             property point last
-            enabled: !game.viewerOpen
+            enabled: !Game.viewer.open
             acceptedButtons: Qt.LeftButton
             onPointChanged: if (active) last = point.scenePosition
             onActiveChanged: {
                 var dpr = Screen.devicePixelRatio
                 if (active) {
                     last = point.scenePosition
-                    game.touchBegan(last.x * dpr, last.y * dpr)
+                    Game.touchBegan(last.x * dpr, last.y * dpr)
                 } else {
-                    game.touchEnded(last.x * dpr, last.y * dpr)
+                    Game.touchEnded(last.x * dpr, last.y * dpr)
                 }
             }
           }
@@ -86,10 +85,10 @@ ApplicationWindow {
 
         Keys.onPressed: function(event) {
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
-                game.stepBack(); event.accepted = true
-            } else if (game.currentDialog === -1) {
+                Game.stepBack(); event.accepted = true
+            } else if (Game.screen === Game.List) {
                 list.key(event)
-            } else if (game.currentDialog >= 0) {
+            } else if (Game.screen === Game.Conversation) {
                 conversation.key(event)
             }
         }
@@ -98,6 +97,6 @@ ApplicationWindow {
     Shortcut {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
-        onActivated: lifecycle ? lifecycle.quit() : Qt.quit()
+        onActivated: Game.requestQuit()
     }
 }

@@ -1,31 +1,31 @@
 import QtQuick
+import Parlevo
 
 // The picture viewer on top of everything: the picture at full width under a top strip, zoomed by a
 // double click or tap, panned by a drag within the model's bounds; a click shows or hides the panel
 // with its close control. Several can be stacked; only the top one is drawn.
 Rectangle {
     id: viewer
-    property QtObject ui
-    readonly property var v: game.viewer
-    readonly property real dpr: ui.devicePixelRatio
-    visible: game.viewerOpen
-    color: "black"
+    readonly property var v: Game.viewer.shown
+    readonly property real dpr: Theme.devicePixelRatio
+    visible: Game.viewer.open
+    color: Theme.viewerColour
 
     Rectangle {
         id: strip
         z: 2
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: (v.strip || 0) / dpr
-        color: ui.headerColour
+        height: (viewer.v.strip || 0) / viewer.dpr
+        color: Theme.headerColour
     }
     Image {
         id: picture
-        source: v.picture || ""
-        width: (v.elementWidth || 0) / dpr
-        height: (v.elementHeight || 0) / dpr
-        x: (v.x || 0) / dpr - width / 2
-        y: (v.y || 0) / dpr - height / 2
-        scale: v.scale || 1
+        source: viewer.v.picture || ""
+        width: (viewer.v.elementWidth || 0) / viewer.dpr
+        height: (viewer.v.elementHeight || 0) / viewer.dpr
+        x: (viewer.v.x || 0) / viewer.dpr - width / 2
+        y: (viewer.v.y || 0) / viewer.dpr - height / 2
+        scale: viewer.v.scale || 1
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
@@ -34,47 +34,55 @@ Rectangle {
         anchors.centerIn: parent
         visible: viewer.visible && picture.source == ""
         text: "Фотография недоступна"
-        color: "#C8C8C8"
-        font.pixelSize: ui.fontText
+        color: Theme.viewerHintColour
+        font.pixelSize: Theme.fontText
     }
     MouseArea {
+        id: touches
         anchors.fill: parent
         enabled: viewer.visible
         property bool doubled: false
-        onPressed: function(mouse) { game.viewerTouchBegan(mouse.x * dpr, mouse.y * dpr, doubled ? 2 : 1); doubled = false }
-        onPositionChanged: function(mouse) { game.viewerTouchMoved(mouse.x * dpr, mouse.y * dpr) }
-        onReleased: function(mouse) { game.viewerTouchEnded(mouse.x * dpr, mouse.y * dpr) }
-        onDoubleClicked: function(mouse) { doubled = true; game.viewerTouchBegan(mouse.x * dpr, mouse.y * dpr, 2); doubled = false }
+        onPressed: function(mouse) {
+            Game.viewer.touchBegan(mouse.x * viewer.dpr, mouse.y * viewer.dpr, touches.doubled ? 2 : 1)
+            touches.doubled = false
+        }
+        onPositionChanged: function(mouse) { Game.viewer.touchMoved(mouse.x * viewer.dpr, mouse.y * viewer.dpr) }
+        onReleased: function(mouse) { Game.viewer.touchEnded(mouse.x * viewer.dpr, mouse.y * viewer.dpr) }
+        onDoubleClicked: function(mouse) {
+            touches.doubled = true
+            Game.viewer.touchBegan(mouse.x * viewer.dpr, mouse.y * viewer.dpr, 2)
+            touches.doubled = false
+        }
     }
     Rectangle {
         id: panel
         z: 3
-        visible: v.panel === true
+        visible: viewer.v.panel === true
         anchors { left: parent.left; right: parent.right; top: strip.bottom }
-        height: ui.headerHeight
-        color: Qt.rgba(0, 0, 0, 0.55)
+        height: Theme.headerHeight
+        color: Theme.viewerPanelColour
         Item {
             id: closeButton
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: ui.headerHeight * 1.6
+            width: Theme.headerHeight * 1.6
             Accessible.role: Accessible.Button
             Accessible.name: "Закрыть"
-            Accessible.onPressAction: game.closeViewer()
+            Accessible.onPressAction: Game.viewer.close()
             Image {
                 id: arrow
                 anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-                width: ui.headerHeight * 0.45
+                width: Theme.headerHeight * 0.45
                 height: width
-                source: game.resourceUrl("icons/backArrowWhite")
+                source: Game.resourceUrl("icons/backArrowWhite")
                 fillMode: Image.PreserveAspectFit
             }
             Text {
                 anchors { left: arrow.right; leftMargin: 6; verticalCenter: parent.verticalCenter }
                 text: "Назад"
-                color: "#E0E0E0"
-                font.pixelSize: ui.fontText
+                color: Theme.viewerLabelColour
+                font.pixelSize: Theme.fontText
             }
-            TapHandler { onTapped: game.closeViewer() }
+            TapHandler { onTapped: Game.viewer.close() }
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Parlevo
 
 // A round avatar: the resource is already cut to a circle; an empty one shows a neutral disc.
 Item {
@@ -10,7 +11,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: "#808080"
+        color: Theme.placeholderColour
         opacity: 0.25
         visible: image.status !== Image.Ready
     }

@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,6 +35,8 @@
 
 #include "AppMain.h"
 #include "GameHost.h"
+#include "models/ConversationScreen.h"
+#include "models/DialogRowsModel.h"
 #include "Probe.h"
 #include "driver/CsGlobals.h"
 #include "platform/Clock.h"
@@ -80,13 +81,13 @@ public:
         QQmlEngine* engine = qmlEngine(window);
         if (auto* app = qobject_cast<QQmlApplicationEngine*>(engine))
             connect(app, &QQmlApplicationEngine::objectCreated, this, [] { loadedAt = bench::nowNs(); });
-        game_ = engine ? engine->rootContext()->contextProperty(QStringLiteral("game")).value<QObject*>() : nullptr;
+        game_ = engine ? app::GameHost::of(engine) : nullptr;
         if (!game_) {
             fail("the window has no game");
             return;
         }
-        rows_ = qobject_cast<QAbstractItemModel*>(game_->property("rows").value<QObject*>());
-        bubbles_ = qobject_cast<QAbstractItemModel*>(game_->property("bubbles").value<QObject*>());
+        rows_ = game_->list();
+        bubbles_ = game_->conversation()->bubbles();
         probe_ = new FrameProbe(window, [this] { return condition(); }, this);
         probe_->onFrame = [this](size_t i) { frame(i); };
     }
@@ -99,7 +100,7 @@ private:
     bool condition() const {
         switch (phase_.load()) {
             case Phase::List:
-                return rows_ && rows_->rowCount() > 0 && game_->property("currentDialog").toInt() == -1;
+                return rows_ && rows_->rowCount() > 0 && game_->currentDialog() == -1;
             case Phase::Opening:
                 return history_ && history_->property("count").toInt() > 0;
             default:
@@ -174,7 +175,7 @@ private:
             recordFrom_ = probe_->count();
             rowsAtStart_ = bubbles_->rowCount();
             recordStart_ = bench::nowNs();
-            QMetaObject::invokeMethod(game_, "openRow", Q_ARG(int, opts.dialog));
+            game_->list()->openRow(opts.dialog);
             // A heartbeat on the GUI thread: how late it runs is how long the thread was busy elsewhere.
             heartbeat_.setTimerType(Qt::PreciseTimer);
             heartbeat_.setInterval(10);
@@ -225,13 +226,13 @@ private:
         probe_->epoch.fetch_add(1);
         phase_.store(Phase::Opening);
         openStart_ = bench::nowNs();
-        QMetaObject::invokeMethod(game_, "openRow", Q_ARG(int, opts.dialog));
+        game_->list()->openRow(opts.dialog);
         callMs_.push_back(ms(bench::nowNs() - openStart_));
         const int epoch = probe_->epoch.load();
         QTimer::singleShot(5000, this, [this, epoch] {
             if (phase_.load() != Phase::Opening || probe_->epoch.load() != epoch) return;
             std::fprintf(stderr, "open: dialog %d, bubbles %d, view count %d, at end %d, contentY %.0f, frames in this open %d\n",
-                         game_->property("currentDialog").toInt(), bubbles_->rowCount(), history_->property("count").toInt(),
+                         game_->currentDialog(), bubbles_->rowCount(), history_->property("count").toInt(),
                          newestInView(), history_->property("contentY").toDouble(), framesThisOpen_);
             fail("the conversation did not show within 5 s");
         });
@@ -247,7 +248,7 @@ private:
             // The view is meant to stand at the newest message by now.
             newestShown_ += newestInView() ? 1 : 0;
             if (static_cast<int>(openMs_.size()) >= opts.opens) return openDone();
-            QMetaObject::invokeMethod(game_, "back");
+            game_->conversation()->back();
             QTimer::singleShot(600, this, [this] { open(); });
         });
     }
@@ -300,7 +301,7 @@ private:
         QCoreApplication::exit(0);
     }
 
-    QObject* game_ = nullptr;
+    app::GameHost* game_ = nullptr;
     QAbstractItemModel* rows_ = nullptr;
     QAbstractItemModel* bubbles_ = nullptr;
     QQuickItem* history_ = nullptr;

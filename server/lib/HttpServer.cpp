@@ -211,9 +211,10 @@ private:
         }
         note_ = std::move(out.note);
         status_ = out.status;
+        // Logged before the write, so a client's next request can never be logged ahead of this one.
+        logLine();
         stream_.expires_after(server_->limits.writeDeadline);
         http::async_write(stream_, response_, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
-            self->logLine();
             if (ec || !keep || self->server_->stopping) {
                 beast::error_code ignored;
                 self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);

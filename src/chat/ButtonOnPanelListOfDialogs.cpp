@@ -27,12 +27,16 @@ bool ButtonOnPanelListOfDialogs::settingsOpened(bool shown) {
     return true;
 }
 
+void ButtonOnPanelListOfDialogs::achievementsClosed() {
+    if (canvas_.panelButtons == this && achievementsShown) closeAchievements();
+}
+
 void ButtonOnPanelListOfDialogs::show(bool main, bool settings, bool achievements, int32_t current) {
     mainShown = main;
     settingsShown = settings;
     achievementsShown = achievements;
     CsGlobals::currentDialog = current;
-    ++revision;
+    changed.announce();
 }
 
 void ButtonOnPanelListOfDialogs::refreshMarkers() {

@@ -5,6 +5,8 @@
 #include <functional>
 #include "scene/ScreenEvents.h"
 
+#include "platform/Changed.h"
+
 namespace parlevo::scene {
 class Canvas;
 }
@@ -19,6 +21,7 @@ public:
 
     // scene::ScreenListener: the settings screen opened or went.
     bool settingsOpened(bool shown) override;
+    void achievementsClosed() override;
     ButtonOnPanelListOfDialogs(const ButtonOnPanelListOfDialogs&) = delete;
     ButtonOnPanelListOfDialogs& operator=(const ButtonOnPanelListOfDialogs&) = delete;
 
@@ -38,8 +41,8 @@ public:
     bool mainShown = true;
     bool settingsShown = false;
     bool achievementsShown = false;
-    // Grows whenever what is shown changes.
-    uint64_t revision = 0;
+    // Announces whenever what is shown changes.
+    platform::Changed changed;
 
 private:
     void show(bool main, bool settings, bool achievements, int32_t current);

@@ -81,7 +81,7 @@ AnswerButton Controller_Dialog::makeButton(const std::string& text, int32_t dial
 void Controller_Dialog::removeAnswers() {
     if (answers.empty()) return;
     answerChanges.erase(0, answers.size(), [this] { answers.clear(); });
-    ++revision;
+    changed.announce();
 }
 
 void Controller_Dialog::load(int32_t id_dialog) {
@@ -106,7 +106,7 @@ void Controller_Dialog::load(int32_t id_dialog) {
         status = typing;
     } else {
         const auto seen = CsGlobals::lastSeen.find(id_dialog);
-        status = driver::mainComposition::partnerStatus(platform::now(), seen == CsGlobals::lastSeen.end() ? platform::DateTime() : seen->second,
+        status = CsGlobals::partnerStatus(platform::now(), seen == CsGlobals::lastSeen.end() ? platform::DateTime() : seen->second,
                                id_dialog);
     }
 
@@ -121,7 +121,7 @@ void Controller_Dialog::load(int32_t id_dialog) {
         buttons.insert(buttons.begin(), support);
     }
     answerChanges.assign(answers, std::move(buttons));
-    ++revision;
+    changed.announce();
 }
 
 
@@ -170,13 +170,13 @@ void Controller_Dialog::back() {
     scheduler_ = &platform::scheduler();
     scheduler_->start(this, afterLeaving(canvas_, _scroll));
     CsGlobals::currentDialog = -1;
-    ++revision;
+    changed.announce();
 }
 
 void Controller_Dialog::setStatus(const std::string& text) {
     if (status == text) return;
     status = text;
-    ++revision;
+    changed.announce();
 }
 
 void Controller_Dialog::onPullLoad(InitDialogue::Direction direction) {

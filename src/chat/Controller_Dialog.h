@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Changed.h"
 #include "chat/AnswerButton.h"
 #include "chat/InitDialogue.h"
 #include "chat/ListChanges.h"
@@ -82,8 +83,8 @@ public:
     // Screen size, pixels.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;
-    // Grows whenever the header or the buttons change.
-    uint64_t revision = 0;
+    // Announces whenever the header or the buttons change.
+    platform::Changed changed;
 
 private:
     void removeAnswers();

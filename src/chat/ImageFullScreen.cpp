@@ -38,7 +38,6 @@ ImageFullScreen::ImageFullScreen(PictureViewers& owner, std::string path, int32_
 
 void ImageFullScreen::changed(bool yes) {
     if (!yes) return;
-    ++revision;
     owner_.viewerChanged(*this);
 }
 

@@ -47,8 +47,6 @@ public:
 
     // Zoom, pan, the picture's position and scale, and the panel's visibility.
     imageView view;
-    // Grows whenever what the viewer shows changes.
-    uint64_t revision = 0;
 
 private:
     void changed(bool yes);

@@ -8,7 +8,6 @@
 #include "chat/PictureViewers.h"
 #include "chat/calculateLines.h"
 #include "chat/templateName.h"
-#include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
@@ -140,7 +139,7 @@ float InitDialogue::viewWidth() const { return static_cast<float>(screenWidth); 
 
 void InitDialogue::place(Bubble b) {
     contentChanges.insert(content.size(), 1, [&] { content.push_back(std::move(b)); });
-    ++revision;
+    changed.announce();
 }
 
 std::string InitDialogue::getTime(platform::DateTime dateTime) {
@@ -474,7 +473,7 @@ void InitDialogue::addGroupVoice(const driver::StoredMessage& m, int32_t id_dial
     b.avatar = "photos\\" + m.sender + "Circle";
     b.avatarPhoto = "photos\\" + m.sender;
     platform::Log::debug("name" + m.sender);
-    b.senderLine = driver::mainComposition::colorizeLine(m.sender);
+    b.senderLine = driver::colorizeLine(m.sender);
     b.time = getTime(messageTime(id_dialog, id_message));
     platform::Log::debug(m.path);
     setClip(b, m.resource);
@@ -503,13 +502,13 @@ void InitDialogue::openInBrowser(const std::string& address) {
 void InitDialogue::clear() {
     if (content.empty()) return;
     contentChanges.erase(0, content.size(), [this] { content.clear(); });
-    ++revision;
+    changed.announce();
 }
 
 void InitDialogue::trim(size_t keep) {
     if (content.size() <= keep) return;
     contentChanges.erase(keep, content.size() - keep, [&] { content.resize(keep); });
-    ++revision;
+    changed.announce();
 }
 
 void InitDialogue::tapBubble(size_t index) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Changed.h"
 #include "chat/Bubble.h"
 #include "chat/ListChanges.h"
 #include "chat/opacityChange.h"
@@ -118,8 +119,8 @@ public:
     // Screen size, pixels; the history view is as wide as the screen.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;
-    // Grows whenever the entries change.
-    uint64_t revision = 0;
+    // Announces whenever the entries change.
+    platform::Changed changed;
 
     // The story picture overlay (shown while the canvas points at it).
     opacityChange overlay;

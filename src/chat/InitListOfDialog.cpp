@@ -9,7 +9,6 @@
 #include "chat/calculateLines.h"
 #include "chat/templateName.h"
 #include "driver/StoredMessage.h"
-#include "driver/mainComposition.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "scene/Canvas.h"
@@ -153,7 +152,7 @@ void InitListOfDialog::loadList() {
         next.push_back(std::move(row));
     }
     rowChanges.assign(rows, std::move(next));
-    ++revision;
+    changed.announce();
 }
 
 std::string InitListOfDialog::previewText(int32_t origin) const {
@@ -232,7 +231,7 @@ void InitListOfDialog::setRowPreview(int32_t position, const std::string& text) 
     if (position < 0 || static_cast<size_t>(position) >= rows.size()) return;
     rows[static_cast<size_t>(position)].preview = shownText(text);
     rowChanges.changedRows(static_cast<size_t>(position), 1);
-    ++revision;
+    changed.announce();
 }
 
 }  // namespace parlevo::chat

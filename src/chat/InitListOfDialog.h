@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Changed.h"
 #include "chat/DialogRow.h"
 #include "chat/ListChanges.h"
 #include "driver/CsGlobals.h"
@@ -68,8 +69,8 @@ public:
     // Screen size, pixels.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;
-    // Grows whenever the rows change.
-    uint64_t revision = 0;
+    // Announces whenever the rows change.
+    platform::Changed changed;
 
 private:
     // Width of a row's text area, pixels: the row without its avatar holder.

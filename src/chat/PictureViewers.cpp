@@ -1,5 +1,8 @@
 #include "chat/PictureViewers.h"
 
+#include <algorithm>
+
+#include "core/StoryNames.h"
 #include "driver/CsGlobals.h"
 #include "scene/Canvas.h"
 
@@ -17,7 +20,6 @@ ImageFullScreen& PictureViewers::open(const std::string& path, int32_t strip) {
     auto viewer = std::make_unique<ImageFullScreen>(*this, path, screenWidth, screenHeight, strip);
     ImageFullScreen& opened = *viewer;
     changes.insert(viewers.size(), 1, [this, &viewer] { viewers.push_back(std::move(viewer)); });
-    ++revision;
     return opened;
 }
 
@@ -28,7 +30,7 @@ ImageFullScreen& PictureViewers::ImageExpand(const std::string& path) {
 ImageFullScreen* PictureViewers::openPh() {
     const int32_t dialog = CsGlobals::currentDialog;
     // These dialogs have no photo to show.
-    if (dialog == 1 || dialog == 5 || dialog == 2005) return nullptr;
+    if (std::ranges::find(core::story::NoPhoto, dialog) != core::story::NoPhoto.end()) return nullptr;
     for (const auto& npc : CsGlobals::names)
         if (npc.mId == dialog) return &open("photos\\" + npc.mName, CsGlobals::platformSettings.HeightStatusBar);
     return nullptr;
@@ -38,8 +40,7 @@ void PictureViewers::close(const ImageFullScreen& viewer) {
     for (size_t i = 0; i < viewers.size(); ++i) {
         if (viewers[i].get() != &viewer) continue;
         changes.erase(i, 1, [this, i] { viewers.erase(viewers.begin() + static_cast<std::ptrdiff_t>(i)); });
-        ++revision;
-        return;
+            return;
     }
 }
 
@@ -47,8 +48,7 @@ void PictureViewers::viewerChanged(const ImageFullScreen& viewer) {
     for (size_t i = 0; i < viewers.size(); ++i) {
         if (viewers[i].get() != &viewer) continue;
         changes.changedRows(i, 1);
-        ++revision;
-        return;
+            return;
     }
 }
 

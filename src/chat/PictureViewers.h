@@ -29,7 +29,7 @@ public:
     // A picture from a bubble: the strip is as high as the status bar picture of the viewers.
     ImageFullScreen& ImageExpand(const std::string& path);
     // The photo of the open dialog's partner under a strip as high as the status bar. Nothing for
-    // dialogs 1, 5 and 2005, or when no character has the open dialog's identifier.
+    // the dialogs of core::story::NoPhoto, or when no character has the open dialog's identifier.
     ImageFullScreen* openPh();
     // Takes that viewer away (it is destroyed); one that is not open is ignored.
     void close(const ImageFullScreen& viewer);
@@ -43,8 +43,6 @@ public:
     // Screen size, pixels.
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;
-    // Grows whenever a viewer opens, closes or changes.
-    uint64_t revision = 0;
 
 private:
     friend class ImageFullScreen;

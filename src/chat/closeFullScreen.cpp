@@ -23,7 +23,7 @@ void closeFullScreen::changeWindow() {
 
 void closeFullScreen::destroyFullScreen() {
     overlay_.shown = false;
-    ++overlay_.revision;
+    overlay_.changed.announce();
     if (canvas_.overlay == &overlay_) canvas_.overlay = nullptr;
     // Full-screen pictures belong to the main story thread, which waited for this one to close.
     auto& threads = CsGlobals::processedThreads;

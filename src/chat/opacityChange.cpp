@@ -33,7 +33,7 @@ void opacityChange::fullScreenInterrupted() {
     if (canvas_.overlay != this) return;
     shown = false;
     systemBarsHidden = false;
-    ++revision;
+    changed.announce();
     canvas_.overlay = nullptr;
 }
 
@@ -47,7 +47,7 @@ void opacityChange::show(const std::string& path, int32_t w, int32_t h) {
     scaleX = scaleY = 1.0f;
     shown = true;
     canvas_.overlay = this;
-    ++revision;
+    changed.announce();
 }
 
 void opacityChange::setTime(float holdTime, bool isZoom) {
@@ -61,7 +61,7 @@ void opacityChange::setTime(float holdTime, bool isZoom) {
     flagChangeWindow = false;
     steps_.reset();
     heldSeconds_ = 0;
-    ++revision;
+    changed.announce();
     scheduler_ = &platform::scheduler();
     scheduler_->start(this, animate(*this, *scheduler_));
 }
@@ -76,7 +76,7 @@ void opacityChange::frame(double delta) {
     const double share = heldSeconds_ / steps;
     heldSeconds_ = 0;
     for (int i = 0; i < steps && shown; ++i) step(share);
-    ++revision;
+    changed.announce();
 }
 
 void opacityChange::step(double delta) {

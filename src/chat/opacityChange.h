@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Changed.h"
 #include "chat/closeFullScreen.h"
 #include "platform/FrameSteps.h"
 #include "scene/ScreenEvents.h"
@@ -64,8 +65,8 @@ public:
     bool _isZoom = true;
     // The device is in full-screen mode (system bars hidden).
     bool systemBarsHidden = false;
-    // Grows whenever what the overlay shows changes.
-    uint64_t revision = 0;
+    // Announces whenever what the overlay shows changes.
+    platform::Changed changed;
 
     closeFullScreen close;
 

@@ -12,7 +12,6 @@ namespace parlevo::chat {
 playAudioMessage::playAudioMessage(std::string c, double clipSeconds)
     : clip(std::move(c)), remaining(InitDialogue::getDurationVoiceMessage(clipSeconds)) {
     setIcon("play");
-    revision = 0;
     loop_ = platform::current().frameLoop;
     if (loop_) callback_ = loop_->addFrameCallback([this](double) { frame(); }, [this] { return playing(); });
 }
@@ -38,7 +37,7 @@ void playAudioMessage::setIcon(std::string_view state) {
     name += modeName(driver::CsGlobals::mode);
     if (name == icon) return;
     icon = std::move(name);
-    ++revision;
+    changed.announce();
 }
 
 void playAudioMessage::clickOnAudioMessage() {
@@ -75,7 +74,7 @@ void playAudioMessage::frame() {
     if (nextFill != fill || nextRemaining != remaining) {
         fill = nextFill;
         remaining = std::move(nextRemaining);
-        ++revision;
+        changed.announce();
     }
     setIcon(voice->isPlaying() ? "pause" : "play");
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Changed.h"
+
 namespace parlevo::platform {
 class FrameLoop;
 class VoicePlayer;
@@ -39,8 +41,8 @@ public:
     float fill = 1;
     // The remaining time, "MM:SS".
     std::string remaining;
-    // Grows whenever icon, fill or remaining time change.
-    uint64_t revision = 0;
+    // Announces whenever icon, fill or remaining time change.
+    platform::Changed changed;
 
 private:
     void setIcon(std::string_view state);

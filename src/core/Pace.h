@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Changed.h"
+
 namespace parlevo::core {
 
 struct Pace {
-    // The player's typing-speed setting, 0.25 .. 0.7.
-    float typingSpeed = 0.5f;
+    // The player's typing-speed setting, 0.25 .. 0.7; the settings screen shows it.
+    platform::Watched<float> typingSpeed{0.5f};
     // The story's long pauses take eventState::FastPause seconds.
     bool fastMode = false;
     // Threads whose event is being delivered; the queue holds back their further events.

@@ -58,7 +58,7 @@ bool eventState::isLongWait() const {
 }
 
 float eventState::delay(std::string_view str) {
-    const float a = std::clamp(pace().typingSpeed, 0.25f, 0.7f);
+    const float a = std::clamp(pace().typingSpeed.get(), 0.25f, 0.7f);
     const float k = a * a + 0.5f * a + 0.5f;
     return static_cast<float>(platform::text::length(str)) / (12.0f * k);
 }

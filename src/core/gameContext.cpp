@@ -87,6 +87,7 @@ void gameContext::Load() {
     activeThreads = std::move(file.activeThreads);
     nPCs = std::move(file.nPCs);
     lang = std::move(file.lang);
+    release = std::move(file.release);
 
     threads.clear();
     threadFiles.clear();
@@ -117,7 +118,14 @@ void gameContext::Load() {
     if (!checker.empty())
         for (const auto& finding : checker.findings())
             if (!finding.warning) throw StoryError(finding.text());
+    // A record without a file starts with this story; one read from a file says its own release.
+    stat.Release(release.Release);
     stat.init();
+    // Statistics kept with an earlier release name its states; they follow the moves.
+    if (const int32_t from = stat.Release(); from != release.Release) {
+        if (from < release.Release) stat.moveStates([&](int32_t id) { return release.carried(id, from); });
+        stat.Release(release.Release);
+    }
 }
 
 void gameContext::init() {

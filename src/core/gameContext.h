@@ -12,6 +12,7 @@
 #include "core/AState.h"
 #include "core/eventQueue.h"
 #include "core/StoryMemory.h"
+#include "core/storyRelease.h"
 #include "core/stateLocking.h"
 #include "core/thread.h"
 #include "statistic/statistic.h"
@@ -29,12 +30,15 @@ struct ContextFile {
     std::string playerName;
     std::vector<OptionalId> activeThreads;
     std::vector<NPC> nPCs;
+    // The story's release, fingerprint and moves; older games skip them.
+    storyRelease release;
     template <class V>
     void fields(V& v) {
         v("Lang", lang);
         v("PlayerName", playerName);
         v("ActiveThreads", activeThreads);
         v("NPCs", nPCs);
+        release.fields(v);
     }
 };
 
@@ -116,6 +120,8 @@ public:
     bool EndGame() const { return endGame; }
     // The file each thread was loaded from, by position, for messages.
     const std::vector<std::string>& ThreadFiles() const { return threadFiles; }
+    // The story's release, fingerprint and moves, from the game-context file.
+    const storyRelease& StoryRelease() const { return release; }
 
     template <class V>
     void fields(V& v) {
@@ -143,6 +149,7 @@ private:
     bool endGame = false;
     std::string lang;
     std::vector<std::string> threadFiles;
+    storyRelease release;
 };
 
 }  // namespace parlevo::core

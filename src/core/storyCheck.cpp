@@ -160,6 +160,10 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
     const auto add = [&](std::optional<OptionalId> state, std::string what) {
         out.push_back({file, th.MID(), state, std::move(what), false});
     };
+    // What the game plays all the same: the author hears of it, the loader does not refuse it.
+    const auto warn = [&](std::optional<OptionalId> state, std::string what) {
+        out.push_back({file, th.MID(), state, std::move(what), true});
+    };
     if (!th.MID() || *th.MID() != position)
         add({}, "thread identifier " + idText(th.MID()) + " is not its position " + std::to_string(position) +
                     " in the story list (files are taken in name order)");
@@ -176,7 +180,7 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         }
         if (const auto* wait = as<stateWait>(state);
             wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
-            add(key, "MUntil " + quoted(wait->mUntil) + " is not a time of day written HH:MM");
+            warn(key, "MUntil " + quoted(wait->mUntil) + " is not a time of day written HH:MM; the pause lasts MDelay alone");
         if (const auto* choice = as<stateChoice>(state)) {
             for (size_t i = 0; i < choice->mChoices.size(); ++i) {
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
@@ -186,7 +190,7 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
                     add(key, "answer " + std::to_string(i) + " leads to state " + idText(choice->getNextStates()[i]) +
                                  ", which is not a state of this thread");
                 if (choice->mChoices[i].mID != i)
-                    add(key, "answer " + std::to_string(i) + " has MID " + std::to_string(choice->mChoices[i].mID) +
+                    warn(key, "answer " + std::to_string(i) + " has MID " + std::to_string(choice->mChoices[i].mID) +
                                  "; answers are numbered by position");
             }
             if (!choice->mChoices.empty()) continue;
@@ -267,8 +271,8 @@ void StoryChecker::add(const std::string& file, const thread& th) {
                                 " is also a state of an earlier thread; state identifiers are unique in the story",
                             false});
     Thread& t = threads_.emplace_back(Thread{file, th.MID(), th.StartState(), {}});
-    const auto add = [&](std::optional<OptionalId> state, std::string what) {
-        t.stateFindings.push_back({file, th.MID(), state, std::move(what), false});
+    const auto add = [&](std::optional<OptionalId> state, std::string what, bool warning = false) {
+        t.stateFindings.push_back({file, th.MID(), state, std::move(what), warning});
     };
     for (const auto& [key, istate, s] : index) {
         if (!s) continue;
@@ -291,7 +295,9 @@ void StoryChecker::add(const std::string& file, const thread& th) {
                 if (s->origin() == GroupChat && !line.starts_with("@") &&
                     std::none_of(Participants.begin(), Participants.end(),
                                  [&](std::string_view p) { return line.starts_with(p); }))
-                    add(key, at() + " of the group chat names no participant: " + quoted(line));
+                    add(key, at() + " of the group chat names no participant: " + quoted(line) +
+                                 "; it is delivered without a typing line and drawn as an ordinary bubble",
+                        true);
                 if (platform::text::endsWith(line, "Читать далее...") && platform::text::split(line, '|').size() != 4)
                     add(key, at() + " is a news card without its four \"|\" fields");
             }
@@ -307,7 +313,7 @@ std::vector<StoryFinding> StoryChecker::findings() const {
         // Start states may name a state of any thread, so they are looked up once every thread is in.
         for (const int32_t start : t.startState)
             if (start != 0 && (start < 0 || !owners_->contains(static_cast<StateId>(start))))
-                out.push_back({t.file, t.id, {}, "start state " + std::to_string(start) + " is not a state of the story", false});
+                out.push_back({t.file, t.id, {}, "start state " + std::to_string(start) + " is not a state of the story", true});
         out.insert(out.end(), t.stateFindings.begin(), t.stateFindings.end());
     }
     return out;

@@ -29,6 +29,8 @@ struct StoryFinding {
     std::optional<OptionalId> state;
     std::string what;
     bool warning = false;
+    // Neither a fault nor a risk: what the lint tells the author, such as where a save goes.
+    bool note = false;
 
     // "file: member MIDToIState.12: what" or "file: what".
     std::string text() const;
@@ -45,7 +47,7 @@ struct ThreadFile {
 // Every check of the story files together: each thread, then what spans threads and files (state
 // identifiers, start states, dialogs that are characters, the lines of dialogue, history and group
 // states, news cards and full-screen pictures). The loader refuses a story with any finding that is
-// not a warning; the story lint reports the same findings as errors.
+// not a warning; the story lint reports the same findings, each as an error or a warning.
 std::vector<StoryFinding> checkStory(const std::vector<NPC>& characters, const std::vector<ThreadFile>& threads);
 
 // The same checks, with the same findings in the same order, taken a thread at a time as each is

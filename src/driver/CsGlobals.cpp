@@ -1,6 +1,8 @@
 #include "driver/CsGlobals.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <array>
 #include <stdexcept>
 
@@ -10,6 +12,12 @@
 
 namespace parlevo::driver {
 namespace {
+
+std::string twoDigits(int value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", value);
+    return buf;
+}
 
 constexpr std::array<std::string_view, 13> MonthNames = {
     "NotSet", "января", "февраля", "марта", "апреля", "мая", "июня",
@@ -166,6 +174,34 @@ bool CsGlobals::inQuietHours(platform::DateTime t) {
 void CsGlobals::InitializePlatform() {
     const auto screen = platform::current().device->screen();
     platformSettings = platform::platformMetrics(screen.height, screen.statusBar, screen.navigationBar);
+}
+
+std::string CsGlobals::partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime,
+                                     int32_t idDialog) {
+    if (idDialog == core::story::GroupChat) return groupStatus(nowTime, lastSeenTime);
+    const double s = nowTime.secondsSince(lastSeenTime);
+    const double minutes = s / 60;
+    const auto now = nowTime.local();
+    const auto seen = lastSeenTime.local();
+    const std::string at = twoDigits(seen.hour) + ":" + twoDigits(seen.minute);
+
+    if (now.year != seen.year) return "был(а) в сети очень давно";
+    if (minutes <= 5) return "В сети";
+    if (minutes <= 59)
+        return "был(а) в сети " + std::to_string(static_cast<int64_t>(std::floor(minutes)) % 60) + " минут назад";
+    if (minutes <= 119) return "был(а) в сети час назад";
+    if (minutes <= 179) return "был(а) в сети два часа назад";
+    if (minutes <= 239) return "был(а) в сети три часа назад";
+    constexpr double Day = 86400;
+    if (s < Day && now.day == seen.day) return "был(а) в сети в " + at;
+    if ((s < Day && now.day != seen.day) || (s < 2 * Day && nowTime.addDays(-1).local().day == seen.day))
+        return "был(а) в сети вчера в " + at;
+    return "был(а) в сети " + std::to_string(seen.day) + " " + std::string(monthName(seen.month)) + " в " +
+           at;
+}
+
+std::string CsGlobals::groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime) {
+    return nowTime.secondsSince(lastSeenTime) <= 5 * 60 ? "3 участника, 3 в сети" : "3 участника, 2 в сети";
 }
 
 }  // namespace parlevo::driver

@@ -12,6 +12,8 @@
 #include "core/Pace.h"
 #include "core/eventState.h"
 #include "driver/StoreListener.h"
+#include "persistence/StoreDefaults.h"
+#include "platform/Changed.h"
 #include "platform/DateTime.h"
 #include "platform/ScreenMetrics.h"
 #include "core/StoryNames.h"
@@ -40,6 +42,10 @@ public:
     static std::string_view dayName(int dayOfWeek);
     // "вс" .. "сб" for 0..6; throws std::out_of_range otherwise.
     static std::string_view shortDayName(int dayOfWeek);
+    // The header line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ..."); the
+    // group chat counts who is online.
+    static std::string partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
+    static std::string groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime);
 
     // The last line of the opening history in dialog 1; delivery never sends it a second time.
     static constexpr std::string_view OpeningHistoryLastLine = core::story::OpeningHistoryLastLine;
@@ -70,14 +76,16 @@ public:
     static inline std::map<int32_t, int32_t> answer;
     // Per dialog: unread partner messages.
     static inline std::map<int32_t, int32_t> unreadMessage;
-    // The open conversation's dialog, or -1 dialog list, -2 settings, -3 achievements.
-    static inline int32_t currentDialog = -1;
+    // The open conversation's dialog, or -1 dialog list, -2 settings, -3 achievements; the screen in
+    // front, announced to whoever draws it.
+    static inline platform::Watched<int32_t> currentDialog{-1};
     // Per dialog: the partner's last-seen time; online until 5 minutes after it.
     static inline std::map<int32_t, platform::DateTime> lastSeen;
     // The story characters, copied from the game context at start-up.
     static inline std::vector<core::NPC> names;
-    // The player's typing speed; the engine's own record, which it reads.
-    static inline float& speedTyping = core::pace().typingSpeed;
+    // The player's typing speed; the engine's own record, which it reads, and which announces a change
+    // to whoever shows it.
+    static inline platform::Watched<float>& speedTyping = core::pace().typingSpeed;
     static inline bool pushNotification = true;
     static inline bool vibrationNotification = true;
     static inline bool soundNotification = false;
@@ -90,8 +98,8 @@ public:
     // in the quiet hours; their notifications are still updated.
     static inline bool quietHours = true;
     // The quiet hours in minutes after local midnight; a start later than the end runs over midnight.
-    static constexpr int32_t QuietFromDefault = 23 * 60;
-    static constexpr int32_t QuietUntilDefault = 8 * 60;
+    static constexpr int32_t QuietFromDefault = persistence::QuietFromDefault;
+    static constexpr int32_t QuietUntilDefault = persistence::QuietUntilDefault;
     static inline int32_t quietFrom = QuietFromDefault;
     static inline int32_t quietUntil = QuietUntilDefault;
     // Some play-through has reached an ending; the settings then offer the fast mode.

@@ -1,40 +1,7 @@
 #pragma once
-// One local notification planned when the game is paused.
-#include <string>
-
-#include "platform/DateTime.h"
-#include "platform/Json.h"
+// The notifications the driver plans at a pause, in the record the progress file keeps of them.
+#include "persistence/ScheduleEntry.h"
 
 namespace parlevo::driver {
-
-struct ScheduleEntry {
-    std::string Title;
-    std::string Text;
-    // Icon resources of the application package.
-    std::string SmallIcon;
-    std::string LargeIcon;
-    // When the notification is shown; an instant, written in UTC.
-    platform::DateTime FireTime;
-
-    bool operator==(const ScheduleEntry&) const = default;
-};
-
+using persistence::ScheduleEntry;
 }  // namespace parlevo::driver
-
-namespace parlevo::platform::json {
-
-// The progress file keeps only the text and the fire time of a planned notification, and the
-// game never reads them back: there is no reader.
-template <>
-struct Codec<driver::ScheduleEntry> {
-    static void write(Writer& w, const driver::ScheduleEntry& e) {
-        w.startObject();
-        w.key("Text");
-        w.string(e.Text);
-        w.key("FireTime");
-        w.string(e.FireTime.toIsoUtc());
-        w.endObject();
-    }
-};
-
-}  // namespace parlevo::platform::json

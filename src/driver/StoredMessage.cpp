@@ -166,4 +166,10 @@ std::string nameTag(std::string_view sender, std::string_view colour) {
 
 std::string_view senderColour(std::string_view sender) { return sender == marker::Devo ? "B22222" : "008B8B"; }
 
+std::string colorizeLine(const std::string& line) {
+    for (const std::string_view name : {marker::Devo, marker::Varu})
+        if (line.starts_with(name)) return storedGroupLine(name, std::string_view(line).substr(name.size()));
+    return line;
+}
+
 }  // namespace parlevo::driver

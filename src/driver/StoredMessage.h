@@ -81,5 +81,11 @@ std::string storedNews(std::string_view text, std::string_view address, std::str
 std::string nameTag(std::string_view sender, std::string_view colour);
 // The colour of a participant's name: B22222 for DEVO, 008B8B for VaruR0e.
 std::string_view senderColour(std::string_view sender);
+// A group line as the story gives it with the participant's name at its start coloured; any other
+// line as it is.
+std::string colorizeLine(const std::string& line);
+
+// The clip played when a message arrives.
+inline constexpr std::string_view MessageSound = "sounds/message";
 
 }  // namespace parlevo::driver

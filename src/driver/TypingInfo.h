@@ -1,32 +1,7 @@
 #pragma once
-// Per dialog: whether the partner's typing indicator runs, the text it shows and the time until
-// its next step. Owned by the game driver and saved with the progress.
-#include <cstdint>
-#include <map>
-#include <string>
+// The driver's typing indicators, kept in the record the progress file saves as it is.
+#include "persistence/TypingInfo.h"
 
 namespace parlevo::driver {
-
-class TypingInfo {
-public:
-    // Per dialog: seconds until the next typing step; counts down every frame and may go below 0.
-    std::map<int32_t, float> currentDialogue;
-    // Per dialog: the indicator runs.
-    std::map<int32_t, bool> typingDialogue;
-    // Per dialog: the typing or status text as last set.
-    std::map<int32_t, std::string> typingState;
-
-    // Back to three empty maps.
-    void clear();
-
-    template <class V>
-    void fields(V& v) {
-        v("currentDialogue", currentDialogue);
-        v("typingDialogue", typingDialogue);
-        v("typingState", typingState);
-    }
-
-    bool operator==(const TypingInfo&) const = default;
-};
-
+using persistence::TypingInfo;
 }  // namespace parlevo::driver

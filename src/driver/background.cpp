@@ -1,5 +1,6 @@
 // The game in the tray: the story plays on out of sight, each dialog's latest line is its
 // notification, and the answers it offers can be picked right there.
+#include <optional>
 #include <utility>
 
 #include "driver/CsGlobals.h"
@@ -90,7 +91,7 @@ void mainComposition::onBackground() {
     inBackground_ = true;
     // Out of sight the player looks at no dialog: what arrives counts as unread. The return opens
     // the dialog that was open.
-    backgroundDialog_ = CsGlobals::currentDialog >= 0 ? CsGlobals::currentDialog : -1;
+    backgroundDialog_ = CsGlobals::currentDialog >= 0 ? CsGlobals::currentDialog.get() : -1;
     if (backgroundDialog_ >= 0) CsGlobals::currentDialog = -1;
     Log::debug("IN THE TRAY");
     if (context) context->addMinimization();
@@ -106,8 +107,9 @@ void mainComposition::reopenDialog() {
 }
 
 void mainComposition::openDialog(int32_t dialog) {
-    // The settings in front go first, as their back button would take them away.
+    // The settings or achievements in front go first, as their back button would take them away.
     if (CsGlobals::currentDialog == -2) canvas_.screens.tell([](scene::ScreenListener& s) { s.settingsClosed(); });
+    if (CsGlobals::currentDialog == -3) canvas_.screens.tell([](scene::ScreenListener& s) { s.achievementsClosed(); });
     CsGlobals::currentDialog = dialog;
     canvas_.screens.tell([dialog](scene::ScreenListener& s) { s.dialogChanged(dialog); });
 }
@@ -147,12 +149,16 @@ void mainComposition::openFromNotification(int32_t dialog) {
 
 bool mainComposition::answerFromNotification(int32_t dialog, const std::string& answer) {
     platform::Notifications* service = canvas_.platform.notifications;
+    std::optional<int32_t> state;
+    if (const CsGlobals::Offer* offer = CsGlobals::offered(dialog))
+        if (const auto it = offer->second.find(answer); it != offer->second.end()) state = it->second;
     if (!storeAnswer(dialog, answer)) {
         // The dialog moved on since the notification was shown: it shows what stands now.
         Log::info("An answer from a notification that the dialog no longer offers: " + answer);
         notifyDialog(dialog);
         return false;
     }
+    if (answeredFromNotification && state) answeredFromNotification(dialog, answer, *state);
     if (dialog == CsGlobals::currentDialog) openDialog(dialog);
     reloadDialogList();
     // What the partner says next, a refusal too, comes as a new notification.

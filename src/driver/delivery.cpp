@@ -1,7 +1,5 @@
 // Delivery: released events become stored messages, bubbles, unread counts and offered choices.
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 #include "driver/CsGlobals.h"
@@ -17,12 +15,6 @@ using platform::DateTime;
 using platform::Log;
 
 namespace {
-
-std::string twoDigits(int value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", value);
-    return buf;
-}
 
 constexpr std::string_view Online = "В сети";
 constexpr std::string_view TypingStart = "печатает";
@@ -309,7 +301,7 @@ void mainComposition::AddMessage(int32_t origin, const std::string& message, Dat
     const bool own = message.starts_with(marker::Player);
     if (origin == CsGlobals::currentDialog) {
         CreateMessage(origin, message, static_cast<int32_t>(CsGlobals::allMessage[origin].size()) - 1);
-        setHeaderStatus(partnerStatus(platform::now(), CsGlobals::lastSeen[origin], origin));
+        setHeaderStatus(CsGlobals::partnerStatus(platform::now(), CsGlobals::lastSeen[origin], origin));
         return;
     }
     const auto it = CsGlobals::unreadMessage.find(origin);
@@ -323,34 +315,6 @@ void mainComposition::CreateMessage(int32_t origin, const std::string& message, 
     Log::debug("Вызван метод CreateMessage message = " + message + "; messageId = " + std::to_string(messageId) +
                "; origin = " + std::to_string(origin));
     canvas_.screens.tell([&](scene::ScreenListener& s) { s.messageShown(origin, message, messageId, origin == GroupChat); });
-}
-
-std::string mainComposition::partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime,
-                                           int32_t idDialog) {
-    if (idDialog == GroupChat) return groupStatus(nowTime, lastSeenTime);
-    const double s = nowTime.secondsSince(lastSeenTime);
-    const double minutes = s / 60;
-    const auto now = nowTime.local();
-    const auto seen = lastSeenTime.local();
-    const std::string at = twoDigits(seen.hour) + ":" + twoDigits(seen.minute);
-
-    if (now.year != seen.year) return "был(а) в сети очень давно";
-    if (minutes <= 5) return "В сети";
-    if (minutes <= 59)
-        return "был(а) в сети " + std::to_string(static_cast<int64_t>(std::floor(minutes)) % 60) + " минут назад";
-    if (minutes <= 119) return "был(а) в сети час назад";
-    if (minutes <= 179) return "был(а) в сети два часа назад";
-    if (minutes <= 239) return "был(а) в сети три часа назад";
-    constexpr double Day = 86400;
-    if (s < Day && now.day == seen.day) return "был(а) в сети в " + at;
-    if ((s < Day && now.day != seen.day) || (s < 2 * Day && nowTime.addDays(-1).local().day == seen.day))
-        return "был(а) в сети вчера в " + at;
-    return "был(а) в сети " + std::to_string(seen.day) + " " + std::string(CsGlobals::monthName(seen.month)) + " в " +
-           at;
-}
-
-std::string mainComposition::groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime) {
-    return nowTime.secondsSince(lastSeenTime) <= 5 * 60 ? "3 участника, 3 в сети" : "3 участника, 2 в сети";
 }
 
 // ---- choices ----
@@ -395,12 +359,6 @@ bool mainComposition::storeAnswer(int32_t dialog, const std::string& answer) {
 }
 
 // ---- group lines ----
-
-std::string mainComposition::colorizeLine(const std::string& line) {
-    for (const std::string_view name : {Devo, Varu})
-        if (line.starts_with(name)) return storedGroupLine(name, std::string_view(line).substr(name.size()));
-    return line;
-}
 
 // ---- panel markers ----
 

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "driver/CsGlobals.h"
+#include "driver/StoreRecord.h"
 #include "driver/StoredMessage.h"
 #include "persistence/progressSaving.h"
 #include "platform/Log.h"
@@ -32,7 +33,6 @@ constexpr int32_t LongGone = 2;
 mainComposition::mainComposition(scene::Canvas& canvas)
     : canvas_(canvas), progressSaving(std::make_unique<persistence::progressSaving>()) {
     canvas_.driver = this;
-    canvas_.composition = this;
     if (platform::FrameLoop* loop = canvas_.platform.frameLoop)
         frameCallback_ = loop->addFrameCallback(
             [this](double delta) {
@@ -51,7 +51,6 @@ mainComposition::~mainComposition() {
     if (frameCallback_ != 0)
         if (platform::FrameLoop* loop = canvas_.platform.frameLoop) loop->removeFrameCallback(frameCallback_);
     if (canvas_.driver == this) canvas_.driver = nullptr;
-    if (canvas_.composition == this) canvas_.composition = nullptr;
 }
 
 // ---- start-up ----
@@ -91,7 +90,8 @@ void mainComposition::saveProgress(std::string_view path) {
     lastSave_ = platform::now();
     saveWaiting_ = false;
     try {
-        progressSaving->save(*events, *context, typingInfo, std::string(path), schedule);
+        StoreRecord store;
+        progressSaving->save(store, *events, *context, typingInfo, std::string(path), schedule);
     } catch (const std::runtime_error& e) {
         saveWaiting_ = true;
         // A full disk or a read-only folder must not stop the story: the file keeps its last state.
@@ -116,7 +116,8 @@ void mainComposition::saveIfDue() {
 
 void mainComposition::loadProgress(std::string_view path) {
     if (!context || !events) return;
-    progressSaving->load(*events, *context, typingInfo, path, schedule);
+    StoreRecord store;
+    progressSaving->load(store, *events, *context, typingInfo, path, schedule);
 }
 
 // ---- startQuest ----
@@ -182,7 +183,7 @@ void mainComposition::catchUp() {
             updateOnlineAfterOpening();
             if (ev.Origin == CsGlobals::currentDialog)
                 if (const auto seen = CsGlobals::lastSeen.find(ev.Origin); seen != CsGlobals::lastSeen.end())
-                    setHeaderStatus(partnerStatus(platform::now(), seen->second, ev.Origin));
+                    setHeaderStatus(CsGlobals::partnerStatus(platform::now(), seen->second, ev.Origin));
             if (ev.EndGame) processEndGame();
             finished.push_back(th);
         } else if (nextMessage && ev.TimeForAnswer > 0 && events) {

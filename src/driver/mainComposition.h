@@ -7,6 +7,7 @@
 // One class, implementation split by concern: mainComposition.cpp (start-up, repeating tasks,
 // whole-session operations, per-frame work), delivery.cpp, typing.cpp, notifications.cpp.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,7 +21,9 @@
 #include "core/eventState.h"
 #include "core/gameContext.h"
 #include "driver/ScheduleEntry.h"
+#include "driver/StoredMessage.h"
 #include "driver/TypingInfo.h"
+#include "platform/Changed.h"
 #include "platform/DateTime.h"
 #include "platform/FrameSteps.h"
 #include "platform/Services.h"
@@ -68,7 +71,7 @@ public:
     static constexpr int32_t EndGameDialog = 15;
 
     // The clip played when a message arrives.
-    static constexpr std::string_view MessageSound = "sounds/message";
+    static constexpr std::string_view MessageSound = driver::MessageSound;
 
     // Registers itself on the canvas as its driver and, when a frame loop is installed, its
     // per-frame work on that loop. Nothing is loaded until start().
@@ -106,6 +109,9 @@ public:
     // once; false (and the notification shown again as the dialog stands) when the dialog no
     // longer offers it.
     bool answerFromNotification(int32_t dialog, const std::string& answer);
+    // Told of every answer a notification gave (the dialog, the text, the state it leads to), as
+    // a front end tells of a tap.
+    std::function<void(int32_t dialog, const std::string& answer, int32_t state)> answeredFromNotification;
     // The notification of a dialog as the store has it: the partner's name (with the sender in
     // the group chat), the latest line as the list previews it, the avatar, the offered answers.
     static platform::MessageNotification messageNotification(int32_t dialog);
@@ -183,12 +189,6 @@ public:
     // asked, the dialog moved to the top; the send sound as the settings say. False, and nothing
     // changes, when the dialog does not offer that answer.
     static bool storeAnswer(int32_t dialog, const std::string& answer);
-    // Colours the participant's name at the start of a group line.
-    static std::string colorizeLine(const std::string& line);
-    // The header line for a partner last seen at lastSeenTime ("В сети", "был(а) в сети ..."); the
-    // group chat counts who is online.
-    static std::string partnerStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime, int32_t idDialog);
-    static std::string groupStatus(platform::DateTime nowTime, platform::DateTime lastSeenTime);
     static bool isFullScreen(const core::eventState& ev);
     // The picture resource of a full-screen path and whether it grows while fading in.
     static std::pair<std::string, bool> fullScreenResource(std::string_view path);
@@ -236,9 +236,9 @@ public:
     // The notifications planned at the last pause.
     std::vector<ScheduleEntry> schedule;
     // What the panel markers show, as last refreshed.
-    PanelMarker panelMarker;
+    platform::Watched<PanelMarker> panelMarker;
     // Opacity (0..255) of the new-achievement indicator in the dialog list.
-    double starOpacity = 0;
+    platform::Watched<double> starOpacity{0.0};
     // Start-up runs startQuest itself, as on a phone; the desktop app clears it and lets the first
     // focus do it.
     bool isMobilePlatform = true;

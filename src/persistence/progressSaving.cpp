@@ -7,6 +7,7 @@
 
 #include "core/gameContext.h"
 #include "core/thread.h"
+#include "persistence/carryOver.h"
 #include "platform/cryptor.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 namespace files = platform::files;
 namespace json = platform::json;
 namespace text = platform::text;
-using driver::CsGlobals;
 using platform::Log;
 
 namespace {
@@ -54,56 +54,14 @@ std::string joinLines(std::string&& content, std::string_view body) {
 
 fs::path dataFolder() { return platform::current().device->dataFolder(); }
 
-// Every stored thread position must name a thread of the story, with a lock flag and a state
-// identifier that can be one; otherwise the file belongs to another story.
-void checkPositions(const contextData& stored, const core::gameContext& context, const fs::path& file) {
-    const auto count = context.Threads().size();
-    for (const auto& [id, state] : stored.currentStates) {
-        const std::string where = file.string() + ": contextData.currentStates." + std::to_string(id);
-        if (id < 0 || static_cast<size_t>(id) >= count)
-            throw UnfitFile(where + ": the story has no thread at that position (it has " + std::to_string(count) + ")");
-        if (state && *state < 0) throw UnfitFile(where + ": " + std::to_string(*state) + " is not a state identifier");
-        if (!stored.locks.contains(id)) throw UnfitFile(where + ": contextData.locks has no flag for that thread");
-        const core::thread& th = context.Threads()[static_cast<size_t>(id)];
-        // A running thread goes on from its current state at once.
-        if (state ? !th.state(static_cast<uint32_t>(*state)) : !stored.locks.at(id))
-            throw UnfitFile(where + ": " + (state ? std::to_string(*state) : std::string("null")) +
-                            " is not a state of that thread");
-    }
-}
-
-// Whatever names a thread and a state to go on from must name a state of that thread, or the story
-// would stop at it; and every stored message needs its time.
-void checkAgainstStory(const progressSaving& stored, const core::gameContext& context, const fs::path& file) {
-    checkPositions(stored.contextData, context, file);
-    const auto& threads = context.Threads();
-    const auto fits = [&](int32_t th, int32_t state) {
-        return th >= 0 && static_cast<size_t>(th) < threads.size() && state >= 0 &&
-               threads[static_cast<size_t>(th)].state(static_cast<uint32_t>(state)) != nullptr;
-    };
-    const auto unfit = [&](const std::string& where, int32_t th, int32_t state) {
-        throw UnfitFile(file.string() + ": " + where + ": state " + std::to_string(state) + " is not a state of thread " +
-                        std::to_string(th));
-    };
-    // `where` names the event for a message and is only called for one.
-    const auto checkEvent = [&](const core::eventState& ev, const auto& where) {
-        if (ev.Th < 0 || static_cast<size_t>(ev.Th) >= threads.size())
-            throw UnfitFile(file.string() + ": " + where() + ": the story has no thread " + std::to_string(ev.Th));
-        if (ev.Choices)
-            for (const auto& [text, state] : *ev.Choices)
-                if (!fits(ev.Th, state)) unfit(where() + ".Choices", ev.Th, state);
-    };
-    for (size_t i = 0; i < stored.events.Queue().size(); ++i)
-        checkEvent(stored.events.Queue()[i], [i] { return "events.Queue[" + std::to_string(i) + "]"; });
+// What no story change explains: a thread position without its lock flag, or stored messages
+// without their times. Everything that names states is carried over instead (carryOver).
+void checkReadable(const progressSaving& stored, const fs::path& file) {
+    for (const auto& [id, state] : stored.contextData.currentStates)
+        if (!stored.contextData.locks.contains(id))
+            throw UnfitFile(file.string() + ": contextData.currentStates." + std::to_string(id) +
+                            ": contextData.locks has no flag for that thread");
     const globalData& g = stored.globalData;
-    for (const auto& [th, ev] : g.states) checkEvent(ev, [th = th] { return "globalData.states." + std::to_string(th); });
-    for (const auto& [dialog, byThread] : g.allCurrentChoices)
-        for (const auto& [th, answers] : byThread)
-            for (const auto& [text, state] : answers)
-                if (!fits(th, state))
-                    unfit("globalData.allCurrentChoices." + std::to_string(dialog) + "." + std::to_string(th), th, state);
-    for (const auto& [th, state] : g.answer)
-        if (!fits(th, state)) unfit("globalData.answer." + std::to_string(th), th, state);
     const auto sizeOf = [](const auto& map, int32_t dialog) {
         const auto it = map.find(dialog);
         return it == map.end() ? size_t{0} : it->second.size();
@@ -116,6 +74,19 @@ void checkAgainstStory(const progressSaving& stored, const core::gameContext& co
             throw UnfitFile(file.string() + ": globalData.allTime." + std::to_string(dialog) + " has " +
                             std::to_string(sizeOf(g.allTime, dialog)) + " times for " +
                             std::to_string(sizeOf(g.allMessage, dialog)) + " messages");
+}
+
+// Keeps the file as it was before a carry-over, once per release: the first copy is the one to go
+// back to.
+void keepBeside(const fs::path& file, int32_t release) {
+    const fs::path beside = file.string() + ".release-" + std::to_string(release);
+    try {
+        if (fs::exists(beside)) return;
+        const auto content = files::read(file);
+        if (content) files::writeAtomic(beside, *content);
+    } catch (const std::runtime_error& e) {
+        Log::warning("The progress file could not be kept as " + beside.string() + " (" + e.what() + ")");
+    }
 }
 
 // A thread marked as in delivery without an event in flight would never be released again; the
@@ -149,58 +120,13 @@ void progressSaving::saveCore(core::gameContext& context) {
 
 namespace {
 
-// The store's collections beside their places in the record, listed once for copying and lending.
-template <class F>
-void eachCollection(globalData& g, F&& f) {
-    f(g.states, CsGlobals::states);
-    f(g.processedThreads, CsGlobals::processedThreads);
-    f(g.allDialogs, CsGlobals::allDialogs);
-    f(g.allMessage, CsGlobals::allMessage);
-    f(g.allTime, CsGlobals::allTime);
-    f(g.allCurrentChoices, CsGlobals::allCurrentChoices);
-    f(g.answer, CsGlobals::answer);
-    f(g.unreadMessage, CsGlobals::unreadMessage);
-    f(g.lastSeen, CsGlobals::lastSeen);
-    f(g.delays, CsGlobals::delays);
-}
-
-// A fresh record of the store with every value but the collections.
-void keepStoreValues(globalData& g) {
-    g = persistence::globalData();
-    // A restored game opens on the dialog list.
-    g.currentDialog = -1;
-    // The characters come from the story at every start.
-    g.names = {};
-    g.speedTyping = CsGlobals::speedTyping;
-    g.pushNotification = CsGlobals::pushNotification;
-    g.vibrationNotification = CsGlobals::vibrationNotification;
-    g.soundNotification = CsGlobals::soundNotification;
-    g.mode = CsGlobals::mode;
-    g.TwoWeeksPast = CsGlobals::TwoWeeksPast;
-    const platform::PlatformSettings& ps = CsGlobals::platformSettings;
-    g.FontSizeText = ps.FontSizeText;
-    g.FontSizeNavigationBar = ps.FontSizeNavigationBar;
-    g.FontSizeForTime = ps.FontSizeForTime;
-    g.HeightStatusBar = ps.HeightStatusBar;
-    g.HeightTopPanel = ps.HeightTopPanel;
-    g.HeightBottomPanel = ps.HeightBottomPanel;
-    g.FontCoefficient = CsGlobals::FontCoefficient;
-    g.HeightStatuBarImage = ps.HeightStatuBarImage;
-    g.endGame = CsGlobals::endGame;
-    g.backgroundPlay = CsGlobals::backgroundPlay;
-    g.startAtLogin = CsGlobals::startAtLogin;
-    g.quietHours = CsGlobals::quietHours;
-    g.quietFrom = CsGlobals::quietFrom;
-    g.quietUntil = CsGlobals::quietUntil;
-    g.endingReached = CsGlobals::endingReached;
-    g.fastMode = CsGlobals::fastMode;
-}
-
 // While it lives, the record holds the queue's events and the store's collections themselves, so a
 // save writes them without copying; they go back when it ends, also when writing fails.
 class Loan {
 public:
-    Loan(progressSaving& record, core::eventQueue& queue) : record_(record), queue_(queue) { exchange(); }
+    Loan(progressSaving& record, StoreAccess& store, core::eventQueue& queue) : record_(record), store_(store), queue_(queue) {
+        exchange();
+    }
     ~Loan() { exchange(); }
     Loan(const Loan&) = delete;
     Loan& operator=(const Loan&) = delete;
@@ -208,20 +134,21 @@ public:
 private:
     void exchange() {
         std::swap(record_.events.Queue(), queue_.Queue());
-        eachCollection(record_.globalData, [](auto& kept, auto& store) { std::swap(kept, store); });
+        store_.swapCollections(record_.globalData);
     }
     progressSaving& record_;
+    StoreAccess& store_;
     core::eventQueue& queue_;
 };
 
 }  // namespace
 
-void progressSaving::saveCsGlobals() {
-    keepStoreValues(globalData);
-    eachCollection(globalData, [](auto& kept, const auto& store) { kept = store; });
+void progressSaving::saveStore(const StoreAccess& store) {
+    store.keepValues(globalData);
+    store.copyCollections(globalData);
 }
 
-void progressSaving::saveTypingInfo(const driver::TypingInfo& typinginfo) { typingInfo = typinginfo; }
+void progressSaving::saveTypingInfo(const TypingInfo& typinginfo) { typingInfo = typinginfo; }
 
 void progressSaving::saveSL(core::stateLocking& inputSL) {
     inputSL.deleteDublicate();
@@ -230,20 +157,22 @@ void progressSaving::saveSL(core::stateLocking& inputSL) {
 
 void progressSaving::saveQueue(const core::eventQueue& queue) { events = queue; }
 
-void progressSaving::saveSchedule(const std::vector<driver::ScheduleEntry>& entries) { schedule = entries; }
+void progressSaving::saveSchedule(const std::vector<ScheduleEntry>& entries) { schedule = entries; }
 
-void progressSaving::save(core::eventQueue& queue, core::gameContext& context, driver::TypingInfo& typinginfo,
-                          std::string fileName, const std::vector<driver::ScheduleEntry>& entries) {
+void progressSaving::save(StoreAccess& store, core::eventQueue& queue, core::gameContext& context,
+                          TypingInfo& typinginfo, std::string fileName, const std::vector<ScheduleEntry>& entries) {
     events = core::eventQueue();
     saveCore(context);
-    keepStoreValues(globalData);
+    store.keepValues(globalData);
     saveTypingInfo(typinginfo);
     saveSchedule(entries);
     saveSL(context.SL());
+    release = context.StoryRelease().Release;
+    fingerprint = context.StoryRelease().Fingerprint;
     // The text is encrypted where the writer made it, as toJson would give it.
     json::Writer writer;
     {
-        const Loan loan(*this, queue);
+        const Loan loan(*this, store, queue);
         json::write(writer, *this);
     }
     const std::string sealed = platform::cryptor::encrypt(writer.view());
@@ -251,53 +180,8 @@ void progressSaving::save(core::eventQueue& queue, core::gameContext& context, d
     Log::info("Progress saved!");
 }
 
-void progressSaving::loadCsGlobals(const persistence::globalData& obj) { loadCsGlobals(persistence::globalData(obj)); }
-
-void progressSaving::loadCsGlobals(persistence::globalData&& obj) {
-    CsGlobals::states = std::move(obj.states);
-    CsGlobals::processedThreads = std::move(obj.processedThreads);
-    CsGlobals::allDialogs = std::move(obj.allDialogs);
-    CsGlobals::allMessage = std::move(obj.allMessage);
-    CsGlobals::allTime = std::move(obj.allTime);
-    CsGlobals::allCurrentChoices = std::move(obj.allCurrentChoices);
-    CsGlobals::answer = std::move(obj.answer);
-    CsGlobals::unreadMessage = std::move(obj.unreadMessage);
-    CsGlobals::currentDialog = obj.currentDialog;
-    CsGlobals::lastSeen = std::move(obj.lastSeen);
-    CsGlobals::speedTyping = obj.speedTyping;
-    CsGlobals::pushNotification = obj.pushNotification;
-    CsGlobals::vibrationNotification = obj.vibrationNotification;
-    CsGlobals::soundNotification = obj.soundNotification;
-    CsGlobals::mode = obj.mode;
-    CsGlobals::TwoWeeksPast = obj.TwoWeeksPast;
-    platform::PlatformSettings ps;
-    ps.FontSizeText = obj.FontSizeText;
-    ps.FontSizeNavigationBar = obj.FontSizeNavigationBar;
-    ps.FontSizeForTime = obj.FontSizeForTime;
-    ps.HeightStatusBar = obj.HeightStatusBar;
-    ps.HeightTopPanel = obj.HeightTopPanel;
-    ps.HeightBottomPanel = obj.HeightBottomPanel;
-    ps.HeightStatuBarImage = obj.HeightStatuBarImage;
-    CsGlobals::platformSettings = ps;
-    CsGlobals::FontCoefficient = obj.FontCoefficient;
-    CsGlobals::delays = std::move(obj.delays);
-    CsGlobals::endGame = obj.endGame;
-    CsGlobals::backgroundPlay = obj.backgroundPlay;
-    CsGlobals::startAtLogin = obj.startAtLogin;
-    CsGlobals::quietHours = obj.quietHours;
-    // A time of day outside the day keeps the default.
-    const auto minuteOfDay = [](int32_t m, int32_t fallback) { return m >= 0 && m < 24 * 60 ? m : fallback; };
-    CsGlobals::quietFrom = minuteOfDay(obj.quietFrom, CsGlobals::QuietFromDefault);
-    CsGlobals::quietUntil = minuteOfDay(obj.quietUntil, CsGlobals::QuietUntilDefault);
-    // A game that ended before the flag was saved has reached an ending too; and the fast mode is
-    // only ever on after one.
-    CsGlobals::endingReached = obj.endingReached || obj.endGame;
-    CsGlobals::fastMode = obj.fastMode && CsGlobals::endingReached;
-    CsGlobals::storeListeners.storeReset();
-}
-
-bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, driver::TypingInfo& typing,
-                          std::string_view, const std::vector<driver::ScheduleEntry>&) {
+bool progressSaving::load(StoreAccess& store, core::eventQueue& queue, core::gameContext& context,
+                          TypingInfo& typing, std::string_view, const std::vector<ScheduleEntry>&) {
     const fs::path folder = dataFolder();
     Log::debug("Прогресс читается из папки данных");
     Log::debug("Папка данных: " + folder.string());
@@ -330,7 +214,7 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
         try {
             if (platform::cryptor::IsBase64String(textOfFile)) textOfFile = platform::cryptor::decode(textOfFile);
             json::fromText(text::stripBom(textOfFile), stored, file.string());
-            checkAgainstStory(stored, context, file);
+            checkReadable(stored, file);
         } catch (const platform::cryptor::Error& e) {
             problem = file.string() + ": " + e.what();
         } catch (const json::Error& e) {
@@ -351,6 +235,17 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
         return false;
     }
 
+    const int32_t savedWith = stored.release;
+    const bool sameStory = context.StoryRelease().sameStory(stored.release, stored.fingerprint);
+    const auto moves = carryOver(stored, context);
+    if (!sameStory || !moves.empty()) {
+        keepBeside(file, savedWith);
+        Log::info("The progress file was saved with release " + std::to_string(savedWith) + " of the story" +
+                  (sameStory ? std::string() : ", this is release " + std::to_string(context.StoryRelease().Release)) +
+                  "; it is carried over (kept as it was in " + file.filename().string() + ".release-" +
+                  std::to_string(savedWith) + ")" + (moves.empty() ? ", nothing had to move" : ":"));
+        for (const auto& line : moves) Log::info("  " + line);
+    }
     dropStrayDeliveries(stored.globalData);
     queue.Queue() = std::move(stored.events.Queue());
     context.SL(std::move(stored.sl));
@@ -361,8 +256,7 @@ bool progressSaving::load(core::eventQueue& queue, core::gameContext& context, d
         th.setCurrentState(state ? core::OptionalId(static_cast<uint32_t>(*state)) : core::OptionalId());
         th.MLock(stored.contextData.locks.at(id));
     }
-    for (const core::NPC& npc : context.NPCs()) CsGlobals::names.push_back(npc);
-    loadCsGlobals(std::move(stored.globalData));
+    store.restore(std::move(stored.globalData), context.NPCs());
     typing = std::move(stored.typingInfo);
     Log::info("Progress loaded!");
     return true;

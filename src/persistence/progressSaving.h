@@ -13,9 +13,10 @@
 #include "core/eventQueue.h"
 #include "core/eventState.h"
 #include "core/stateLocking.h"
-#include "driver/CsGlobals.h"
-#include "driver/ScheduleEntry.h"
-#include "driver/TypingInfo.h"
+#include "core/storyRelease.h"
+#include "persistence/ScheduleEntry.h"
+#include "persistence/StoreDefaults.h"
+#include "persistence/TypingInfo.h"
 #include "platform/DateTime.h"
 
 namespace parlevo::core {
@@ -57,7 +58,8 @@ public:
     bool pushNotification = false;
     bool vibrationNotification = false;
     bool soundNotification = false;
-    driver::CsGlobals::Mode mode = driver::CsGlobals::Mode::Classic;
+    // The colour mode (driver::CsGlobals::Mode) by its number.
+    int32_t mode = 0;
     bool TwoWeeksPast = false;
     int32_t FontSizeText = 0;
     int32_t FontSizeNavigationBar = 0;
@@ -73,8 +75,8 @@ public:
     bool backgroundPlay = true;
     bool startAtLogin = false;
     bool quietHours = true;
-    int32_t quietFrom = driver::CsGlobals::QuietFromDefault;
-    int32_t quietUntil = driver::CsGlobals::QuietUntilDefault;
+    int32_t quietFrom = QuietFromDefault;
+    int32_t quietUntil = QuietUntilDefault;
     bool endingReached = false;
     bool fastMode = false;
 
@@ -117,8 +119,23 @@ public:
     }
 };
 
+// The conversation store as the progress file reaches it. The driver owns the store and lends it
+// through this; the record never touches the store otherwise.
+class StoreAccess {
+public:
+    virtual ~StoreAccess() = default;
+    // A fresh record of the store's values, without the collections.
+    virtual void keepValues(globalData& record) const = 0;
+    // The record's collections become copies of the store's.
+    virtual void copyCollections(globalData& record) const = 0;
+    // The record's collections and the store's change places (a save lends them and gives them back).
+    virtual void swapCollections(globalData& record) = 0;
+    // The store becomes what the record holds; the story's characters are appended to its names.
+    virtual void restore(globalData&& record, const std::vector<core::NPC>& characters) = 0;
+};
+
 // The saved game and the operations that write and read it. The driver keeps one and calls save
-// at every pause and load once at start-up.
+// at every pause and load once at start-up, lending it the store.
 class progressSaving {
 public:
     // The file name the driver passes, without ".json".
@@ -128,9 +145,12 @@ public:
     core::stateLocking sl;
     core::eventQueue events;
     persistence::globalData globalData;
-    driver::TypingInfo typingInfo;
+    TypingInfo typingInfo;
     // Written for the record; never read back.
-    std::vector<driver::ScheduleEntry> schedule;
+    std::vector<ScheduleEntry> schedule;
+    // The story the game was saved with; a file without them was saved with the first release.
+    int32_t release = core::storyRelease::FirstRelease;
+    std::string fingerprint;
 
     template <class V>
     void fields(V& v) {
@@ -140,6 +160,9 @@ public:
         v("globalData", globalData);
         v("typingInfo", typingInfo);
         v.out("schedule", schedule);
+        // Older games skip them.
+        v("Release", release);
+        v("Fingerprint", fingerprint);
     }
 
     // Writes the whole game to data folder / (fileName + ".json"), encrypted under this device's key,
@@ -147,30 +170,28 @@ public:
     // std::runtime_error naming the file when it cannot be written. The queue's events and the
     // store's collections are written where they are, not copied: afterwards the record's queue and
     // collections are empty.
-    void save(core::eventQueue& events, core::gameContext& context, driver::TypingInfo& typinginfo,
-              std::string fileName, const std::vector<driver::ScheduleEntry>& schedule);
+    void save(StoreAccess& store, core::eventQueue& events, core::gameContext& context, TypingInfo& typinginfo,
+              std::string fileName, const std::vector<ScheduleEntry>& schedule);
 
     // Reads data folder / "Progress.json" and replaces the queue's events, the context's lock table,
     // thread positions and lock flags, the conversation store and the typing maps; the context's
-    // characters are appended to the store's names. Returns whether a game was loaded. A file that
-    // exists but cannot be decrypted or read changes nothing: it is moved aside under a timestamped
-    // name, a warning names both files, and the game starts from the story. The name of the file is
-    // fixed; `path` and `schedule` are not used.
-    bool load(core::eventQueue& events, core::gameContext& context, driver::TypingInfo& typingInfo,
-              std::string_view path = FileName, const std::vector<driver::ScheduleEntry>& schedule = {});
+    // characters are appended to the store's names. Returns whether a game was loaded. A game saved
+    // with another release of the story, or one that no longer fits it, is carried over first
+    // (carryOver): the file as it was is kept beside as "Progress.json.release-N" and the log says
+    // what moved where. A file that exists but cannot be decrypted or read changes nothing: it is
+    // moved aside under a timestamped name, a warning names both files, and the game starts from the
+    // story. The name of the file is fixed; `path` and `schedule` are not used.
+    bool load(StoreAccess& store, core::eventQueue& events, core::gameContext& context, TypingInfo& typingInfo,
+              std::string_view path = FileName, const std::vector<ScheduleEntry>& schedule = {});
 
     // The parts of save.
     void saveCore(core::gameContext& context);
-    void saveCsGlobals();
-    void saveTypingInfo(const driver::TypingInfo& typinginfo);
+    void saveStore(const StoreAccess& store);
+    void saveTypingInfo(const TypingInfo& typinginfo);
     // Trims the table (deleteDublicate) and keeps it.
     void saveSL(core::stateLocking& inputSL);
     void saveQueue(const core::eventQueue& queue);
-    void saveSchedule(const std::vector<driver::ScheduleEntry>& entries);
-    // The store half of load: every store member but names from the record.
-    static void loadCsGlobals(const persistence::globalData& obj);
-    // The same, taking the record's collections over instead of copying them.
-    static void loadCsGlobals(persistence::globalData&& obj);
+    void saveSchedule(const std::vector<ScheduleEntry>& entries);
 
     // The file save writes for a name.
     static std::filesystem::path fileFor(std::string_view fileName);

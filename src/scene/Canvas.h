@@ -17,9 +17,6 @@ class managerAchievements;
 class statistic;
 class WorkWithAchievements;
 }
-namespace parlevo::driver {
-class mainComposition;
-}
 namespace parlevo::chat {
 class InitListOfDialog;
 class Controller_Dialog;
@@ -94,8 +91,6 @@ public:
     ScreenListeners screens;
     ServerExchange* server = nullptr;
     DriverServices* driver = nullptr;
-    // The game driver itself, for the screens that ask it for typing lines and markers.
-    driver::mainComposition* composition = nullptr;
     // The dialog list, the conversation screen and its bubble factory.
     chat::InitListOfDialog* listOfDialogs = nullptr;
     chat::Controller_Dialog* dialogue = nullptr;

@@ -35,6 +35,9 @@ public:
     virtual void settingsChanged() {}
     // The story restarted: the settings screen goes.
     virtual void settingsClosed() {}
+    // Another screen takes the place of the achievements (a click on a notification): they close
+    // as their back button would close them.
+    virtual void achievementsClosed() {}
     // The colour mode (driver::CsGlobals::Mode) changed: the screens take its templates.
     virtual void modeChanged(int32_t mode) { (void)mode; }
     // The settings screen opened or went: the panel shows it instead of the list, or the list again.

@@ -307,10 +307,7 @@ void WorkWithSettings::rebuildRows() {
     button.action = Action::Restart;
     button.caption = RestartText;
     rows.push_back(button);
-    if (rows != rows_) {
-        rows_ = std::move(rows);
-        ++revision;
-    }
+    rowChanges.assign(rows_, std::move(rows));
 }
 
 }  // namespace parlevo::settings

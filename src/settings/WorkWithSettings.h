@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/ListChanges.h"
 #include "driver/CsGlobals.h"
 #include "settings/ColourModes.h"
 #include "scene/ScreenEvents.h"
@@ -153,9 +154,9 @@ public:
     // The factor as the font selector shows it: "0,85x", "1x", "1,15x" with a comma separator.
     std::string fontLabel() const;
     static std::string fontLabel(float factor, char decimalSeparator);
-    // Grows whenever the rows change (not when the slider moves: the slider is not re-created
-    // under the finger).
-    uint64_t revision = 0;
+    // Announces the rows that change, as the other lists do (not when the slider moves: the slider is
+    // not re-created under the finger).
+    scene::ListChanges rowChanges;
     // The decimal separator of the player's language, for the factor label.
     char decimalSeparator = ',';
 

@@ -92,7 +92,7 @@ void WorkWithAchievements::displayAchievements() {
 // The content changes first, so that the views hear of the rows with the content they belong to.
 void WorkWithAchievements::showPanel(Content panel) {
     content = panel;
-    ++revision;
+    changed.announce();
     changes.reset([this] { rows.clear(); });
 }
 
@@ -100,7 +100,7 @@ void WorkWithAchievements::setListOfAchievements(const std::vector<std::pair<int
     std::vector<AchievementRow> next = rowsFor(list);
     if (content != Content::Rows) {
         content = Content::Rows;
-        ++revision;
+        changed.announce();
     }
     changes.reset([&] { rows = std::move(next); });
 }

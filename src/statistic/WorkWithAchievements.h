@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Changed.h"
 #include "scene/ListChanges.h"
 #include "platform/FrameSteps.h"
 
@@ -110,8 +111,8 @@ public:
     // The growing animation runs / a replay runs.
     bool flag = false;
     bool secondFlag = false;
-    // Grows whenever the content or the panel changes (rows announce themselves through changes).
-    uint64_t revision = 0;
+    // Announces whenever the content or the panel changes (rows announce themselves through changes).
+    platform::Changed changed;
 
 private:
     std::vector<AchievementRow> rowsFor(const std::vector<std::pair<int32_t, const achievement*>>& list) const;

@@ -92,6 +92,15 @@ void managerAchievements::intersectTrackAndAchiv(const std::vector<int32_t>& tra
         if (std::find(track.begin(), track.end(), entry.IDPrevious()) != track.end()) entry.ReachedPrevious(true);
 }
 
+void managerAchievements::moveStates(const std::function<int32_t(int32_t)>& moved) {
+    Table table;
+    for (auto& [key, entry] : achievements) {
+        if (entry.IDPrevious() != -1) entry.IDPrevious(moved(entry.IDPrevious()));
+        table.emplace(moved(key), std::move(entry));
+    }
+    achievements = std::move(table);
+}
+
 std::vector<std::pair<int32_t, const achievement*>> managerAchievements::getReachedAchiev() const {
     std::vector<std::pair<int32_t, const achievement*>> reachedList;
     for (const auto& [key, entry] : achievements)

@@ -1,6 +1,7 @@
 #pragma once
 // The achievement table and its flags. Owned by the play statistics, saved inside their file.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ public:
     void checkCurrentAchiev(int32_t stateID, statistic& st);
     // Rebuilds the flags from the reached states (start-up); dates stay as they are.
     void intersectTrackAndAchiv(const std::vector<int32_t>& track);
+    // Keys the table and the states leading towards its entries by the identifiers `moved` gives;
+    // of two entries that come to one state, the first in key order stays.
+    void moveStates(const std::function<int32_t(int32_t)>& moved);
     // The unlocked entries with their keys, earliest unlock first.
     std::vector<std::pair<int32_t, const achievement*>> getReachedAchiev() const;
     // "key:previous:reached" per entry joined by "_"; "" for an empty table.

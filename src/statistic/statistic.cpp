@@ -95,6 +95,7 @@ void statistic::loadStatistic() {
     sessionHash = std::move(loaded.sessionHash);
     ma = std::move(loaded.ma);
     startDate = loaded.startDate;  // the new record's own creation time: "StartDate" is never read
+    release = loaded.release;
     endDate = loaded.endDate;
     minimizations.insert(minimizations.end(), loaded.minimizations.begin(), loaded.minimizations.end());
     maximizations.insert(maximizations.end(), loaded.maximizations.begin(), loaded.maximizations.end());
@@ -110,6 +111,13 @@ void statistic::loadStatistic() {
 }
 
 void statistic::intersectTrackAndAchiv() { ma.intersectTrackAndAchiv(track); }
+
+void statistic::moveStates(const std::function<int32_t(int32_t)>& moved) {
+    for (int32_t& id : track) id = moved(id);
+    uniqueTrack = 0;
+    deleteTrackDuplicates();
+    ma.moveStates(moved);
+}
 
 std::vector<std::pair<int32_t, const achievement*>> statistic::getReachedAchiev() const {
     return ma.getReachedAchiev();

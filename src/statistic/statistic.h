@@ -2,6 +2,7 @@
 // Play statistics: the states reached, the run's dates, pauses and resumes, the reset mark and the
 // session identifier, kept in the encrypted file "statistic.json" together with the achievements.
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -71,6 +72,11 @@ public:
     managerAchievements& Ma() { return ma; }
     const managerAchievements& Ma() const { return ma; }
     scene::Canvas* canvas() const { return canvas_; }
+    // The story release the record's state identifiers belong to; a file without it is of the first.
+    int32_t Release() const { return release; }
+    void Release(int32_t v) { release = v; }
+    // Gives every state identifier of the track and of the achievement table the one `moved` names.
+    void moveStates(const std::function<int32_t(int32_t)>& moved);
 
     // The file's members, in the order of the properties.
     template <class V>
@@ -85,6 +91,8 @@ public:
         v("Track", track);
         v("FirstLoadAchiv", ma.firstDataLoad);
         v("Ma", ma);
+        // Older games skip it.
+        v("Release", release);
     }
 
 private:
@@ -97,6 +105,7 @@ private:
     std::vector<platform::DateTime> minimizations;
     std::vector<platform::DateTime> maximizations;
     int32_t restart = 0;
+    int32_t release = 1;
     // How many of the first identifiers of `track` are known to have no repeats, so the duplicate
     // removal after each reached state only looks at what was added since.
     size_t uniqueTrack = 0;

@@ -84,9 +84,8 @@ public:
     // Plays on until an achievement unlocks and the indicator in the dialog list shows it (from the
     // next delivered event on).
     bool playUntilUnlocked() {
-        return playUntil([this] { return host->theme().newAchievements() && host->starOpacity() > 0; }, 11);
+        return playUntil([this] { return host->theme().newAchievements() && host->badge()->starOpacity() > 0; }, 11);
     }
-    QImage grab(const QString& name) { return GameWindow::grab(name, 50); }
 };
 
 QColor at(const QImage& shot, const QQuickItem* item, QPointF local) {
@@ -110,10 +109,10 @@ TEST(AchievementsScreen, RowsAndGaugesTakeTheColoursOfTheirMode) {
         Window w(m, true);
         ASSERT_NE(w.window, nullptr);
         ASSERT_TRUE(w.playUntilUnlocked());
-        EXPECT_GT(w.host->starOpacity(), 0) << "the new-achievement indicator is up";
+        EXPECT_GT(w.host->badge()->starOpacity(), 0) << "the new-achievement indicator is up";
         w.grab(QStringLiteral("achievements-indicator-mode") + QString::number(m));
 
-        w.host->openAchievements();
+        w.host->list()->openAchievements();
         EXPECT_EQ(w.host->currentDialog(), -3);
         w.host->advance(0.2);
         const QImage growing = w.grab(QStringLiteral("achievements-growing-mode") + QString::number(m));
@@ -149,7 +148,7 @@ TEST(AchievementsScreen, RowsAndGaugesTakeTheColoursOfTheirMode) {
         // Back to the list: the indicator is gone.
         w.host->stepBack();
         EXPECT_EQ(w.host->currentDialog(), -1);
-        EXPECT_EQ(w.host->starOpacity(), 0);
+        EXPECT_EQ(w.host->badge()->starOpacity(), 0);
     }
 }
 
@@ -162,7 +161,7 @@ TEST(AchievementsScreen, PanelsTakeTheColoursOfTheirMode) {
         Window w(m, false);
         ASSERT_NE(w.window, nullptr);
 
-        w.host->openAchievements();
+        w.host->list()->openAchievements();
         QImage shot = w.grab(QStringLiteral("achievements-none-mode") + QString::number(m));
         QQuickItem* none = firstNamed(w.window, QStringLiteral("noAchievementsPanel"));
         ASSERT_NE(none, nullptr);
@@ -174,7 +173,7 @@ TEST(AchievementsScreen, PanelsTakeTheColoursOfTheirMode) {
         w.host->stepBack();
 
         ASSERT_TRUE(w.playUntilUnlocked());
-        w.host->openAchievements();
+        w.host->list()->openAchievements();
         shot = w.grab(QStringLiteral("achievements-offline-mode") + QString::number(m));
         QQuickItem* panel = firstNamed(w.window, QStringLiteral("noConnectionPanel"));
         ASSERT_NE(panel, nullptr);
@@ -186,10 +185,10 @@ TEST(AchievementsScreen, PanelsTakeTheColoursOfTheirMode) {
         EXPECT_EQ(at(shot, button, QPointF(8 + button->height() / 2, button->height() / 2)).name(), rgb(look.accent).name());
         // The badge on the back arrow is gold while the achievements are not acknowledged.
         EXPECT_TRUE(w.host->theme().newAchievements());
-        EXPECT_TRUE(w.host->badgeShown());
-        EXPECT_TRUE(w.host->badgeIcon().contains(QStringLiteral("goldCircle")));
+        EXPECT_TRUE(w.host->badge()->shown());
+        EXPECT_TRUE(w.host->badge()->icon().contains(QStringLiteral("goldCircle")));
         w.host->stepBack();
-        EXPECT_GT(w.host->starOpacity(), 0) << "the indicator stays after the no-connection panel";
+        EXPECT_GT(w.host->badge()->starOpacity(), 0) << "the indicator stays after the no-connection panel";
     }
 }
 

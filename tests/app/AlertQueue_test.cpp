@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "GameHost.h"
+#include "platform/DateTime.h"
 #include "platform/Log.h"
+#include "support/TestPlatform.h"
 
 namespace {
 
@@ -120,14 +123,21 @@ void click(QQuickWindow& window, QQuickItem* item) {
 TEST(AlertDialog, ShowsTheFrontAlertAndItsButtonsPressThem) {
     QQuickWindow window;
     window.resize(432, 768);
+    // The dialog draws the alerts of the game the engine was given, in its colours.
+    parlevo::testing::TempDir data;
+    parlevo::app::HostOptions o;
+    o.assets = parlevo::testing::sourceDir() / "assets";
+    o.data = data.path();
+    o.simulatedStartTicks = parlevo::platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0).ticks();
+    parlevo::app::GameHost host(o);
     QQmlEngine engine;
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/AlertDialog.qml")));
+    host.exposeTo(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Parlevo/AlertDialog.qml")));
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    AlertQueue alerts;
+    AlertQueue& alerts = *host.alerts();
     std::unique_ptr<QObject> dialog(component.beginCreate(engine.rootContext()));
     ASSERT_TRUE(dialog);
     dialog->setProperty("parent", QVariant::fromValue(window.contentItem()));
-    dialog->setProperty("alerts", QVariant::fromValue(static_cast<QObject*>(&alerts)));
     component.completeCreate();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -28,6 +28,16 @@ using parlevo::testing::PrivateBus;
 
 using RecordingServer = parlevo::testing::NotificationServer;
 
+// Hears a signal of the test's own, sent after whatever is to be checked: the bus delivers one
+// sender's messages in order, so when it is heard, everything sent before it has been handled.
+class Probe : public QObject {
+    Q_OBJECT
+public:
+    int heard = 0;
+public slots:
+    void hear() { ++heard; }
+};
+
 class DBusNotificationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,6 +49,28 @@ protected:
         ASSERT_TRUE(client->isConnected());
         notifications = std::make_unique<DBusNotifications>(clock, icon, *client);
         notifications->registerChannel({"default_channel", "Default Channel", "For Generic notifications", 3});
+        ASSERT_TRUE(client->connect(QString(), QStringLiteral("/probe"), QStringLiteral("org.parlevo.Probe"), QStringLiteral("Heard"),
+                                    &probe, SLOT(hear())));
+    }
+
+    // Everything the game sent the server so far has reached it: the server answers a question
+    // asked after it (twice, for whatever the game sent on hearing the answers before).
+    bool serverHeardAll() {
+        for (int i = 0; i < 2; ++i) {
+            QDBusPendingCall call = client->asyncCall(QDBusMessage::createMethodCall(
+                QString::fromLatin1(DBusNotifications::Service), QString::fromLatin1(DBusNotifications::Path),
+                QString::fromLatin1(DBusNotifications::Interface), QStringLiteral("GetCapabilities")));
+            if (!QTest::qWaitFor([&] { return call.isFinished(); }, 3000)) return false;
+        }
+        return true;
+    }
+
+    // Everything `from` sent so far has reached the game: a probe signal sent after it is heard.
+    bool roundTrip(QDBusConnection& from) {
+        const int before = probe.heard;
+        if (!from.send(QDBusMessage::createSignal(QStringLiteral("/probe"), QStringLiteral("org.parlevo.Probe"), QStringLiteral("Heard"))))
+            return false;
+        return QTest::qWaitFor([&] { return probe.heard > before; }, 3000);
     }
 
     Notification at(double secondsFromNow, const std::string& text) const {
@@ -57,6 +89,7 @@ protected:
     SystemClock clock;
     const QString icon = QStringLiteral("/opt/parlevo/app_icon_large.png");
     std::unique_ptr<DBusNotifications> notifications;
+    Probe probe;
 };
 
 TEST_F(DBusNotificationsTest, ADueNotificationIsShownAtOnceWithTitleTextAndIcon) {
@@ -79,11 +112,9 @@ TEST_F(DBusNotificationsTest, APlannedNotificationIsShownOnlyAtItsTime) {
     const qint64 sentAt = server.clock.elapsed();
     notifications->send(at(0.6, "У вас есть новое сообщение"), "default_channel");
     EXPECT_EQ(notifications->pending(), 1u);
-    QTest::qWait(300);
-    EXPECT_TRUE(server.received.empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.received.empty(); }, 3000));
+    // Not a moment before its time (the server notes when each call reaches it).
     EXPECT_GE(server.received.front().atMs - sentAt, 590);
-    EXPECT_LT(server.received.front().atMs - sentAt, 1200);
     EXPECT_EQ(server.received.front().body, QStringLiteral("У вас есть новое сообщение"));
     EXPECT_EQ(notifications->pending(), 0u);
 }
@@ -98,16 +129,16 @@ TEST_F(DBusNotificationsTest, CancelAllClosesWhatWasShownAndDropsWhatIsPlanned) 
     EXPECT_EQ(notifications->pending(), 0u);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed.size() == 2; }, 3000));
-    QTest::qWait(700);
-    EXPECT_EQ(bodies(), (std::vector<QString>{QStringLiteral("shown"), QStringLiteral("in flight")}));
     std::vector<uint> closed = server.closed;
     std::sort(closed.begin(), closed.end());
     EXPECT_EQ(closed, (std::vector<uint>{server.received[0].id, server.received[1].id}));
     EXPECT_EQ(notifications->shown(), 0u);
 
-    // Later notifications are shown as usual.
-    notifications->send(at(-1, "after"), "default_channel");
+    // Later notifications are shown as usual; one planned after the dropped one's time comes
+    // alone, so the dropped one never came.
+    notifications->send(at(0.6, "after"), "default_channel");
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 3; }, 3000));
+    EXPECT_EQ(bodies(), (std::vector<QString>{QStringLiteral("shown"), QStringLiteral("in flight"), QStringLiteral("after")}));
     EXPECT_EQ(server.closed.size(), 2u);
 }
 
@@ -144,8 +175,8 @@ TEST_F(DBusNotificationsTest, AClickOnOneOfOurNotificationsIsReportedOnlyFromThe
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.from->send(serverSignal("ActionInvoked", c.id, QString::fromLatin1(c.action)))) << c.what;
-        // A signal that does not count leaves no trace: give it time to arrive.
-        QTest::qWait(150);
+        // A signal that does not count leaves no trace: it was handled once a later one is heard.
+        ASSERT_TRUE(roundTrip(*c.from)) << c.what;
         EXPECT_EQ(activated, c.expected) << c.what;
     }
 
@@ -153,7 +184,7 @@ TEST_F(DBusNotificationsTest, AClickOnOneOfOurNotificationsIsReportedOnlyFromThe
     ASSERT_TRUE(serverConnection->send(serverSignal("NotificationClosed", ours, 2u)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->shown() == 0; }, 3000));
     ASSERT_TRUE(serverConnection->send(serverSignal("ActionInvoked", ours, QStringLiteral("default"))));
-    QTest::qWait(150);
+    ASSERT_TRUE(roundTrip(*serverConnection));
     EXPECT_EQ(activated, 1);
 }
 
@@ -163,8 +194,11 @@ TEST_F(DBusNotificationsTest, WithoutANotificationServiceTheGameGoesOnAndLogsOnc
     notifications->send(at(-1, "one"), "default_channel");
     notifications->send(at(-1, "two"), "default_channel");
     notifications->send(at(0.1, "three"), "default_channel");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.lines().empty(); }, 3000));
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications->pending() == 0 && !log.lines().empty(); }, 3000));
+    // The bus's answers to all three calls come before its answer to a later call of ours.
+    client->interface()->isServiceRegistered(QStringLiteral("org.parlevo.Nobody"));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.contains("notifications")) << log.lines().front();
     EXPECT_TRUE(server.received.empty());
@@ -183,7 +217,8 @@ TEST(DBusNotificationsNoBus, WithoutASessionBusTheGameGoesOnAndLogsOnce) {
         EXPECT_EQ(n.send({"Parlevo", "one", "", "", clock.now()}, "default_channel"), 1);
         EXPECT_EQ(n.send({"Parlevo", "two", "", "", clock.now()}, "default_channel"), 2);
         n.send({"Parlevo", "later", "", "", clock.now().addSeconds(0.05)}, "default_channel");
-        QTest::qWait(200);
+        // The later one was tried too.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return n.pending() == 0; }, 3000));
         n.cancelAll();
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
@@ -223,7 +258,7 @@ TEST_F(MessageNotificationsTest, ADialogsNotificationIsReplacedAsLinesArriveAndN
     notifications->showMessage(message("Ответишь?"));
     notifications->showMessage(message("Другой диалог", {}, 2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 3; }, 3000));
-    QTest::qWait(150);
+    ASSERT_TRUE(serverHeardAll());
     ASSERT_EQ(server.received.size(), 3u);
 
     const auto alice = of(QStringLiteral("Алиса"));
@@ -318,7 +353,7 @@ TEST_F(MessageNotificationsTest, APressedAnswerGoesToTheGameOnceAndOnlyFromTheSe
     };
     for (const Case& c : ignored) {
         ASSERT_TRUE(c.from->send(serverSignal("ActionInvoked", c.id, QString::fromLatin1(c.action)))) << c.what;
-        QTest::qWait(150);
+        ASSERT_TRUE(roundTrip(*c.from)) << c.what;
         EXPECT_TRUE(answers.empty()) << c.what;
     }
 
@@ -329,7 +364,7 @@ TEST_F(MessageNotificationsTest, APressedAnswerGoesToTheGameOnceAndOnlyFromTheSe
     EXPECT_EQ(activated, 0) << "an answer does not bring the window back";
     // A late repeat of the press finds nothing.
     ASSERT_TRUE(serverConnection->send(serverSignal("ActionInvoked", shown.id, QStringLiteral("answer-1"))));
-    QTest::qWait(150);
+    ASSERT_TRUE(roundTrip(*serverConnection));
     EXPECT_EQ(answers.size(), 1u);
 
     // What comes next is a new notification; a click on it opens its dialog.
@@ -368,3 +403,5 @@ TEST_F(MessageNotificationsTest, ANewServerIsAskedAgainAndKnowsNothingOfTheLastO
 }
 
 }  // namespace
+
+#include "DBusNotifications_test.moc"

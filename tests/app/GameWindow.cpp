@@ -1,8 +1,10 @@
 #include "GameWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QQmlContext>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <random>
 
@@ -60,8 +62,8 @@ std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name, QRectF insi
 }
 
 int32_t firstOffered() {
-    for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-        if (!byThread.empty() && !byThread.begin()->second.empty()) return dialog;
+    for (const auto& entry : CsGlobals::allCurrentChoices)
+        if (const CsGlobals::Offer* offer = CsGlobals::offered(entry.first); offer && !offer->second.empty()) return entry.first;
     return -1;
 }
 
@@ -77,9 +79,11 @@ GameWindow::GameWindow(int mode, const std::function<void(HostOptions&)>& adjust
     CsGlobals::FontCoefficient = 1.0f;
     host->applyMode();
     host->exposeTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
+    QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& warnings) {
+        for (const QQmlError& e : warnings) qmlWarnings.push_back(e.toString());
+    });
     engine.setInitialProperties({{QStringLiteral("width"), 432}, {QStringLiteral("height"), 768}});
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Parlevo/Main.qml")));
     window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (window) host->setWindow(window);
 }
@@ -96,18 +100,45 @@ bool GameWindow::playUntil(const std::function<bool()>& done, unsigned seed) {
         host->advance(5);
         const int32_t dialog = firstOffered();
         if (dialog < 0) continue;
-        const size_t offered = CsGlobals::allCurrentChoices.at(dialog).begin()->second.size();
-        host->openRow(dialog);
-        host->answer(static_cast<int>(draw() % offered));
-        host->back();
+        const size_t offered = CsGlobals::offered(dialog)->second.size();
+        host->list()->openRow(dialog);
+        host->conversation()->answer(static_cast<int>(draw() % offered));
+        host->conversation()->back();
         host->advance(1);
         ++answersGiven;
     }
     return done();
 }
 
-QImage GameWindow::grab(const QString& name, int settleMs) {
-    QTest::qWait(settleMs);
+namespace {
+// Nothing on screen is still on its way: the conversation has slid in or out, no view is moving and
+// no picture is still loading.
+bool settled(QQuickItem* root) {
+    for (QQuickItem* item : root->childItems()) {
+        if (!item->isVisible()) continue;
+        if (item->objectName() == QStringLiteral("conversation")) {
+            const double to = item->property("shown").toBool() ? 0 : item->width();
+            if (item->x() != to) return false;
+        }
+        if (item->inherits("QQuickFlickable") && item->property("moving").toBool()) return false;
+        // QQuickImageBase::Loading.
+        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2) return false;
+        // A shape being made (QQuickShape::Processing) or not yet made (Null).
+        if (item->inherits("QQuickShape") && item->property("status").toInt() != 1) return false;
+        if (!settled(item)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+QImage GameWindow::grab(const QString& name) {
+    // What the last step queued (model changes, a view following its newest row) is taken in first.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return settled(window->contentItem());
+    }, 5000)) << "the window did not settle for " << name.toStdString();
     QImage shot = window->grabWindow();
     shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return shot;

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,12 @@
 #include <vector>
 
 #include "GameHost.h"
+#include "models/AchievementsScreen.h"
+#include "models/ConversationScreen.h"
+#include "models/DialogRowsModel.h"
+#include "models/PanelBadge.h"
+#include "models/PictureViewer.h"
+#include "models/SettingsScreen.h"
 #include "settings/ColourModes.h"
 #include "support/TestPlatform.h"
 
@@ -49,14 +56,16 @@ public:
     // Plays on, answering the first dialog that asks with a seeded draw, until `done` holds (checked
     // before every step); false when it did not within 20 000 steps of 5 s.
     bool playUntil(const std::function<bool()>& done, unsigned seed);
-    // Waits `settleMs` of real time for the QML's own animations, grabs and saves the window.
-    QImage grab(const QString& name, int settleMs = 350);
+    // Waits until the QML's own animations and loads are done, grabs and saves the window.
+    QImage grab(const QString& name);
 
     testing::TempDir data;
     std::unique_ptr<GameHost> host;
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     int answersGiven = 0;
+    // Every warning the QML gave from its loading on (binding errors, type errors, missing files).
+    QStringList qmlWarnings;
 };
 
 }  // namespace parlevo::app::testwindow

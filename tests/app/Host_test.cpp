@@ -10,6 +10,12 @@
 #include <memory>
 
 #include "GameHost.h"
+#include "models/AchievementsScreen.h"
+#include "models/ConversationScreen.h"
+#include "models/DialogRowsModel.h"
+#include "models/PanelBadge.h"
+#include "models/PictureViewer.h"
+#include "models/SettingsScreen.h"
 #include "GameWindow.h"
 #include "chat/Controller_Dialog.h"
 #include "driver/CsGlobals.h"
@@ -55,11 +61,11 @@ TEST(Host, APauseSavesAndPlansAndTheNextStartHasEverything) {
         auto host = hostAt(data.path(), start);
         dialog = untilChoice(*host);
         ASSERT_GE(dialog, 0);
-        host->openRow(dialog);
-        auto* answers = qobject_cast<QAbstractItemModel*>(host->answers());
+        host->list()->openRow(dialog);
+        auto* answers = qobject_cast<QAbstractItemModel*>(host->conversation()->answers());
         ASSERT_GT(answers->rowCount(), 0);
         sent = answers->index(0, 0).data(Qt::DisplayRole).toString().toStdString();
-        host->answer(0);
+        host->conversation()->answer(0);
         host->advance(1);
         host->pause();
         EXPECT_TRUE(std::filesystem::exists(data.path() / "Progress.json"));
@@ -75,8 +81,7 @@ TEST(Host, KeysOpenTheSelectedDialogAnswerAndGoBack) {
     auto host = hostAt(data.path(), platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0));
     QQmlApplicationEngine engine;
     host->exposeTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("lifecycle"), nullptr);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Parlevo/Main.qml")));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     ASSERT_NE(window, nullptr);
     host->setWindow(window);
@@ -85,7 +90,7 @@ TEST(Host, KeysOpenTheSelectedDialogAnswerAndGoBack) {
 
     const int32_t dialog = untilChoice(*host);
     ASSERT_GE(dialog, 0);
-    auto* rows = qobject_cast<QAbstractItemModel*>(host->rows());
+    auto* rows = qobject_cast<QAbstractItemModel*>(host->list());
     int row = 0;
     while (row < rows->rowCount() && rows->index(row, 0).data(Qt::UserRole + 1).toInt() != dialog) ++row;
     ASSERT_LT(row, rows->rowCount());
@@ -95,7 +100,7 @@ TEST(Host, KeysOpenTheSelectedDialogAnswerAndGoBack) {
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_EQ(host->currentDialog(), dialog);
 
-    auto* answers = qobject_cast<QAbstractItemModel*>(host->answers());
+    auto* answers = qobject_cast<QAbstractItemModel*>(host->conversation()->answers());
     ASSERT_GT(answers->rowCount(), 0);
     const std::string top = answers->index(0, 0).data(Qt::DisplayRole).toString().toStdString();
     QTest::keyClick(window, Qt::Key_1);

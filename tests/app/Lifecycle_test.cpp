@@ -23,6 +23,12 @@ namespace {
 using parlevo::app::Lifecycle;
 using parlevo::app::Tray;
 
+// What was just done has been heard: the platform's reports and the queued events are handled.
+void flush() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 struct Recorded {
     Lifecycle lifecycle;
     std::string calls;
@@ -77,25 +83,27 @@ TEST(Lifecycle, ClosingToTheTrayPausesAndHidesAndRestoringBringsTheWindowBack) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_NE(window.handle(), nullptr);
     EXPECT_FALSE(r.lifecycle.quitting());
-    QTest::qWait(20);
-    EXPECT_EQ(r.calls, "focus pause ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.calls == "focus pause "; }, 1000)) << r.calls;
 
     r.lifecycle.restore();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 1000));
-    QTest::qWait(20);
-    EXPECT_EQ(r.calls, "focus pause focus ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.calls == "focus pause focus "; }, 1000)) << r.calls;
 
     // Restoring a minimised window shows it normally; restoring a window in view changes nothing.
     window.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.visibility() == QWindow::Minimized; }, 1000));
-    QTest::qWait(20);  // the platform's own report of the state comes later
+    // The platform's own reports of the state come later (the offscreen one passes through Normal).
+    flush();
+    ASSERT_TRUE(r.lifecycle.paused()) << r.calls;
     r.lifecycle.restore();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.visibility() == QWindow::Windowed; }, 1000));
-    QTest::qWait(20);
-    EXPECT_EQ(r.calls, "focus pause focus pause focus ");
+    flush();
+    EXPECT_FALSE(r.lifecycle.paused()) << r.calls;
+    EXPECT_TRUE(r.calls.ends_with("pause focus ")) << r.calls;
+    const std::string before = r.calls;
     r.lifecycle.restore();
-    QTest::qWait(20);
-    EXPECT_EQ(r.calls, "focus pause focus pause focus ");
+    flush();
+    EXPECT_EQ(r.calls, before);
 }
 
 TEST(Lifecycle, StartingInTheBackgroundCatchesUpAndPausesWithoutShowingTheWindow) {
@@ -141,7 +149,10 @@ TEST(Lifecycle, TheTrayIconAndItsOpenEntryBringTheWindowBack) {
         window.close();
         ASSERT_FALSE(window.isVisible()) << c.what;
         c.click();
-        QTest::qWait(20);
+        if (c.restores)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 1000)) << c.what;
+        else
+            flush();
         EXPECT_EQ(window.isVisible(), c.restores) << c.what;
         EXPECT_FALSE(r.lifecycle.quitting()) << c.what;
     }
@@ -184,11 +195,9 @@ TEST(Lifecycle, HidingTheWindowPausesAndShowingItFocuses) {
     r.lifecycle.watch(&window);  // a window already on screen counts as focus
     EXPECT_EQ(r.calls, "focus ");
     window.hide();
-    QTest::qWait(20);
-    EXPECT_EQ(r.calls, "focus pause ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.calls == "focus pause "; }, 1000)) << r.calls;
     window.show();
-    QTest::qWait(20);
-    EXPECT_EQ(r.calls, "focus pause focus ");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.calls == "focus pause focus "; }, 1000)) << r.calls;
 }
 
 TEST(Lifecycle, AnotherWindowInFrontKeepsTheGameRunning) {

@@ -1,5 +1,6 @@
 #include "services/QtAudio.h"
 
+#include <QCoreApplication>
 #include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QTest>
@@ -18,6 +19,12 @@ using parlevo::app::QtVoicePlayer;
 using namespace parlevo::platform;
 using parlevo::testing::fixture;
 using parlevo::testing::sourceDir;
+
+// What the backend reported so far has been handled.
+void flush() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 TEST(QtVoicePlayer, AClipShowsItsLengthBeforeItPlaysAndClearLetsGoOfIt) {
     const FolderResources resources(fixture(""));
@@ -54,8 +61,9 @@ TEST(QtVoicePlayer, AnotherClipTakesThePlayerOver) {
     ASSERT_GT(stored, 0);
     ASSERT_NE(stored, resources.clipLength("sounds/varu_moon"));
     EXPECT_NEAR(player.length(), stored, 0.05);
-    // Whatever the backend learns meanwhile is about the new clip.
-    QTest::qWait(300);
+    // Whatever the backend learns meanwhile is about the new clip: once it knows the new clip's
+    // length, the player still gives the stored one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().duration() > 0 || !player.errorString().isEmpty(); }, 4000));
     EXPECT_NEAR(player.length(), stored, 0.05);
     player.clear();
 }
@@ -92,7 +100,9 @@ TEST(QtVoicePlayer, PlaysPausesResumesStopsAndEndsAtTheStart) {
     EXPECT_FALSE(player.isPlaying());
     const double paused = player.position();
     EXPECT_GT(paused, 0);
-    QTest::qWait(200);
+    // Once the backend has paused, what it still reports keeps the position.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().playbackState() == QMediaPlayer::PausedState; }, 2000));
+    flush();
     EXPECT_NEAR(player.position(), paused, 0.03) << "a paused clip keeps its position";
 
     player.resume();
@@ -102,7 +112,9 @@ TEST(QtVoicePlayer, PlaysPausesResumesStopsAndEndsAtTheStart) {
     player.stop();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.position(), 0);
-    QTest::qWait(100);
+    // A position the backend reports late does not move a stopped clip.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.mediaPlayer().playbackState() == QMediaPlayer::StoppedState; }, 2000));
+    flush();
     EXPECT_EQ(player.position(), 0);
 
     // Played again from the start, to the end: back at 0, not playing, the clip kept.

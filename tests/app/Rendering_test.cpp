@@ -44,7 +44,7 @@ TEST(Rendering, BubblesButtonsAndBackgroundTakeTheColoursOfTheirMode) {
         for (int i = 0; i < 400 && firstOffered() < 0; ++i) w.host->advance(5);
         const int32_t dialog = firstOffered();
         ASSERT_GE(dialog, 0);
-        w.host->openRow(dialog);
+        w.host->list()->openRow(dialog);
         QImage shot = w.grab(QStringLiteral("choice-mode") + QString::number(m));
 
         const auto& frame = settings::modeColours(mode).frame;
@@ -63,7 +63,7 @@ TEST(Rendering, BubblesButtonsAndBackgroundTakeTheColoursOfTheirMode) {
         ASSERT_NE(answer, nullptr);
         EXPECT_EQ(insideLeft(shot, answer).name(), rgb(settings::lookFor("answer", mode).background).name());
 
-        w.host->answer(0);
+        w.host->conversation()->answer(0);
         shot = w.grab(QStringLiteral("answered-mode") + QString::number(m));
         QQuickItem* sent = shownNamed(w.window, QStringLiteral("bubble-sent"));
         ASSERT_NE(sent, nullptr);
@@ -80,7 +80,7 @@ TEST(Rendering, AnswersArrivingInAnOpenConversationLeaveTheNewestMessageInView) 
     for (int i = 0; i < 400 && CsGlobals::allDialogs.empty(); ++i) w.host->advance(1);
     ASSERT_FALSE(CsGlobals::allDialogs.empty());
     const int32_t dialog = CsGlobals::allDialogs.front();
-    w.host->openRow(dialog);
+    w.host->list()->openRow(dialog);
     w.grab(QStringLiteral("before-answers"));
     for (int i = 0; i < 2000 && firstOffered() < 0; ++i) w.host->advance(1);
     ASSERT_EQ(firstOffered(), dialog);
@@ -105,7 +105,7 @@ TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
         CsGlobals::StoreMessage(9, driver::storedMedia("sounds\\devo_warning.ogg, image", "VaruR0e"), now);
         CsGlobals::StoreMessage(9, driver::storedSent("Я с вами"), now);
         w.host->applyMode();  // the list takes the new dialog in
-        w.host->openRow(9);
+        w.host->list()->openRow(9);
         w.host->advance(0.5);
         const QImage shot = w.grab(QStringLiteral("group-mode") + QString::number(m));
         for (const char* kind : {"bubble-groupText", "bubble-sent"})
@@ -124,20 +124,20 @@ TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
         EXPECT_TRUE(red) << "DEVO's name in #B22222";
 
         // The participant's picture opens in the viewer over everything; a double tap zooms it.
-        auto* bubbles = qobject_cast<QAbstractItemModel*>(w.host->bubbles());
+        auto* bubbles = qobject_cast<QAbstractItemModel*>(w.host->conversation()->bubbles());
         int picture = -1;
         for (int i = 0; i < bubbles->rowCount(); ++i)
             if (bubbles->index(i, 0).data(Qt::UserRole + 1).toString() == QStringLiteral("groupImage")) picture = i;
         ASSERT_GE(picture, 0);
-        w.host->tapBubble(picture);
-        ASSERT_TRUE(w.host->viewerOpen());
+        w.host->conversation()->tapBubble(picture);
+        ASSERT_TRUE(w.host->viewer()->open());
         w.grab(QStringLiteral("viewer-mode") + QString::number(m));
-        w.host->viewerTouchBegan(216, 384, 2);
-        w.host->viewerTouchEnded(216, 384);
-        EXPECT_GT(w.host->viewer().value(QStringLiteral("scale")).toDouble(), 1.0);
+        w.host->viewer()->touchBegan(216, 384, 2);
+        w.host->viewer()->touchEnded(216, 384);
+        EXPECT_GT(w.host->viewer()->shown().value(QStringLiteral("scale")).toDouble(), 1.0);
         w.grab(QStringLiteral("viewer-zoomed-mode") + QString::number(m));
         w.host->stepBack();
-        EXPECT_FALSE(w.host->viewerOpen()) << "Escape closes the viewer first";
+        EXPECT_FALSE(w.host->viewer()->open()) << "Escape closes the viewer first";
         EXPECT_EQ(w.host->currentDialog(), 9);
     }
 }
@@ -151,10 +151,10 @@ TEST(Rendering, ShotsOfEveryMode) {
         const QString m = QString::number(mode);
         w.grab(QStringLiteral("list-mode") + m);
         for (int32_t dialog : CsGlobals::allDialogs) {
-            w.host->openRow(dialog);
+            w.host->list()->openRow(dialog);
             w.host->advance(0.5);
             w.grab(QStringLiteral("dialog") + QString::number(dialog) + QStringLiteral("-mode") + m);
-            w.host->back();
+            w.host->conversation()->back();
             w.host->advance(0.5);
         }
     }

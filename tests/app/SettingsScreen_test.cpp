@@ -40,9 +40,13 @@ QColor at(const QImage& shot, const QQuickItem* item, QPointF local) { return pi
 
 // The settings row of that action, from the adapter.
 QVariantMap rowOf(SettingsScreen* s, settings::WorkWithSettings::Action action) {
-    for (const QVariant& v : s->rows()) {
-        const QVariantMap m = v.toMap();
-        if (m.value(QStringLiteral("action")).toInt() == static_cast<int>(action)) return m;
+    const auto roles = s->roleNames();
+    for (int i = 0; i < s->rowCount(); ++i) {
+        const QModelIndex at = s->index(i);
+        if (at.data(SettingsScreen::Action).toInt() != static_cast<int>(action)) continue;
+        QVariantMap m;
+        for (auto r = roles.begin(); r != roles.end(); ++r) m.insert(QString::fromUtf8(r.value()), at.data(r.key()));
+        return m;
     }
     return {};
 }
@@ -50,9 +54,9 @@ QVariantMap rowOf(SettingsScreen* s, settings::WorkWithSettings::Action action) 
 TEST(SettingsScreen, EveryRowTakesTheColoursOfTheModeTheArrowChooses) {
     Window w;
     ASSERT_NE(w.window, nullptr);
-    SettingsScreen* s = w.host->settingsScreen();
+    SettingsScreen* s = w.host->settings();
     ASSERT_NE(s, nullptr);
-    w.host->openSettings();
+    w.host->list()->openSettings();
     ASSERT_EQ(w.host->currentDialog(), -2);
     const settings::Mode modes[] = {settings::Mode::Classic, settings::Mode::Night, settings::Mode::Special};
     for (int m = 0; m < 3; ++m) {
@@ -90,8 +94,8 @@ TEST(SettingsScreen, EveryRowTakesTheColoursOfTheModeTheArrowChooses) {
         ASSERT_EQ(controls.size(), switches.size());
         const QVariantMap sound = rowOf(s, settings::WorkWithSettings::Action::Sound);
         const QVariantMap notifications = rowOf(s, settings::WorkWithSettings::Action::Notification);
-        ASSERT_FALSE(sound.value(QStringLiteral("on")).toBool()) << "a fresh game has the sound off";
-        ASSERT_TRUE(notifications.value(QStringLiteral("on")).toBool());
+        ASSERT_FALSE(sound.value(QStringLiteral("isOn")).toBool()) << "a fresh game has the sound off";
+        ASSERT_TRUE(notifications.value(QStringLiteral("isOn")).toBool());
         EXPECT_EQ(insideLeft(shot, switches[0]).name(), rgb(settings::lookFor("switcher", mode).background).name());
         EXPECT_EQ(insideLeft(shot, switches[1]).name(), rgb(settings::lookFor("switcherOff", mode).background).name());
         // An on switch has its knob on the right, an off one on the left: the track shows on the
@@ -161,12 +165,11 @@ qreal heightOf(QQuickWindow* w, const QString& name) {
 TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
     Window w;
     ASSERT_NE(w.window, nullptr);
-    SettingsScreen* s = w.host->settingsScreen();
+    SettingsScreen* s = w.host->settings();
     int32_t dialog = -1;
     for (int i = 0; i < 400 && dialog < 0; ++i) {
         w.host->advance(5);
-        for (const auto& [d, byThread] : CsGlobals::allCurrentChoices)
-            if (!byThread.empty() && !byThread.begin()->second.empty()) dialog = d;
+        dialog = firstOffered();
     }
     ASSERT_GE(dialog, 0);
     // Sizes at each factor: list row, a received bubble, an answer button.
@@ -179,7 +182,7 @@ TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
         w.host->advance(0.5);
         w.grab(QStringLiteral("font-list-") + name);
         z.row = heightOf(w.window, QStringLiteral("dialogRow"));
-        w.host->openRow(dialog);
+        w.host->list()->openRow(dialog);
         w.host->advance(0.5);
         w.grab(QStringLiteral("font-dialog-") + name);
         // The same received message every time: the newest one wholly shown at the first factor.
@@ -190,7 +193,7 @@ TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
         for (QQuickItem* b : shown(w.window, QStringLiteral("bubble-received"), QRectF(-1e6, -1e6, 2e6, 2e6)))
             if (!message.isEmpty() && longestText(b) == message) z.bubble = b->height();
         z.answer = heightOf(w.window, QStringLiteral("answerButton"));
-        w.host->back();
+        w.host->conversation()->back();
         w.host->advance(0.5);
         return z;
     };
@@ -200,7 +203,7 @@ TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
     ASSERT_FALSE(message.isEmpty());
     ASSERT_GT(normal.answer, 0);
 
-    w.host->openSettings();
+    w.host->list()->openSettings();
     s->fontRight();
     QQuickItem* view = firstShown(w.window, QStringLiteral("settingsScroll"));
     ASSERT_NE(view, nullptr);
@@ -217,7 +220,7 @@ TEST(SettingsScreen, TheFontArrowsResizeTheListRowsAndTheBubbles) {
     EXPECT_GT(large.bubble, normal.bubble);
     EXPECT_GT(large.answer, normal.answer);
 
-    w.host->openSettings();
+    w.host->list()->openSettings();
     s->fontLeft();
     s->fontLeft();
     EXPECT_FLOAT_EQ(CsGlobals::FontCoefficient, 0.85f);
@@ -234,18 +237,17 @@ TEST(SettingsScreen, AModeChangeRecoloursTheOpenConversation) {
     int32_t dialog = -1;
     for (int i = 0; i < 400 && dialog < 0; ++i) {
         w.host->advance(5);
-        for (const auto& [d, byThread] : CsGlobals::allCurrentChoices)
-            if (!byThread.empty() && !byThread.begin()->second.empty()) dialog = d;
+        dialog = firstOffered();
     }
     ASSERT_GE(dialog, 0);
-    w.host->openRow(dialog);
+    w.host->list()->openRow(dialog);
     w.host->advance(0.5);
     QImage shot = w.grab(QStringLiteral("recolour-before"));
     QQuickItem* received = firstShown(w.window, QStringLiteral("bubble-received"));
     ASSERT_NE(received, nullptr);
     EXPECT_EQ(insideLeft(shot, received).name(), rgb(settings::lookFor("Received", settings::Mode::Classic).background).name());
 
-    w.host->settingsScreen()->modeRight();
+    w.host->settings()->modeRight();
     EXPECT_EQ(w.host->currentDialog(), dialog);
     w.host->advance(0.5);
     shot = w.grab(QStringLiteral("recolour-after"));

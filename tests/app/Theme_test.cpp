@@ -255,17 +255,17 @@ TEST(Theme, FollowsAWindowAsItIsResized) {
 TEST(Theme, QmlBindingsFollowModeAndSize) {
     QQmlEngine engine;
     Theme theme;
-    engine.rootContext()->setContextProperty("theme", &theme);
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
         QtObject {
+            required property QtObject theme
             property color content: theme.contentColour
             property real header: theme.headerHeight
             property color sent: theme.look("Sent" + theme.modeName).background
         }
     )", QUrl());
-    std::unique_ptr<QObject> item(component.create());
+    std::unique_ptr<QObject> item(component.createWithInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(&theme)}}));
     ASSERT_TRUE(item) << component.errorString().toStdString();
     EXPECT_EQ(item->property("content").value<QColor>(), QColor(255, 255, 255));
     EXPECT_EQ(item->property("header").toReal(), 162);

@@ -41,8 +41,9 @@ protected:
     void TearDown() override { host.reset(); }
 
     // The program starts with its window in the tray.
-    void start(const std::filesystem::path& assets, platform::DateTime at, bool tray = true) {
+    void start(const std::filesystem::path& assets, platform::DateTime at, bool tray = true, bool events = false) {
         HostOptions o;
+        o.events = events;
         o.assets = assets;
         o.data = data.path();
         o.simulatedStartTicks = at.ticks();
@@ -91,7 +92,8 @@ protected:
 };
 
 TEST_F(TrayPlay, TheBundledStoryInTheTrayIsAnsweredFromANotificationAndShowsNothingTwiceOnTheReturn) {
-    start(testing::sourceDir() / "assets", platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0));
+    ::testing::internal::CaptureStdout();
+    start(testing::sourceDir() / "assets", platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 0), true, true);
     std::optional<NotificationServer::Received> first;
     ASSERT_TRUE(playUntil(
         [&] {
@@ -118,6 +120,12 @@ TEST_F(TrayPlay, TheBundledStoryInTheTrayIsAnsweredFromANotificationAndShowsNoth
     const QString answer = first->answers().front();
     ASSERT_TRUE(server.press(*first, answer));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored(dialog, "$p$" + answer.toStdString()); }, 3000));
+    // --events tells of it as of a tap.
+    const std::string events = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(events.find("\"event\":\"answer\",\"dialog\":" + std::to_string(dialog) + ",\"text\":\"" +
+                          answer.toStdString() + "\""),
+              std::string::npos)
+        << events.substr(events.size() > 2000 ? events.size() - 2000 : 0);
     // The story goes on: the next partner's lines arrive, each with its dialog's notification.
     const size_t before = server.received.size();
     ASSERT_TRUE(playUntil([&] { return server.received.size() > before && !server.open().empty(); }, 4 * 3600));

@@ -27,7 +27,7 @@ TEST_F(Controller_DialogTest, LoadShowsTheHeaderAndMarksTheDialogRead) {
     store(3, "Привет", now.addSeconds(-60));
     CsGlobals::unreadMessage[3] = 4;
     CsGlobals::lastSeen[3] = now.addSeconds(-2 * 60);
-    const auto before = dialogue.revision;
+    const auto before = dialogue.changed.announcements();
 
     dialogue.load(3);
     EXPECT_EQ(CsGlobals::currentDialog, 3);
@@ -35,7 +35,7 @@ TEST_F(Controller_DialogTest, LoadShowsTheHeaderAndMarksTheDialogRead) {
     EXPECT_EQ(dialogue.name, "Анна");
     EXPECT_EQ(dialogue.avatar, "photos\\АннаCircle");
     EXPECT_EQ(dialogue.status, "В сети");
-    EXPECT_GT(dialogue.revision, before);
+    EXPECT_GT(dialogue.changed.announcements(), before);
     EXPECT_TRUE(dialogue.answers.empty());
 
     // An unknown partner keeps the name line, loses the avatar; without a last-seen time the
@@ -142,7 +142,7 @@ TEST_F(Controller_DialogTest, StatusLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(driver::mainComposition::partnerStatus(c.now, c.lastSeen, c.dialog), c.status);
+        EXPECT_EQ(CsGlobals::partnerStatus(c.now, c.lastSeen, c.dialog), c.status);
     }
 }
 
@@ -158,10 +158,10 @@ TEST_F(Controller_DialogTest, ATypingPartnerShowsTheTypingLineInTheHeader) {
     dialogue.load(3);
     EXPECT_EQ(dialogue.status, "был(а) в сети два часа назад");
 
-    const auto before = dialogue.revision;
+    const auto before = dialogue.changed.announcements();
     dialogue.setStatus("печатает...");
     EXPECT_EQ(dialogue.status, "печатает...");
-    EXPECT_GT(dialogue.revision, before);
+    EXPECT_GT(dialogue.changed.announcements(), before);
 }
 
 TEST_F(Controller_DialogTest, AnswerButtonsComeInReverseOrderOfTheSortedAnswers) {
@@ -215,7 +215,7 @@ TEST_F(Controller_DialogTest, TappingAnAnswerStoresDrawsAndRecordsIt) {
     CsGlobals::soundNotification = true;
     dialogue.load(3);
     list.loadList();
-    const auto listBefore = list.revision;
+    const auto listBefore = list.changed.announcements();
 
     dialogue.tapAnswer("B");
     EXPECT_EQ(CsGlobals::answer, (std::map<int32_t, int32_t>{{2, 11}}));
@@ -229,7 +229,7 @@ TEST_F(Controller_DialogTest, TappingAnAnswerStoresDrawsAndRecordsIt) {
     EXPECT_EQ(bubbles.content.back().kind, BubbleKind::Sent);
     EXPECT_EQ(bubbles.content.back().text, "B");
     EXPECT_EQ(p.audio.sounds.size(), 1u);
-    EXPECT_GT(list.revision, listBefore);
+    EXPECT_GT(list.changed.announcements(), listBefore);
     EXPECT_EQ(list.rows.front().origin, 3);
     EXPECT_EQ(list.rows.front().preview, "B");
 
@@ -288,15 +288,15 @@ TEST_F(Controller_DialogTest, GoingBackShowsTheListAndTrimsTheHistoryOnceTheScre
     bubbles.clear();
     bubbles.addContent(80, 3);  // as after three pulls
     ASSERT_GT(bubbles.content.size(), 80u);
-    const auto listBefore = list.revision;
+    const auto listBefore = list.changed.announcements();
 
     dialogue.back();
     EXPECT_EQ(CsGlobals::currentDialog, -1);
     p.frameLoop.frame(0.1);
-    EXPECT_EQ(list.revision, listBefore);
+    EXPECT_EQ(list.changed.announcements(), listBefore);
     EXPECT_GT(bubbles.content.size(), 80u);
     p.frameLoop.frame(0.1);
-    EXPECT_GT(list.revision, listBefore);
+    EXPECT_GT(list.changed.announcements(), listBefore);
     EXPECT_EQ(bubbles.content.size(), 50u);
 }
 

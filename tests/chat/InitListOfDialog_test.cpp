@@ -21,9 +21,9 @@ TEST_F(InitListOfDialogTest, RowsRunFromTheNewestConversationDownWithTemplatesBy
     CsGlobals::unreadMessage = {{3, 2}, {4, 1}, {5, 0}};
 
     EXPECT_EQ(InitListOfDialog::setLine(), (std::vector<int32_t>{5, 3, 4, 15}));
-    const auto before = list.revision;
+    const auto before = list.changed.announcements();
     list.loadList();
-    EXPECT_GT(list.revision, before);
+    EXPECT_GT(list.changed.announcements(), before);
 
     struct Row {
         int32_t origin;
@@ -188,10 +188,10 @@ TEST_F(InitListOfDialogTest, RowPositionOfACharacter) {
     EXPECT_EQ(list.getNumberOfDialog(5), 2);   // a character without a row
     EXPECT_EQ(list.getNumberOfDialog(99), 2);  // no such character
 
-    const auto before = list.revision;
+    const auto before = list.changed.announcements();
     list.setRowPreview(1, "печатает   ");
     EXPECT_EQ(list.rows[1].preview, "печатает   ");
-    EXPECT_GT(list.revision, before);
+    EXPECT_GT(list.changed.announcements(), before);
     list.setRowPreview(2, "x");
     EXPECT_EQ(list.rows[0].preview, "b");
 }

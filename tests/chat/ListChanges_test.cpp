@@ -188,12 +188,12 @@ TEST_F(ListChangesTest, RebuildingTheListAfterANewMessageChangesOnlyTheRowsThatD
     store(5, "Вика снова", now);
     list.loadList();
     EXPECT_EQ(rows->heard, (std::vector<ListChange>{{Kind::Changed, 0, 1}}));
-    // Nothing new: nothing announced, though the revision still grows.
+    // Nothing new: nothing announced, though a change is still announced.
     clearHeard();
-    const auto revision = list.revision;
+    const auto revision = list.changed.announcements();
     list.loadList();
     EXPECT_TRUE(rows->heard.empty());
-    EXPECT_GT(list.revision, revision);
+    EXPECT_GT(list.changed.announcements(), revision);
     // A new partner: one row inserted on top.
     store(15, "Фонд", now.addSeconds(1));
     list.loadList();

@@ -86,7 +86,7 @@ TEST_F(NavigationTest, TheBackKeyClosesTheSettingsAndTheAchievementsAndDoesNothi
 
     panel.openSettings();
     EXPECT_FALSE(panel.mainShown);
-    EXPECT_TRUE(driver.panelMarker.shown);  // the markers were refreshed on opening
+    EXPECT_TRUE(driver.panelMarker->shown);  // the markers were refreshed on opening
     nav.backKey();
     EXPECT_FALSE(panel.settingsShown);
     EXPECT_TRUE(panel.mainShown);
@@ -106,13 +106,13 @@ TEST_F(NavigationTest, TheBackKeyClosesTheSettingsAndTheAchievementsAndDoesNothi
     EXPECT_DOUBLE_EQ(driver.starOpacity, 0);  // the new-achievement indicator is reset
 
     // On the list: nothing at all.
-    const auto panelBefore = panel.revision;
-    const auto dialogueBefore = dialogue.revision;
+    const auto panelBefore = panel.changed.announcements();
+    const auto dialogueBefore = dialogue.changed.announcements();
     nav.backKey();
     slideAway();
     EXPECT_EQ(CsGlobals::currentDialog, -1);
-    EXPECT_EQ(panel.revision, panelBefore);
-    EXPECT_EQ(dialogue.revision, dialogueBefore);
+    EXPECT_EQ(panel.changed.announcements(), panelBefore);
+    EXPECT_EQ(dialogue.changed.announcements(), dialogueBefore);
     EXPECT_EQ(p.scheduler.count(&dialogue), 0u);
 }
 
@@ -135,14 +135,14 @@ TEST_F(NavigationTest, AfterLeavingAConversationOf80BubblesItsViewHolds50UntilTh
     for (int i = 0; i < 80; ++i) arrive(3, "сообщение " + std::to_string(i), now);
     ASSERT_EQ(messageBubbles(), 80u);
     ASSERT_EQ(bubbles.content.size(), 81u);  // and the date label
-    const auto listBefore = list.revision;
+    const auto listBefore = list.changed.announcements();
 
     swipe(0.5f, 20);
     EXPECT_EQ(CsGlobals::currentDialog, -1);
     EXPECT_EQ(bubbles.content.size(), 81u);  // still sliding away
     slideAway();
     EXPECT_EQ(bubbles.content.size(), 50u);
-    EXPECT_GT(list.revision, listBefore);
+    EXPECT_GT(list.changed.announcements(), listBefore);
     slideAway();
     EXPECT_EQ(bubbles.content.size(), 50u);
 

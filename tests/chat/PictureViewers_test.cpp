@@ -201,10 +201,15 @@ TEST_F(PictureViewersTest, ADoubleTapWhileZoomedRestoresTheSizeAndTheStartingPos
 
 TEST_F(PictureViewersTest, EveryEndOfATouchShowsOrHidesThePanel) {
     ImageFullScreen& v = viewers.ImageExpand("images\\wide");
-    const auto before = v.revision;
+    struct Heard final : ListListener {
+        void changed(const ListChange& c) override { last = c; }
+        ListChange last{ListChange::Kind::Reset, 99, 99};
+    } heard;
+    viewers.changes.add(&heard);
     tap(v, 10, 10);
+    viewers.changes.remove(&heard);
     EXPECT_TRUE(v.view.panelIsVisible);
-    EXPECT_GT(v.revision, before);
+    EXPECT_EQ(heard.last, (ListChange{ListChange::Kind::Changed, 0, 1}));
     tap(v, 10, 10);
     EXPECT_FALSE(v.view.panelIsVisible);
 

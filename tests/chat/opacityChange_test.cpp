@@ -40,7 +40,7 @@ protected:
 
 TEST_F(OverlayTest, ThePlainPictureStaysUnchangedForItsGrowthTimeAndHoldThenCloses) {
     store(3, "a", now);
-    const auto listBefore = list.revision;
+    const auto listBefore = list.changed.announcements();
     bubbles.fullScreen("fullscreens\\garden", 5, false);
     auto& o = bubbles.overlay;
     ASSERT_EQ(canvas.overlay, &o);
@@ -54,13 +54,13 @@ TEST_F(OverlayTest, ThePlainPictureStaysUnchangedForItsGrowthTimeAndHoldThenClos
     for (int i = 0; i < 300; ++i) p.frameLoop.frame(Frame);
     EXPECT_FLOAT_EQ(o.opacity, 1);
     EXPECT_FLOAT_EQ(o.scaleX, 1);
-    EXPECT_EQ(list.revision, listBefore);
+    EXPECT_EQ(list.changed.announcements(), listBefore);
 
     const int frames = 300 + framesUntilClosed(1000);
     // 167 frames of (unseen) growth, then 5 seconds: about 7.8 seconds.
     EXPECT_NEAR(frames * Frame, 167 * Frame + 5, 2 * Frame);
     expectReleased();
-    EXPECT_GT(list.revision, listBefore);  // the list underneath was rebuilt
+    EXPECT_GT(list.changed.announcements(), listBefore);  // the list underneath was rebuilt
     EXPECT_EQ(p.scheduler.count(&o), 0u);
 }
 
@@ -82,14 +82,14 @@ TEST_F(OverlayTest, TheZoomedPictureFadesInGrowsHoldsAndFadesOutOverTheOpenDialo
     EXPECT_FLOAT_EQ(o.opacity, 1);
 
     // The hold ends 2 seconds after the growth: the dialog underneath is drawn again.
-    const auto dialogueBefore = dialogue.revision;
+    const auto dialogueBefore = dialogue.changed.announcements();
     int frames = 200;
     while (!o.flagChangeWindow && frames < 1000) {
         p.frameLoop.frame(Frame);
         ++frames;
     }
     EXPECT_NEAR(frames * Frame, 167 * Frame + 2, 2 * Frame);
-    EXPECT_GT(dialogue.revision, dialogueBefore);
+    EXPECT_GT(dialogue.changed.announcements(), dialogueBefore);
     EXPECT_FALSE(o.systemBarsHidden);
     EXPECT_EQ(canvas.overlay, &o);
 
@@ -167,11 +167,11 @@ TEST_F(OverlayTest, ClosingRefreshesWhatThePlayerSees) {
          {Case{-3, false, false}, Case{-2, false, false}, Case{-1, true, false}, Case{3, false, true}}) {
         SCOPED_TRACE(c.current);
         CsGlobals::currentDialog = c.current;
-        const auto listBefore = list.revision;
-        const auto dialogueBefore = dialogue.revision;
+        const auto listBefore = list.changed.announcements();
+        const auto dialogueBefore = dialogue.changed.announcements();
         bubbles.overlay.close.changeWindow();
-        EXPECT_EQ(list.revision > listBefore, c.listRebuilt);
-        EXPECT_EQ(dialogue.revision > dialogueBefore, c.dialogueReloaded);
+        EXPECT_EQ(list.changed.announcements() > listBefore, c.listRebuilt);
+        EXPECT_EQ(dialogue.changed.announcements() > dialogueBefore, c.dialogueReloaded);
     }
 }
 

@@ -75,7 +75,8 @@ TEST_F(Lint, AFileThatIsNotJsonIsOneFindingAndTheRestIsStillChecked) {
 }
 
 // The loader and the lint give one verdict: what the lint calls an error in the story files, the
-// game refuses to load, naming the file, and the reverse.
+// game refuses to load, naming the file, and the reverse; what the game plays all the same is a
+// warning, and the game loads it.
 // `count` lines of `bytes` letters each, in place of one line's "MPhrase" member.
 std::string manyLines(size_t count, size_t bytes) {
     const std::string line = "\"MPhrase\": \"" + std::string(bytes, 'a') + "\"";
@@ -84,26 +85,31 @@ std::string manyLines(size_t count, size_t bytes) {
     return out;
 }
 
-TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnError) {
+TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnErrorAndTakesWhatItWarnsAbout) {
     struct Case {
         const char* name;
         const char* file;
         std::string from, to;
         const char* finding;  // in the lint's line and in the loader's message
+        bool warning = false;
     };
     const Case cases[] = {
+        {"a start state that does not exist", "story/02_group.json", "\"StartState\": [\n    0\n  ]",
+         "\"StartState\": [\n    0,\n    55\n  ]", "start state 55 is not a state of the story", true},
+        {"a group line naming no participant", "story/02_group.json", "VaruR0e — хай", "Кто-то — хай",
+         "of the group chat names no participant", true},
+        {"a pause until a time of day that is none", "story/00_main.json", "\"MDelay\": 3600,",
+         "\"MDelay\": 3600, \"MUntil\": \"25:00\",", "MUntil \"25:00\" is not a time of day", true},
+        {"answers numbered out of place", "story/00_main.json", "\"MID\": 1,\n          \"MText\": \"Да\"",
+         "\"MID\": 5,\n          \"MText\": \"Да\"", "answers are numbered by position", true},
         {"a dialog of the largest identifier", "story/00_main.json", "\"origin\": 2,", "\"origin\": 2147483647,",
          "dialog 2147483647 is not a character"},
         {"a dialog of identifier -1", "story/00_main.json", "\"origin\": 2,", "\"origin\": -1,", "dialog -1 is not a character"},
-        {"a start state that does not exist", "story/02_group.json", "\"StartState\": [\n    0\n  ]",
-         "\"StartState\": [\n    0,\n    55\n  ]", "start state 55 is not a state of the story"},
         {"a dialogue state without lines", "story/01_terminal.json",
          "\"MPhrases\": [\n        {\n          \"MPhraseOrigin\": 0,\n          \"MPhrase\": \"Я новенький\"\n        }\n      ]",
          "\"MPhrases\": []", "a dialogue state without lines"},
         {"a history line without its date", "story/00_main.json", "Старое сообщение[-3;10:15]", "Старое сообщение[-3;25:15]",
          "lacks its date annotation: bad time of day"},
-        {"a group line naming no participant", "story/02_group.json", "VaruR0e — хай", "Кто-то — хай",
-         "of the group chat names no participant"},
         {"an active thread that cannot be one", "gc_Russian.json", "\"ActiveThreads\": [\n    0,", "\"ActiveThreads\": [\n    -3,",
          "member ActiveThreads[0] expected a non-negative whole number in range"},
         {"a story text that is not UTF-8", "story/01_terminal.json", "Я новенький", "Я нов\xD0", "MPhrase is not valid UTF-8"},
@@ -129,19 +135,26 @@ TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnError) {
         fs::copy(good, dir.path(), fs::copy_options::recursive);
         edit(c.file, c.from, c.to);
         const auto [code, out] = lint();
+        // The fixture's pictures and sounds are missing, so the lint fails for them in every case.
         EXPECT_EQ(code, 1);
         const std::string path = (dir.path() / c.file).string();
-        bool found = false;
+        bool found = false, asError = false;
         std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);)
-            found = found || (line.starts_with("error: " + path) && line.find(c.finding) != std::string::npos);
+        for (std::string line; std::getline(lines, line);) {
+            found = found || (line.starts_with((c.warning ? "warning: " : "error: ") + path) &&
+                              line.find(c.finding) != std::string::npos);
+            asError = asError || (line.starts_with("error: ") && line.find(c.finding) != std::string::npos);
+        }
         EXPECT_TRUE(found) << out;
+        EXPECT_EQ(asError, !c.warning) << out;
 
         parlevo::testing::TempDir data;
         std::ostringstream describeOut, describeErr;
         EXPECT_EQ(parlevo::cli::run({"describe", "--assets", dir.path().string(), "--data", data.path().string()}, describeOut,
                                     describeErr),
-                  2);
+                  c.warning ? 0 : 2)
+            << describeErr.str();
+        if (c.warning) continue;
         EXPECT_NE(describeErr.str().find(path), std::string::npos) << describeErr.str();
         EXPECT_NE(describeErr.str().find(c.finding), std::string::npos) << describeErr.str();
     }

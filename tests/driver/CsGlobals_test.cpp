@@ -358,6 +358,17 @@ TEST_F(CsGlobalsTest, MemberValuesRoundTripThroughJson) {
     EXPECT_EQ(platform::json::toText(CsGlobals::Mode::Special, false), "2");
 }
 
+TEST_F(CsGlobalsTest, WhatADialogOffersIsItsAskingThreadWithItsAnswersOrNothing) {
+    EXPECT_EQ(CsGlobals::offered(4), nullptr);
+    CsGlobals::allCurrentChoices[4] = {};
+    EXPECT_EQ(CsGlobals::offered(4), nullptr);  // a dialog without an asking thread offers nothing
+    CsGlobals::allCurrentChoices[4] = {{2, {{"Да", 10}, {"Нет", 11}}}};
+    const CsGlobals::Offer* offer = CsGlobals::offered(4);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->first, 2);
+    EXPECT_EQ(offer->second, (std::map<std::string, int32_t>{{"Да", 10}, {"Нет", 11}}));
+    EXPECT_EQ(CsGlobals::offered(5), nullptr);
+}
 }  // namespace
 }  // namespace parlevo::driver
 

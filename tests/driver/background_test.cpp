@@ -43,6 +43,26 @@ protected:
         ASSERT_TRUE(service().onAnswer) << "the driver hears the notifications' answers";
         service().onAnswer(dialog, text);
     }
+    void clickOnANotificationWith(int32_t current) {
+        chat::ButtonOnPanelListOfDialogs panel{game->canvas};
+        settings::WorkWithSettings settings{game->canvas};
+        mc().start();
+        mc().onFocus(true);
+        if (current == -2)
+            settings.openSettings();
+        else
+            panel.openAchievements();
+        ASSERT_EQ(CsGlobals::currentDialog, current);
+        mc().onBackground();
+        EXPECT_EQ(CsGlobals::currentDialog, current) << "the screen stays in front in the tray";
+        ASSERT_TRUE(runUntil([&] { return shown(1) != nullptr; }, 600));
+        service().onOpen(1);
+        mc().onFocus(true);
+        EXPECT_EQ(CsGlobals::currentDialog, 1);
+        EXPECT_FALSE(panel.settingsShown);
+        EXPECT_FALSE(panel.achievementsShown);
+        EXPECT_TRUE(panel.mainShown);
+    }
     bool has(int32_t dialog, const std::string& text) {
         const auto& list = messages(dialog);
         return std::find(list.begin(), list.end(), text) != list.end();
@@ -224,22 +244,11 @@ TEST_F(BackgroundTest, AClickOnANotificationOpensItsDialogOnTheReturn) {
     EXPECT_EQ(CsGlobals::currentDialog, 9);
 }
 
-TEST_F(BackgroundTest, AClickOnANotificationTakesTheSettingsAwayForItsDialog) {
-    chat::ButtonOnPanelListOfDialogs panel{game->canvas};
-    settings::WorkWithSettings settings{game->canvas};
-    mc().start();
-    mc().onFocus(true);
-    settings.openSettings();
-    ASSERT_EQ(CsGlobals::currentDialog, -2);
-    mc().onBackground();
-    EXPECT_EQ(CsGlobals::currentDialog, -2) << "the settings stay in front in the tray";
-    ASSERT_TRUE(runUntil([&] { return shown(1) != nullptr; }, 600));
-    service().onOpen(1);
-    mc().onFocus(true);
-    EXPECT_EQ(CsGlobals::currentDialog, 1);
-    EXPECT_FALSE(panel.settingsShown);
-    EXPECT_TRUE(panel.mainShown);
-}
+// The settings (-2) or the achievements (-3) in front stay there in the tray; a click on a
+// notification closes them as their back button would, and its dialog opens on the window's return.
+TEST_F(BackgroundTest, AClickOnANotificationTakesTheSettingsAwayForItsDialog) { clickOnANotificationWith(-2); }
+
+TEST_F(BackgroundTest, AClickOnANotificationTakesTheAchievementsAwayForItsDialog) { clickOnANotificationWith(-3); }
 
 TEST_F(BackgroundTest, QuittingSavesAndPlansNothing) {
     startInTheTray();

@@ -127,6 +127,27 @@ TEST_F(DeliveryTest, GroupLinesShowWhoTypesAndTheGroupStatusAndArriveColoured) {
     }
 }
 
+// A group line that names neither participant: nobody is shown typing, it keeps its text uncoloured
+// and the open group draws it as an ordinary bubble.
+TEST_F(DeliveryTest, AGroupLineNamingNoParticipantArrivesWithoutTypingAndUncoloured) {
+    CsGlobals::names = {core::NPC("Алиса", 1), core::NPC("Группа", 9)};
+    existingDialog(9, now().addSeconds(-60));
+    game->dialog.load(9);
+    mc().eventHandler(event(9, 2, {"Система: чат создан", "DEVO — привет"}, {2.0f, 2.0f}));
+    EXPECT_EQ(mc().typingInfo.typingState[9], "");
+    EXPECT_FALSE(mc().typingInfo.typingDialogue[9]);
+    advance(1.0 / 60);
+    EXPECT_EQ(game->dialog.status, "");
+    advance(2.0);
+    EXPECT_EQ(messages(9).back(), "Система: чат создан");
+    EXPECT_EQ(game->bubbles.content.back().templateName, "ReceivedClassic");
+    advance(1.0);
+    EXPECT_TRUE(mc().typingInfo.typingState[9].starts_with("DEVO печатает")) << mc().typingInfo.typingState[9];
+    advance(2.5);
+    EXPECT_EQ(messages(9).back(), "<color=#B22222>DEVO</color> — привет");
+    game->dialog.load(1);
+}
+
 TEST_F(DeliveryTest, PictureArrivesTwoSecondsAfterReleaseAndOffersNoChoice) {
     existingDialog(1, now());
     auto ev = event(1, 0, {}, {}, {{"Да", 3}});
@@ -293,7 +314,7 @@ TEST_F(DeliveryTest, ColorizeLineColoursOnlyAParticipantsName) {
         {"Кто-то ещё", "Кто-то ещё"},
         {"DEV", "DEV"},
     };
-    for (const auto& [line, coloured] : cases) EXPECT_EQ(mainComposition::colorizeLine(line), coloured) << line;
+    for (const auto& [line, coloured] : cases) EXPECT_EQ(colorizeLine(line), coloured) << line;
 }
 
 TEST_F(DeliveryTest, PanelMarkerShowsUnreadSumOrAchievementMark) {
@@ -320,6 +341,27 @@ TEST_F(DeliveryTest, PanelMarkerShowsUnreadSumOrAchievementMark) {
         CsGlobals::mode = c.mode;
         EXPECT_EQ(mainComposition::computeMarker(c.achievements), c.expected);
     }
+}
+
+// The driver tells the screens through the canvas; a conversation screen made later takes over its
+// role, and only the screen that holds the role draws. Once it goes, nobody draws.
+TEST_F(DeliveryTest, OnlyTheConversationScreenTheCanvasHoldsHearsOfADeliveredMessage) {
+    existingDialog(3, now());
+    game->dialog.load(3);
+    const size_t firstDrawn = game->bubbles.content.size();
+    const std::string firstStatus = game->dialog.status;
+    {
+        chat::InitDialogue bubbles{game->canvas};
+        chat::Controller_Dialog dialog{game->canvas, bubbles};
+        mc().AddMessage(3, "Привет", now());
+        EXPECT_EQ(bubbles.content.size(), 1u);
+        EXPECT_EQ(dialog.status, "В сети");
+        EXPECT_EQ(game->bubbles.content.size(), firstDrawn);
+        EXPECT_EQ(game->dialog.status, firstStatus);
+    }
+    mc().AddMessage(3, "Ты тут?", now());
+    EXPECT_EQ(game->bubbles.content.size(), firstDrawn);
+    EXPECT_EQ(CsGlobals::allMessage[3].size(), 3u);  // stored all the same
 }
 
 }  // namespace

@@ -26,16 +26,16 @@
 #include "statistic/statistic.h"
 #include "support/KilledChild.h"
 #include "support/TestPlatform.h"
+#include "ProgressGame.h"
 
 namespace parlevo::persistence {
 namespace {
 
 namespace fs = std::filesystem;
 using driver::CsGlobals;
-using driver::ScheduleEntry;
-using driver::TypingInfo;
 using platform::DateTime;
 using platform::Log;
+
 
 std::string readBytes(const fs::path& p) { return parlevo::platform::files::read(p).value_or(std::string()); }
 
@@ -48,26 +48,6 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
     return names;
 }
 
-// The store back at the start of a story, the font factor and layout metrics included.
-void resetStore() {
-    CsGlobals::resetAllCsGlobals();
-    CsGlobals::FontCoefficient = 1.0f;
-    CsGlobals::platformSettings = {};
-}
-
-// What the driver holds at start-up before the progress is loaded: the story loaded and
-// initialised, its characters appended to the store once, an empty queue and typing state.
-struct Game {
-    explicit Game(platform::Platform& p) : canvas(p), gc(canvas) {
-        gc.Load();
-        gc.init();
-        for (const auto& npc : gc.NPCs()) CsGlobals::names.push_back(npc);
-    }
-    scene::Canvas canvas;
-    core::gameContext gc;
-    core::eventQueue events;
-    TypingInfo typing;
-};
 
 struct Position {
     core::OptionalId state;
@@ -175,7 +155,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
         Game g(p.services);
         playSomeWay(g);
         progressSaving saver;
-        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         firstJson = storedJson();
         queueText = platform::json::toText(g.events);
         locksText = platform::json::toText(g.gc.SL());
@@ -196,7 +176,7 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     Game fresh(p.services);
     ASSERT_NE(positions(fresh.gc), saved);
     progressSaving loader;
-    ASSERT_TRUE(loader.load(fresh.events, fresh.gc, fresh.typing, "Progress", {}));
+    ASSERT_TRUE(loader.load(store, fresh.events, fresh.gc, fresh.typing, "Progress", {}));
     EXPECT_TRUE(log.contains("Progress.json найден!"));
     EXPECT_TRUE(log.contains("Progress loaded!"));
 
@@ -240,14 +220,14 @@ TEST_F(ProgressFile, SaveThenLoadRestoresTheGameAndSavesTheSameTextAgain) {
     EXPECT_EQ(CsGlobals::names, twice);
 
     progressSaving again;
-    again.save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+    again.save(store, fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
     EXPECT_EQ(storedJson(), firstJson);
 }
 
 TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeOfTheSchedule) {
     Game g(p.services);
     playSomeWay(g);
-    progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+    progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
 
     const std::string bytes = readBytes(p.data.path() / "Progress.json");
     ASSERT_TRUE(bytes.starts_with(platform::text::Bom));
@@ -265,7 +245,9 @@ TEST_F(ProgressFile, FileIsBase64AfterAByteOrderMarkAndKeepsOnlyTextAndFireTimeO
         "      \"Text\": \"Кто-то ждет вашего ответа\",\n"
         "      \"FireTime\": \"2024-03-15T09:00:00Z\"\n"
         "    }\n"
-        "  ]\n"
+        "  ],\n"
+        "  \"Release\": 1,\n"
+        "  \"Fingerprint\": \"\"\n"
         "}"));
     EXPECT_NE(json.find("\"currentDialog\": -1,"), std::string::npos);
     EXPECT_NE(json.find("\"names\": [],"), std::string::npos);
@@ -284,7 +266,7 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         Game g(p.services);
         playSomeWay(g);
         progressSaving saver;
-        saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+        saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         json = storedJson();
         saved = positions(g.gc);
     }
@@ -305,7 +287,7 @@ TEST_F(ProgressFile, ReadsTheFileInEveryFormItMayHave) {
         writeBytes(p.data.path() / "Progress.json", c.bytes);
         resetStore();
         Game fresh(p.services);
-        EXPECT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(positions(fresh.gc), saved);
         EXPECT_EQ(fresh.events.Queue().size(), 2u);
         EXPECT_EQ(CsGlobals::allMessage, messages);
@@ -322,7 +304,7 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
     {
         Game g(p.services);
         playSomeWay(g);
-        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
         json = storedJson();
     }
     const auto without = [&](std::string text, std::initializer_list<const char*> members) {
@@ -370,7 +352,7 @@ TEST_F(ProgressFile, AFileWithoutTheDesktopAndFastModeSettingsLoadsWithTheirDefa
         CsGlobals::quietUntil = 0;
         CsGlobals::fastMode = true;
         Game fresh(p.services);
-        ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Night);
         EXPECT_EQ(CsGlobals::endingReached, c.endingReached);
         EXPECT_EQ(CsGlobals::fastMode, c.fastMode);
@@ -392,7 +374,7 @@ TEST_F(ProgressFile, WithoutAFileTheGameStartsFromTheStoryAndStaleTemporariesGo)
     Game g(p.services);
     const auto before = positions(g.gc);
     platform::LogCapture log;
-    EXPECT_FALSE(progressSaving().load(g.events, g.gc, g.typing));
+    EXPECT_FALSE(progressSaving().load(store, g.events, g.gc, g.typing));
     EXPECT_EQ(positions(g.gc), before);
     EXPECT_TRUE(g.events.isEmpty());
     EXPECT_EQ(CsGlobals::names, g.gc.NPCs());
@@ -410,16 +392,25 @@ std::function<std::string(const std::string&, const std::string&)> altered(std::
     };
 }
 
+// The bytes of the file a game in the middle of the story saves.
+std::string savedSomeWay(testing::TestPlatform& p) {
+    Game g(p.services);
+    playSomeWay(g);
+    progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
+    return readBytes(p.data.path() / "Progress.json");
+}
+
+// A file put in place of a good one: its bytes, given the good file's bytes and its JSON.
+struct Replacement {
+    const char* name;
+    std::function<std::string(const std::string& good, const std::string& json)> make;
+};
+
 // A file that exists but cannot be read is kept, byte for byte, under another name; the game then
 // starts from the story as if there were none.
 TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
-    struct Case {
-        const char* name;
-        // The bytes to put in place of a good file, given its bytes and its JSON.
-        std::function<std::string(const std::string& good, const std::string& json)> make;
-    };
     const std::string bom(platform::text::Bom);
-    const Case cases[] = {
+    const Replacement cases[] = {
         {"written on another device", [&](const std::string&, const std::string& json) {
              return bom + platform::cryptor::encrypt(json, "a1b2c3d4e5f60718293a4b5c6d7e8f90");
          }},
@@ -435,12 +426,6 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         {"JSON that is not a progress record", [&](const std::string&, const std::string&) {
              return bom + "{\"globalData\": {\"allMessage\": [1, 2]}}";
          }},
-        {"a thread the story does not have", [&](const std::string&, const std::string&) {
-             progressSaving other;
-             other.contextData.currentStates[7] = 1;
-             other.contextData.locks[7] = false;
-             return bom + platform::cryptor::encrypt(other.toJson());
-         }},
         {"not text at all", [](const std::string&, const std::string&) { return std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10); }},
         {"600 KB of nested brackets", [](const std::string&, const std::string&) { return std::string(600'000, '['); }},
         {"a text that is not UTF-8", [&](const std::string&, const std::string& json) {
@@ -455,6 +440,54 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         // Records that decrypt and parse but do not fit the story.
         {"fewer times than messages", altered([](progressSaving& r) { r.globalData.allTime[1].pop_back(); })},
         {"times of a dialog without messages", altered([](progressSaving& r) { r.globalData.allTime[4] = {DateTime()}; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetStore();
+        testing::TestPlatform p;
+        const fs::path file = p.data.path() / "Progress.json";
+        const std::string good = savedSomeWay(p);
+        const std::string bad = c.make(good, platform::cryptor::decode(platform::text::stripBom(good)));
+        writeBytes(file, bad);
+
+        resetStore();
+        Game fresh(p.services);
+        const auto before = positions(fresh.gc);
+        const auto locksBefore = platform::json::toText(fresh.gc.SL());
+        platform::LogCapture log;
+        EXPECT_FALSE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
+
+        EXPECT_EQ(positions(fresh.gc), before);
+        EXPECT_EQ(platform::json::toText(fresh.gc.SL()), locksBefore);
+        EXPECT_TRUE(fresh.events.isEmpty());
+        EXPECT_TRUE(fresh.typing.typingState.empty());
+        EXPECT_TRUE(CsGlobals::allMessage.empty());
+        EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Classic);
+        EXPECT_EQ(CsGlobals::names, fresh.gc.NPCs());
+        EXPECT_FALSE(log.contains("Progress loaded!"));
+
+        const auto entries = folderEntries(p.data.path());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_TRUE(entries[0].starts_with("Progress.json.unreadable-")) << entries[0];
+        const fs::path aside = p.data.path() / entries[0];
+        EXPECT_EQ(readBytes(aside), bad);
+        EXPECT_TRUE(log.contains(file.string()));
+        EXPECT_TRUE(log.contains(aside.string()));
+    }
+    resetStore();
+}
+
+// A record that parses but names threads or states the story does not have is carried over, not
+// set aside: the game loads, every thread stands at a state of its own, and what was read stays.
+TEST(progressSavingUnfit, AGameThatDoesNotFitTheStoryLoadsAtStatesTheStoryHas) {
+    const std::string bom(platform::text::Bom);
+    const Replacement cases[] = {
+        {"a thread the story does not have", [&](const std::string&, const std::string&) {
+             progressSaving other;
+             other.contextData.currentStates[7] = 1;
+             other.contextData.locks[7] = false;
+             return bom + platform::cryptor::encrypt(other.toJson());
+         }},
         {"an offered answer to an unknown state",
          altered([](progressSaving& r) { r.globalData.allCurrentChoices[6][0]["Дома"] = 999999; })},
         {"an offered answer of a thread the story lacks",
@@ -477,38 +510,37 @@ TEST(progressSavingUnreadable, FileIsMovedAsideAndTheGameStartsFresh) {
         resetStore();
         testing::TestPlatform p;
         const fs::path file = p.data.path() / "Progress.json";
-        {
-            Game g(p.services);
-            playSomeWay(g);
-            progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
-        }
-        const std::string good = readBytes(file);
-        const std::string bad = c.make(good, platform::cryptor::decode(platform::text::stripBom(good)));
-        writeBytes(file, bad);
+        const std::string good = savedSomeWay(p);
+        const std::string json = platform::cryptor::decode(platform::text::stripBom(good));
+        progressSaving wanted;
+        platform::json::fromText(json, wanted, "good");
+        writeBytes(file, c.make(good, json));
 
         resetStore();
         Game fresh(p.services);
-        const auto before = positions(fresh.gc);
-        const auto locksBefore = platform::json::toText(fresh.gc.SL());
         platform::LogCapture log;
-        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
-
-        EXPECT_EQ(positions(fresh.gc), before);
-        EXPECT_EQ(platform::json::toText(fresh.gc.SL()), locksBefore);
-        EXPECT_TRUE(fresh.events.isEmpty());
-        EXPECT_TRUE(fresh.typing.typingState.empty());
-        EXPECT_TRUE(CsGlobals::allMessage.empty());
-        EXPECT_EQ(CsGlobals::mode, CsGlobals::Mode::Classic);
-        EXPECT_EQ(CsGlobals::names, fresh.gc.NPCs());
-        EXPECT_FALSE(log.contains("Progress loaded!"));
-
-        const auto entries = folderEntries(p.data.path());
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_TRUE(entries[0].starts_with("Progress.json.unreadable-")) << entries[0];
-        const fs::path aside = p.data.path() / entries[0];
-        EXPECT_EQ(readBytes(aside), bad);
-        EXPECT_TRUE(log.contains(file.string()));
-        EXPECT_TRUE(log.contains(aside.string()));
+        ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
+        for (const auto& th : fresh.gc.Threads())
+            if (th.MCurrentState() || !th.MLock()) {
+                EXPECT_NE(th.state(th.MCurrentState()), nullptr) << *th.MID();
+            }
+        const auto fits = [&](int32_t th, int32_t state) {
+            return th >= 0 && static_cast<size_t>(th) < fresh.gc.Threads().size() && state >= 0 &&
+                   fresh.gc.Threads()[static_cast<size_t>(th)].state(static_cast<uint32_t>(state));
+        };
+        for (const auto& ev : fresh.events.Queue())
+            for (const auto& [text, state] : *ev.Choices) EXPECT_TRUE(fits(ev.Th, state)) << text;
+        for (const auto& [th, ev] : CsGlobals::states)
+            for (const auto& [text, state] : *ev.Choices) EXPECT_TRUE(fits(th, state)) << text;
+        for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
+            for (const auto& [th, answers] : byThread)
+                for (const auto& [text, state] : answers) EXPECT_TRUE(fits(th, state)) << text;
+        for (const auto& [th, state] : CsGlobals::answer) EXPECT_TRUE(fits(th, state));
+        EXPECT_EQ(CsGlobals::allMessage, c.name == std::string("a thread the story does not have")
+                                             ? decltype(CsGlobals::allMessage){}
+                                             : wanted.globalData.allMessage);
+        for (const auto& name : folderEntries(p.data.path())) EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
+        EXPECT_TRUE(log.contains("carried over"));
     }
     resetStore();
 }
@@ -524,7 +556,7 @@ TEST(progressSavingUnreadable, ASpecialFileIsSetAsideWithoutWaitingAndTheNextSav
         Game fresh(p.services);
         const auto before = positions(fresh.gc);
         platform::LogCapture log;
-        EXPECT_FALSE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+        EXPECT_FALSE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
         EXPECT_EQ(positions(fresh.gc), before);
         EXPECT_TRUE(fresh.events.isEmpty());
         EXPECT_TRUE(CsGlobals::allMessage.empty());
@@ -536,7 +568,7 @@ TEST(progressSavingUnreadable, ASpecialFileIsSetAsideWithoutWaitingAndTheNextSav
         EXPECT_TRUE(log.contains((p.data.path() / entries[0]).string()));
 
         playSomeWay(fresh);
-        progressSaving().save(fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
+        progressSaving().save(store, fresh.events, fresh.gc, fresh.typing, "Progress", Schedule);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     }
     resetStore();
@@ -547,12 +579,12 @@ TEST_F(ProgressFile, AThreadMarkedInDeliveryWithNothingInFlightIsReleased) {
         Game g(p.services);
         playSomeWay(g);
         CsGlobals::processedThreads = {2, 1};
-        progressSaving().save(g.events, g.gc, g.typing, "Progress", Schedule);
+        progressSaving().save(store, g.events, g.gc, g.typing, "Progress", Schedule);
     }
     resetStore();
     Game fresh(p.services);
     platform::LogCapture log;
-    ASSERT_TRUE(progressSaving().load(fresh.events, fresh.gc, fresh.typing));
+    ASSERT_TRUE(progressSaving().load(store, fresh.events, fresh.gc, fresh.typing));
     EXPECT_EQ(CsGlobals::processedThreads, std::vector<int32_t>{1});
     EXPECT_TRUE(log.contains("marks thread 2 as in delivery without an event in flight"));
     EXPECT_EQ(CsGlobals::allMessage[1].size(), 2u);
@@ -612,7 +644,7 @@ size_t countOfLoadedStatistics(const statistic::statistic& st) {
                 CsGlobals::allTime[1] = std::vector<DateTime>(KillLines, at);
                 CsGlobals::unreadMessage[1] = static_cast<int32_t>(progressCount);
                 g.typing.typingState[1] = std::to_string(progressCount);
-                saver.save(g.events, g.gc, g.typing, "Progress", Schedule);
+                saver.save(store, g.events, g.gc, g.typing, "Progress", Schedule);
                 report('p');
             }
             skipProgress = false;
@@ -651,7 +683,7 @@ TEST(progressSavingKill, AKilledSaveLeavesThePreviousOrTheNewFiles) {
                         [](const std::string& e) { return e != "Progress.json" && e != "statistic.json"; }))
             ++killedWhileWriting;
         resetStore();
-        const bool loaded = progressSaving().load(g.events, g.gc, g.typing);
+        const bool loaded = progressSaving().load(store, g.events, g.gc, g.typing);
         g.gc.Stat().Track({});
         g.gc.Stat().loadStatistic();
         for (const auto& e : folderEntries(folder))

@@ -158,10 +158,10 @@ TEST_F(SettingsTest, AModeChangeRebuildsTheListAndRedrawsAnOpenConversation) {
 
     CsGlobals::unreadMessage[4] = 2;
     screens->driver.setUnreadMessages();
-    ASSERT_EQ(screens->driver.panelMarker.sprite, "icons/redCircle");
+    ASSERT_EQ(screens->driver.panelMarker->sprite, "icons/redCircle");
     settings().changeModeRight();
     EXPECT_EQ(received(), "ReceivedNight") << "the conversation in front is drawn again";
-    EXPECT_EQ(screens->driver.panelMarker.sprite, "icons/whiteCircle") << "the unread badge takes the new mode";
+    EXPECT_EQ(screens->driver.panelMarker->sprite, "icons/whiteCircle") << "the unread badge takes the new mode";
     EXPECT_NE(screens->list.rows[0].templateName.find("Night"), std::string::npos);
 }
 
@@ -330,13 +330,18 @@ TEST_F(SettingsTest, TheSliderSetsTheTypingSpeedAndRefusesWhatIsNoNumber) {
         {-1, true, 0.25f},
     };
     settings().Initialization();
-    const uint64_t revision = settings().revision;
+    struct Heard final : chat::ListListener {
+        void changed(const chat::ListChange&) override { ++count; }
+        int count = 0;
+    } heard;
+    settings().rowChanges.add(&heard);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(settings().valueChangeCheck(c.value), c.accepted);
         EXPECT_FLOAT_EQ(CsGlobals::speedTyping, c.speed);
     }
-    EXPECT_EQ(settings().revision, revision) << "the slider row is not re-created under the finger";
+    settings().rowChanges.remove(&heard);
+    EXPECT_EQ(heard.count, 0) << "the slider row is not re-created under the finger";
 }
 
 TEST_F(SettingsTest, DraggingTheSliderIsNoBackSwipeButASwipeElsewhereCloses) {

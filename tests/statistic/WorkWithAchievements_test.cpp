@@ -114,7 +114,7 @@ TEST_F(AchievementsScreenTest, OnlyAnOpeningWithSharesClearsTheNewAchievementInd
     panel.openAchievements();
     EXPECT_EQ(screen.content, Content::NoConnection);
     EXPECT_EQ(screen.panelLayout(), (WorkWithAchievements::PanelLayout{1080, 1759, {320, 110, 65, -480}}));
-    EXPECT_EQ(mc.panelMarker.sprite, "icons/goldCircle");
+    EXPECT_EQ(mc.panelMarker->sprite, "icons/goldCircle");
     panel.closeAchievements();
     EXPECT_TRUE(mc.isNewAchievements());
     EXPECT_TRUE(mc.isNewAchievement);
@@ -124,7 +124,7 @@ TEST_F(AchievementsScreenTest, OnlyAnOpeningWithSharesClearsTheNewAchievementInd
     panel.openAchievements();
     EXPECT_EQ(screen.content, Content::Rows);
     EXPECT_FALSE(mc.isNewAchievements());
-    EXPECT_NE(mc.panelMarker.sprite, "icons/goldCircle");
+    EXPECT_NE(mc.panelMarker->sprite, "icons/goldCircle");
     panel.closeAchievements();
     EXPECT_FALSE(mc.isNewAchievement);
     EXPECT_EQ(mc.starOpacity, 0);
@@ -306,7 +306,7 @@ TEST_F(AchievementsScreenTest, TheUpdateButtonStartsADownloadAndShowsTheRowsOnce
     EXPECT_EQ(screen.rows[0].gaugeText, "64%");
     EXPECT_TRUE(screen.flag);
     EXPECT_FALSE(mc.isNewAchievements());
-    EXPECT_NE(mc.panelMarker.sprite, "icons/goldCircle");
+    EXPECT_NE(mc.panelMarker->sprite, "icons/goldCircle");
 }
 
 }  // namespace

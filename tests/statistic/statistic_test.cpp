@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 
 #include "platform/cryptor.h"
@@ -95,7 +97,7 @@ TEST_F(Statistics, FileRoundTripKeepsTheRecordWithTheNewStartDate) {
     EXPECT_EQ(plain, json::toText(a, false));
     EXPECT_EQ(memberNames(plain), (std::vector<std::string>{"Minimizations", "Maximizations", "SessionHash", "Restart",
                                                             "NewAchievements", "EndDate", "StartDate", "Track",
-                                                            "FirstLoadAchiv", "Ma"}));
+                                                            "FirstLoadAchiv", "Ma", "Release"}));
 
     // The next start-up, two hours later: another hour gives another fresh session identifier.
     p.clock.advance(7200);
@@ -264,6 +266,32 @@ TEST_F(Statistics, ProgressResetKeepsTheTableLockedWithAnEmptyTrack) {
     EXPECT_TRUE(next.FirstLoadAchiv());
     EXPECT_EQ(next.SessionHash(), session);
     EXPECT_EQ(next.Minimizations(), st.Minimizations());
+}
+
+// A story update moved states: the track and the achievement table name them by their new
+// identifiers, what was reached stays reached, and the file remembers the release it belongs to.
+TEST_F(Statistics, MovedStatesTakeTheTrackAndTheAchievementsAlong) {
+    statistic st;
+    st.init();
+    EXPECT_EQ(st.Release(), 1);  // no file: the first release
+    for (const int32_t id : {5, 7, 3}) reach(st, id);
+    const std::map<int32_t, int32_t> moves{{3, 30}, {7, 5}};
+    st.moveStates([&](int32_t id) { return moves.contains(id) ? moves.at(id) : id; });
+    st.Release(2);
+    EXPECT_EQ(st.Track(), (std::vector<int32_t>{5, 30}));
+    const auto& table = st.Ma().Achievements();
+    EXPECT_EQ(table.size(), 3u);  // 7 came to 5, which had none
+    EXPECT_TRUE(table.at(30).Reached());
+    EXPECT_EQ(table.at(30).IDPrevious(), 5);
+    EXPECT_TRUE(table.at(5).Reached());
+    EXPECT_FALSE(table.at(12).Reached());
+    st.saveStatistic();
+
+    statistic next;
+    next.init();
+    EXPECT_EQ(next.Release(), 2);
+    EXPECT_EQ(next.Track(), (std::vector<int32_t>{5, 30}));
+    EXPECT_TRUE(next.Ma().Achievements().at(30).Reached());
 }
 
 TEST_F(Statistics, SeeingNewAchievementsSavesWithoutAReachedState) {

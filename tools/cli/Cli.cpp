@@ -34,7 +34,7 @@ public:
 constexpr const char* Usage =
     "usage: parlevo-cli describe [--assets DIR] [--data DIR] [--verbose]\n"
     "       parlevo-cli events --now ISO [--answer THREAD:STATE]... [--assets DIR] [--data DIR] [--verbose]\n"
-    "       parlevo-cli lint [--assets DIR]\n"
+    "       parlevo-cli lint [--assets DIR] [--against OLD_ASSETS|RELEASED_LIST]\n"
     "       parlevo-cli check [--assets DIR]\n"
     "       parlevo-cli graph [--assets DIR]\n"
     "       parlevo-cli run [--assets DIR] [--data DIR] [--start ISO] [--server URL] [--seed N] [--verbose] [SCRIPT]\n";
@@ -58,6 +58,7 @@ struct Options {
     std::string server;
     uint64_t seed = 1;
     std::string script;
+    std::optional<fs::path> against;
 };
 
 // The clock of a run or of `events` starts here at the earliest and the latest: a story writes
@@ -106,6 +107,8 @@ Options parse(const std::vector<std::string>& args) {
             const size_t colon = v.find(':');
             if (colon == std::string::npos) throw UsageError("--answer \"" + v + "\" is not THREAD:STATE");
             o.answers.emplace_back(parseInt(v.substr(0, colon), "thread"), parseInt(v.substr(colon + 1), "state"));
+        } else if (a == "--against" && o.command == "lint") {
+            o.against = value();
         } else if (a == "--start" && o.command == "run") {
             o.start = startTime(a, value());
         } else if (a == "--server" && o.command == "run") {
@@ -280,7 +283,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     platform::Log::setStderrLevel(o.verbose ? platform::LogLevel::Debug : platform::LogLevel::Warning);
     try {
         if (!fs::is_directory(o.assets)) throw std::runtime_error("assets folder " + o.assets.string() + " does not exist");
-        if (o.command == "lint") return lintStory(o.assets, out, err);
+        if (o.command == "lint") return lintStory(o.assets, out, err, o.against);
         if (o.command == "graph") return graphStory(o.assets, out, err);
         if (o.command == "check") return checkStoryFlow(o.assets, out, err);
         if (o.command == "run") {

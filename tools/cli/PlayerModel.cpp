@@ -98,8 +98,8 @@ public:
     static std::map<int32_t, Offer> offers(DateTime now) {
         std::map<int32_t, Offer> out;
         for (const auto& [dialog, byThread] : CsGlobals::allCurrentChoices)
-            if (!byThread.empty() && !byThread.begin()->second.empty())
-                out[dialog] = {byThread.begin()->first, byThread.begin()->second, now};
+            if (const CsGlobals::Offer* offer = CsGlobals::offered(dialog); offer && !offer->second.empty())
+                out[dialog] = {offer->first, offer->second, now};
         return out;
     }
 

@@ -31,6 +31,7 @@
 #include "scene/Canvas.h"
 #include "statistic/WebTextFileChecker.h"
 #include "statistic/achievement.h"
+#include "driver/StoreRecord.h"
 
 namespace parlevo::cli {
 namespace fs = std::filesystem;
@@ -289,7 +290,7 @@ public:
         } else if (cmd == "dump") {
             noMore(1);
             persistence::progressSaving ps;
-            ps.saveCsGlobals();
+            ps.saveStore(driver::StoreRecord());
             std::string body = platform::json::toLine(ps.globalData);
             Event e = services_.printer.make("store");
             std::string head = e.done();

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 
 #include "TimeWords.h"
@@ -15,6 +18,7 @@
 #include "core/gameContext.h"
 #include "core/stateLocking.h"
 #include "core/storyCheck.h"
+#include "core/storyRelease.h"
 #include "core/thread.h"
 #include "driver/mainComposition.h"
 #include "platform/Json.h"
@@ -50,6 +54,7 @@ std::string idText(OptionalId id) { return id ? std::to_string(*id) : std::strin
 struct Story {
     std::string contextFile;
     std::vector<core::NPC> characters;
+    core::storyRelease release;
     struct Thread {
         std::string file;
         core::thread th;
@@ -79,6 +84,7 @@ struct Story {
                 core::ContextFile f;
                 json::fromText(gc->text, f, gc->file);
                 characters = std::move(f.nPCs);
+                release = std::move(f.release);
             } catch (const json::Error& e) {
                 error(gc->file, {}, {}, e.what());
             }
@@ -378,8 +384,135 @@ void checkAchievementTiming(Story& story) {
     }
 }
 
+// ---- releases: the states an earlier story had, where a save could stand
+
+struct EarlierRelease {
+    int32_t release = core::storyRelease::FirstRelease;
+    std::string fingerprint;
+    std::map<int32_t, std::vector<int32_t>> threads;  // thread identifier to its state identifiers
+};
+
+// The list of released states the story compiler keeps: "release N fingerprint F", then
+// "thread T: ID=KIND:ANCHOR ..." lines and a "moves: OLD>NEW ..." line per release.
+std::vector<EarlierRelease> readReleasedList(const fs::path& file, Story& story) {
+    std::vector<EarlierRelease> out;
+    std::ifstream in(file);
+    if (!in) {
+        story.error(file.string(), {}, {}, "cannot be read");
+        return out;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line.starts_with("#") || line.starts_with("moves:")) continue;
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        const auto bad = [&] { story.error(file.string() + ":" + std::to_string(number), {}, {}, "not a line of the released list"); };
+        if (word == "release") {
+            EarlierRelease r;
+            std::string label;
+            if (!(words >> r.release >> label >> r.fingerprint) || label != "fingerprint") bad();
+            out.push_back(std::move(r));
+        } else if (word == "thread" && !out.empty()) {
+            std::string th;
+            words >> th;
+            if (th.empty() || th.back() != ':') {
+                bad();
+                continue;
+            }
+            const auto toId = [](std::string_view digits) -> std::optional<int32_t> {
+                int32_t v = 0;
+                const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+                return ec == std::errc() && end == digits.data() + digits.size() ? std::optional(v) : std::nullopt;
+            };
+            const auto thread = toId(std::string_view(th).substr(0, th.size() - 1));
+            if (!thread) {
+                bad();
+                continue;
+            }
+            auto& ids = out.back().threads[*thread];
+            for (std::string state; words >> state;) {
+                if (const auto id = toId(std::string_view(state).substr(0, state.find('=')))) ids.push_back(*id);
+                else bad();
+            }
+        } else {
+            bad();
+        }
+    }
+    return out;
+}
+
+// What an assets folder of an earlier build holds: one release.
+std::vector<EarlierRelease> readEarlierAssets(const fs::path& folder) {
+    const platform::FolderResources resources(folder);
+    const Story old(resources);
+    EarlierRelease r;
+    r.release = old.release.Release;
+    r.fingerprint = old.release.Fingerprint;
+    for (const auto& t : old.threads)
+        for (const auto& [key, s] : t.th.MIDToIState())
+            if (s && t.th.MID()) r.threads[static_cast<int32_t>(*t.th.MID())].push_back(static_cast<int32_t>(s->getID()));
+    return {r};
+}
+
+// Every move ends at a state of the story, once the moves of the later releases are taken too.
+void checkMoves(Story& story) {
+    const auto all = story.index();
+    for (const auto& [release, moves] : story.release.Moves)
+        for (const auto& [from, to] : moves)
+            if (const int32_t end = story.release.carried(to, release); end < 0 || !all.contains(static_cast<uint32_t>(end)))
+                story.error(story.contextFile, {}, {},
+                            "release " + std::to_string(release) + " moves state " + std::to_string(from) + " to state " +
+                                std::to_string(end) + ", which is not a state of the story");
+}
+
+// A save of an earlier release may stand at any of its states: each must still be there, or be moved.
+void checkAgainst(Story& story, const fs::path& against) {
+    const bool folder = fs::is_directory(against);
+    const auto releases = folder ? readEarlierAssets(against) : readReleasedList(against, story);
+    const auto all = story.index();
+    const std::string file = against.string();
+    const auto current = story.release.Release;
+    for (const auto& r : releases) {
+        if (r.release > current) {
+            story.error(file, {}, {}, "release " + std::to_string(r.release) + " is later than the story's release " +
+                                          std::to_string(current));
+            continue;
+        }
+        if (r.release == current) {
+            if (r.fingerprint != story.release.Fingerprint)
+                story.warning(file, {}, {}, "the story differs from release " + std::to_string(r.release) +
+                                                " as released; raise its release, or saves of release " +
+                                                std::to_string(r.release) + " are carried over without moves");
+            continue;
+        }
+        for (const auto& [th, ids] : r.threads)
+            for (const int32_t id : ids) {
+                const int32_t to = story.release.carried(id, r.release);
+                const auto it = to < 0 ? all.end() : all.find(static_cast<uint32_t>(to));
+                const std::string what = "state " + std::to_string(id) + " of release " + std::to_string(r.release);
+                if (it == all.end()) {
+                    story.error(file, th, OptionalId(static_cast<uint32_t>(id)),
+                                what + " is not in the story and no move covers it; a save there goes back to the latest state of "
+                                       "its thread the player reached");
+                    continue;
+                }
+                if (to == id) continue;
+                const auto movedTo = it->second.first->th.MID();
+                std::string where = "a save there goes to state " + std::to_string(to);
+                if (movedTo != OptionalId(static_cast<uint32_t>(th)))
+                    where = "it moved to state " + std::to_string(to) + " of thread " + idText(movedTo) +
+                            ": its statistics go there, a save standing there goes back to the latest state of thread " +
+                            std::to_string(th) + " the player reached";
+                core::StoryFinding f{file, th, OptionalId(static_cast<uint32_t>(id)), what + ": " + where, false};
+                f.note = true;
+                story.findings.push_back(std::move(f));
+            }
+    }
+}
+
 std::string lintLine(const core::StoryFinding& f) {
-    std::string line = (f.warning ? "warning: " : "error: ") + f.file;
+    std::string line = (f.note ? "note: " : f.warning ? "warning: " : "error: ") + f.file;
     if (f.thread) line += ": thread " + std::to_string(*f.thread);
     if (f.state) line += ": state " + idText(*f.state);
     // Messages from the JSON reader already name their file.
@@ -403,7 +536,7 @@ std::string dotQuoted(std::string_view s) {
 
 }  // namespace
 
-int lintStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
+int lintStory(const fs::path& assets, std::ostream& out, std::ostream& err, const std::optional<fs::path>& against) {
     const platform::FolderResources resources(assets);
     Story story(resources);
     checkContent(story, resources);
@@ -411,10 +544,12 @@ int lintStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
     checkReachable(story);
     checkTimeOfDay(story);
     checkAchievementTiming(story);
+    checkMoves(story);
+    if (against) checkAgainst(story, *against);
     size_t errors = 0, warnings = 0;
     for (const auto& f : story.findings) {
         out << lintLine(f) << '\n';
-        (f.warning ? warnings : errors)++;
+        if (!f.note) (f.warning ? warnings : errors)++;
     }
     err << errors << " errors, " << warnings << " warnings in " << story.threads.size() << " threads\n";
     return errors ? 1 : 0;

@@ -11,6 +11,7 @@ Outputs (UTF-8 with a byte-order mark, two-blank indentation):
     assets/story/NN_name.json                    one thread per script file NN_name.txt
     assets/achievements/achievements_Russian.json
     tools/story/media.json                       manifest of pictures, voices and avatars
+    tools/story/released.txt                     every released state, extended when the release goes up
 
 The script format is described in tools/story/README.md.
 Standard library only.
@@ -35,6 +36,7 @@ STORY_OUT = os.path.join(ASSETS, "story")
 GC_OUT = os.path.join(ASSETS, "gc_Russian.json")
 ACH_OUT = os.path.join(ASSETS, "achievements", "achievements_Russian.json")
 MEDIA_OUT = os.path.join(HERE, "media.json")
+RELEASED = os.path.join(HERE, "released.txt")
 
 LANG = "Russian"
 MODULE = "parlevo"
@@ -101,6 +103,7 @@ HISTORY_RE = re.compile(r"^(?P<text>[^\[\];]*)\[(?P<days>[+-]?\d+)(?:;(?P<h>\d{1
 DURATION_RE = re.compile(r"^(?:(\d+)d)?(?:(\d+)h)?(?:(\d+)m)?(?:(\d+)s)?$")
 WAIT_RE = re.compile(r"^(?P<dur>[0-9dhms]+)?\s*(?:until\s+(?P<until>\d+:\d+|[^\s:]+))?\s*(?::\s*(?P<title>.*))?$")
 UNTIL_RE = re.compile(r"^(?:[01]\d|2[0-3]):[0-5]\d$")
+WAS_RE = re.compile(r"^was\s+(\d+(?:\s*,\s*\d+)*)$")
 LABEL_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 MEDIA_PATH_RE = re.compile(r"^[a-z]{6}\\[^\\]+\.[A-Za-z0-9]{3}$")
 
@@ -164,6 +167,8 @@ class State:
         self.next_in_file = None    # the state written after this one
         self.end_thread = False
         self.end_game = False
+        self.was = []               # [(id of an earlier release, line)] this state replaces
+        self.anchor = None          # what names the state across releases (see released_anchors)
 
     @property
     def where(self):
@@ -222,12 +227,20 @@ def split_note(text):
 def parse_characters(path, errors):
     chars = []
     player = "Игрок"
+    release = 1
     for n, raw in enumerate(read_lines(path), 1):
         line = raw.strip()
         if not line or line.startswith("#"):
             continue
         if line.startswith("player:"):
             player = line[len("player:"):].strip()
+            continue
+        if line.startswith("release:"):
+            value = line[len("release:"):].strip()
+            if not value.isdigit() or int(value) < 1:
+                errors.add(where(path, n), "the release is a whole number from 1 ('release: 3')")
+            else:
+                release = int(value)
             continue
         m = re.match(r"^(npc|participant)\s+(-?\d+)\s*\|(.*)$", line)
         if not m:
@@ -239,7 +252,13 @@ def parse_characters(path, errors):
             if len(rest) != 3 or rest[1] not in ("photo", "nophoto") or not rest[0]:
                 errors.add(where(path, n), "npc line needs: ID | name | photo or nophoto | look")
                 continue
-            chars.append(Character(cid, rest[0], rest[1] == "photo", rest[2], True, n))
+            has_photo = rest[1] == "photo"
+            # The conversation opens no photo for the game's NoPhoto dialogs, and one for every other.
+            if has_photo == (cid in NAMES["NoPhoto"]):
+                errors.add(where(path, n), "the game opens %s photo for dialog %d (NoPhoto in src/core/StoryNames.h); "
+                                           "mark it %s" % ("no" if has_photo else "a", cid,
+                                                           "nophoto" if has_photo else "photo"))
+            chars.append(Character(cid, rest[0], has_photo, rest[2], True, n))
         else:
             if len(rest) != 2 or not rest[0]:
                 errors.add(where(path, n), "participant line needs: ID | name | look")
@@ -254,13 +273,14 @@ def parse_characters(path, errors):
             errors.add(where(path, c.line), "character name '%s' already used on line %d"
                        % (c.name, seen_names[c.name]))
         seen_names.setdefault(c.name, c.line)
-    return player, chars
+    return player, chars, release
 
 
 def parse_thread(thread, dialogs, errors):
     path = thread.path
     origin = None
     pending_label = None          # (label, pinned, line)
+    pending_was = []              # [(old id, line)] for the next state
     current = None                # dialogue state still collecting lines
     last = None                   # last state created
     choice = None                 # choice state collecting answers
@@ -273,6 +293,8 @@ def parse_thread(thread, dialogs, errors):
         if pending_label:
             st.label, st.pinned, _ = pending_label
             pending_label = None
+        st.was = list(pending_was)
+        pending_was.clear()
         if last is not None:
             last.next_in_file = st
         thread.states.append(st)
@@ -340,6 +362,16 @@ def parse_thread(thread, dialogs, errors):
                            % (m.group(1), pending_label[0]))
             pending_label = (m.group(1), pinned, n)
             current = choice = None
+            continue
+        if re.match(r"^was\s+\d", stripped):
+            m = WAS_RE.match(stripped)
+            if not m:
+                errors.add(where(path, n), "bad 'was' line (write 'was 284' or 'was 284, 285')")
+            elif current is not None:
+                errors.add(where(path, n), "'was' is the first line of a state, right after its label")
+            else:
+                pending_was.extend((int(x), n) for x in re.split(r"\s*,\s*", m.group(1)))
+            choice = None
             continue
         if stripped.startswith("->"):
             target = stripped[2:].strip()
@@ -452,6 +484,8 @@ def parse_thread(thread, dialogs, errors):
 
     if pending_label:
         errors.add(where(path, pending_label[2]), "label '%s' is not followed by a state" % pending_label[0])
+    for _, n in pending_was:
+        errors.add(where(path, n), "'was' is not followed by a state")
 
 
 def parse_achievements(path, errors):
@@ -517,12 +551,16 @@ def check_news(text):
     return None
 
 
-def build(errors):
+def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
+    """The story model of a script folder. `released` is the list of recorded releases; with `stable`
+    a state keeps the id it had in the last of them."""
+    SCRIPT_DIR = script_dir
+    released = released or []
     characters_path = os.path.join(SCRIPT_DIR, "characters.txt")
     if not os.path.exists(characters_path):
         errors.add(os.path.relpath(characters_path, ROOT), "missing characters file")
         return None
-    player, chars = parse_characters(characters_path, errors)
+    player, chars, release = parse_characters(characters_path, errors)
     dialogs = {c.id: c for c in chars}
 
     threads = []
@@ -568,19 +606,53 @@ def build(errors):
         if rid not in pinned:
             errors.add(os.path.relpath(SCRIPT_DIR, ROOT), "state %d is required by the game but no label pins it "
                                                           "(write ':name = %d')" % (rid, rid))
+    set_anchors(threads)
+    # A state keeps the id its anchor had in the last release; a new state gets an id no release
+    # has used, so an id a save names never comes to mean another state.
+    kept = {}
+    ever = set()
+    if stable and released:
+        kept = {anchor: (i, kind) for i, kind, anchor in released[-1]["states"]}
+        ever = {i for r in released for i, _, _ in r["states"]}
+    taken = set(pinned) | set(RESERVED_IDS)
+    for th in threads:
+        for st in th.states:
+            if st.id is None and st.anchor in kept:
+                i, kind = kept[st.anchor]
+                if kind == KIND_LETTER[st.kind] and i not in taken:
+                    st.id = i
+                    taken.add(i)
     for th in threads:
         nxt = th.number * AUTO_ID_SPAN + AUTO_ID_BASE
         limit = th.number * AUTO_ID_SPAN + AUTO_ID_SPAN
         for st in th.states:
             if st.id is not None:
                 continue
-            while nxt in pinned or nxt in RESERVED_IDS:
+            while nxt in taken or nxt in ever:
                 nxt += 1
             if nxt >= limit:
                 errors.add(st.where, "thread %02d has more states than its id range holds" % th.number)
             st.id = nxt
+            taken.add(nxt)
             nxt += 1
     ids = {st.id: st for st in all_states}
+
+    # moves: 'was' lines name states of earlier releases
+    claimed = {}
+    for st in all_states:
+        for old, line in st.was:
+            w = where(st.path, line)
+            if old in claimed:
+                errors.add(w, "state %d is already replaced by the state at %s" % (old, claimed[old].where))
+                continue
+            claimed[old] = st
+            if old == st.id:
+                errors.add(w, "a state cannot replace itself (was %d)" % old)
+            elif released and not any(old == i for r in released for i, _, _ in r["states"]):
+                errors.add(w, "state %d is in no release listed in %s" % (old, os.path.basename(RELEASED)))
+    if released and release < released[-1]["release"]:
+        errors.add(os.path.relpath(characters_path, ROOT), "release %d is older than release %d in %s"
+                   % (release, released[-1]["release"], os.path.basename(RELEASED)))
 
     def resolve(ref, w, thread=None, what="state"):
         if ref in labels:
@@ -731,8 +803,157 @@ def build(errors):
             achievements.append((k.id, title, desc, p.id if p else -1))
     achievements.sort()
 
-    return {"player": player, "characters": chars, "dialogs": dialogs, "threads": threads,
-            "ids": ids, "labels": labels, "achievements": achievements, "updated": updated}
+    model = {"player": player, "characters": chars, "dialogs": dialogs, "threads": threads,
+             "ids": ids, "labels": labels, "achievements": achievements, "updated": updated,
+             "release": release}
+    model["fingerprint"] = fingerprint(model)
+    model["releases"] = releases_with(model, released)
+    return model
+
+
+# ----------------------------------------------------------------------------------------------
+# Releases: which states a released story had, and where the states of earlier releases went
+
+
+KIND_LETTER = {"dialogue": "D", "choice": "C", "wait": "W", "image": "I", "fullscreen": "F"}
+RELEASED_HEADER = """\
+# Every released story: its states per thread (id=kind:anchor), its fingerprint and the moves it made
+# (an id of an earlier release > the id that replaces it). Saved games stand at these ids, so a later
+# story must keep them or say where they went ('was N' in the script). compile.py appends a release
+# when the number in characters.txt goes up; do not edit the released lines.
+"""
+
+
+def set_anchors(threads):
+    """What names a state from release to release: its label, or the label written last before it
+    and how many states after that label it comes ('lisa_hello+2'; '#3+1' before any label)."""
+    for th in threads:
+        last, k = "#%d" % th.number, 0
+        for st in th.states:
+            if st.label:
+                last, k = st.label, 0
+                st.anchor = st.label
+            else:
+                k += 1
+                st.anchor = "%s+%d" % (last, k)
+
+
+def fingerprint(model):
+    """A short digest of the state graph: threads, start states, ids, kinds, successors, endings."""
+    import hashlib
+    lines = []
+    for th in model["threads"]:
+        lines.append("thread %d start %s" % (th.number, ",".join(map(str, th.start_ids))))
+        for st in sorted(th.states, key=lambda x: x.id):
+            lines.append("%d %s %s %d%d" % (st.id, KIND_LETTER[st.kind], ",".join("-" if n is None else str(n) for n in st.next_ids),
+                                            st.end_thread, st.end_game))
+    return hashlib.sha256("\n".join(lines).encode("utf-8")).hexdigest()[:16]
+
+
+def describe_release(model):
+    return {"release": model["release"], "fingerprint": model["fingerprint"],
+            "states": [(st.id, KIND_LETTER[st.kind], st.anchor) for th in model["threads"] for st in th.states],
+            "threads": collections.OrderedDict((th.number, [st.id for st in th.states]) for th in model["threads"]),
+            "moves": {}}
+
+
+def releases_with(model, released):
+    """The recorded releases with the story's own: a new entry when its release number is above the
+    last recorded one, and the script's moves that no earlier release recorded."""
+    recorded = {}
+    for r in released:
+        recorded.update(r["moves"])
+    explicit = {old: st.id for st in model["ids"].values() for old, _ in st.was if recorded.get(old) != st.id}
+    if released and model["release"] == released[-1]["release"]:
+        out = [dict(r) for r in released]
+        out[-1]["moves"] = {**out[-1]["moves"], **explicit}
+        return out
+    entry = describe_release(model)
+    if released:
+        # a state whose anchor names another id now moved there, unless the script says otherwise
+        now = {st.anchor: st for st in model["ids"].values()}
+        for old, kind, anchor in released[-1]["states"]:
+            st = now.get(anchor)
+            if st is not None and st.id != old and KIND_LETTER[st.kind] == kind and recorded.get(old) != st.id:
+                entry["moves"][old] = st.id
+    entry["moves"].update(explicit)
+    entry["new"] = True
+    return released + [entry]
+
+
+def read_released(path, errors):
+    releases = []
+    if not os.path.exists(path):
+        return releases
+    for n, raw in enumerate(read_lines(path), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        w = where(path, n)
+        m = re.fullmatch(r"release (\d+) fingerprint ([0-9a-f]+)", line)
+        if m:
+            releases.append({"release": int(m.group(1)), "fingerprint": m.group(2), "states": [],
+                             "threads": collections.OrderedDict(), "moves": {}})
+            continue
+        if not releases:
+            errors.add(w, "expected 'release N fingerprint F' first")
+            continue
+        r = releases[-1]
+        m = re.fullmatch(r"thread (\d+):(.*)", line)
+        if m:
+            ids = r["threads"].setdefault(int(m.group(1)), [])
+            for token in m.group(2).split():
+                t = re.fullmatch(r"(\d+)=([CDWIF]):(\S+)", token)
+                if not t:
+                    errors.add(w, "bad state '%s' (expected id=kind:anchor)" % token)
+                    continue
+                ids.append(int(t.group(1)))
+                r["states"].append((int(t.group(1)), t.group(2), t.group(3)))
+            continue
+        m = re.fullmatch(r"moves:(.*)", line)
+        if m:
+            for token in m.group(1).split():
+                t = re.fullmatch(r"(\d+)>(\d+)", token)
+                if not t:
+                    errors.add(w, "bad move '%s' (expected old>new)" % token)
+                    continue
+                r["moves"][int(t.group(1))] = int(t.group(2))
+            continue
+        errors.add(w, "expected 'thread N: ...' or 'moves: ...'")
+    for a, b in zip(releases, releases[1:]):
+        if b["release"] <= a["release"]:
+            errors.add(os.path.relpath(path, ROOT), "releases must go up (%d after %d)" % (b["release"], a["release"]))
+    return releases
+
+
+def format_released(releases):
+    out = [RELEASED_HEADER]
+    for r in releases:
+        out.append("release %d fingerprint %s\n" % (r["release"], r["fingerprint"]))
+        kinds = {i: (k, a) for i, k, a in r["states"]}
+        for th, ids in r["threads"].items():
+            out.append("thread %d:%s\n" % (th, "".join(" %d=%s:%s" % (i, kinds[i][0], kinds[i][1]) for i in ids)))
+        out.append("moves:%s\n" % "".join(" %d>%d" % kv for kv in sorted(r["moves"].items())))
+    return "".join(out)
+
+
+def uncovered(model):
+    """(release, thread, id) of every state of an earlier release that the story lacks and no move
+    covers, and {id of an earlier release: where a save there goes} for the moved ones."""
+    ids = model["ids"]
+    missing, moved = [], {}
+    releases = model["releases"]
+    for at, r in enumerate(releases[:-1]):
+        for th, th_ids in r["threads"].items():
+            for i in th_ids:
+                j = i
+                for later in releases[at + 1:]:
+                    j = later["moves"].get(j, j)
+                if j not in ids:
+                    missing.append((r["release"], th, i))
+                elif j != i:
+                    moved[i] = j
+    return missing, moved
 
 
 # ----------------------------------------------------------------------------------------------
@@ -797,6 +1018,13 @@ def gc_json(model):
     o["ActiveThreads"] = [th.number for th in model["threads"] if th.start_ids[:1] == [0]]
     o["NPCs"] = [collections.OrderedDict([("mName", c.name), ("mId", c.id)])
                  for c in model["characters"] if c.npc]
+    # Older games skip these: the story's release, its graph's fingerprint, and every release's
+    # moves from earlier ids to its own, which loading an older save applies in order.
+    o["Release"] = model["release"]
+    o["Fingerprint"] = model["fingerprint"]
+    o["Moves"] = collections.OrderedDict(
+        (str(r["release"]), collections.OrderedDict((str(k), v) for k, v in sorted(r["moves"].items())))
+        for r in model["releases"] if r["moves"])
     return o
 
 
@@ -1166,7 +1394,8 @@ def main(argv):
         print("usage: compile.py [--check | --verify] [--stats]", file=sys.stderr)
         return 2
     errors = Errors()
-    model = build(errors)
+    released = read_released(RELEASED, errors)
+    model = None if errors.items else build(errors, released=released)
     if model is None or errors.items:
         n = errors.report()
         print("%d error(s); nothing written" % n, file=sys.stderr)
@@ -1183,6 +1412,16 @@ def main(argv):
         print("%d error(s); nothing written" % n, file=sys.stderr)
         return 1
     outputs.append((MEDIA_OUT, dump(media, bom=False)))
+    if model["releases"][-1].get("new"):
+        outputs.append((RELEASED, format_released(model["releases"])))
+    elif model["fingerprint"] != model["releases"][-1]["fingerprint"]:
+        print("warning: the story differs from release %d as released; raise 'release:' in characters.txt "
+              "before it ships, so that saves of release %d are carried over" % (model["release"], model["release"]),
+              file=sys.stderr)
+    missing, _ = uncovered(model)
+    for release, th, i in missing:
+        print("warning: state %d of release %d (thread %d) is gone and no 'was %d' says where its saves go"
+              % (i, release, th, i), file=sys.stderr)
     if verify:
         stale = [p for p, text in outputs if read_exact(p) != text]
         if os.path.isdir(STORY_OUT):

@@ -10,17 +10,8 @@ using Content = statistic::WorkWithAchievements::Content;
 
 AchievementsScreen::AchievementsScreen(statistic::WorkWithAchievements& screen, std::function<void()> afterInput,
                                        QObject* parent)
-    : ListAdapter(screen.changes, parent), screen_(screen), afterInput_(std::move(afterInput)),
-      revision_(screen.revision) {
-    screen_.changes.add(&watch_);
-}
-
-AchievementsScreen::~AchievementsScreen() { screen_.changes.remove(&watch_); }
-
-void AchievementsScreen::ContentWatch::changed(const chat::ListChange&) {
-    if (owner.screen_.revision == owner.revision_) return;
-    owner.revision_ = owner.screen_.revision;
-    emit owner.contentChanged();
+    : ListAdapter(screen.changes, parent), screen_(screen), afterInput_(std::move(afterInput)) {
+    content_ = screen_.changed.listen([this] { emit contentChanged(); });
 }
 
 QString AchievementsScreen::content() const {

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 #include "models/ListAdapter.h"
@@ -12,15 +13,16 @@
 
 namespace parlevo::app {
 
-class AchievementsScreen final : public ListAdapter {
+class AchievementsScreen : public ListAdapter {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AchievementsModel)
+    QML_UNCREATABLE("the game's achievements")
     // "rows", "noConnection", "noAchievements", or "" before the first opening.
     Q_PROPERTY(QString content READ content NOTIFY contentChanged)
 public:
     enum Role { Key = Qt::UserRole + 1, Title, Description, Agreement, GaugeText, Fill, ShareKnown };
     // `afterInput` runs after every tap: the frames that animate the gauges start.
     AchievementsScreen(statistic::WorkWithAchievements& screen, std::function<void()> afterInput, QObject* parent);
-    ~AchievementsScreen() override;
 
     QString content() const;
     // The panel in QML units: width, height, and for each part the distance of its centre from the
@@ -39,16 +41,9 @@ protected:
     size_t size() const override { return screen_.rows.size(); }
 
 private:
-    // Hears the rows change after the adapter and announces a change of the content.
-    struct ContentWatch final : chat::ListListener {
-        explicit ContentWatch(AchievementsScreen& screen) : owner(screen) {}
-        void changed(const chat::ListChange& change) override;
-        AchievementsScreen& owner;
-    };
     statistic::WorkWithAchievements& screen_;
     std::function<void()> afterInput_;
-    ContentWatch watch_{*this};
-    uint64_t revision_ = 0;
+    platform::Changed::Listening content_;
 };
 
 }  // namespace parlevo::app

@@ -3,10 +3,14 @@
 #include "chat/Controller_Dialog.h"
 #include "models/ListAdapter.h"
 
+#include <QtQml/qqmlregistration.h>
+
 namespace parlevo::app {
 
-class AnswersModel final : public ListAdapter {
+class AnswersModel : public ListAdapter {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AnswerRows)
+    QML_UNCREATABLE("the conversation's answers")
 public:
     enum Role { Text = Qt::UserRole + 1, TemplateName, Support, Width, PaddingTop, PaddingBottom };
     AnswersModel(chat::Controller_Dialog& dialogue, QObject* parent);

@@ -3,10 +3,14 @@
 #include "chat/InitDialogue.h"
 #include "models/ListAdapter.h"
 
+#include <QtQml/qqmlregistration.h>
+
 namespace parlevo::app {
 
-class BubblesModel final : public ListAdapter {
+class BubblesModel : public ListAdapter {
     Q_OBJECT
+    QML_NAMED_ELEMENT(BubbleRows)
+    QML_UNCREATABLE("the conversation's bubbles")
 public:
     enum Role {
         Kind = Qt::UserRole + 1, TemplateName, Stem, Text, Time, Width, Picture, PictureWidth, PictureHeight,

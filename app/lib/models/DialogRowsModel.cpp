@@ -4,8 +4,24 @@
 
 namespace parlevo::app {
 
-DialogRowsModel::DialogRowsModel(chat::InitListOfDialog& list, QObject* parent)
-    : ListAdapter(list.rowChanges, parent), list_(list) {}
+DialogRowsModel::DialogRowsModel(chat::InitListOfDialog& list, chat::ButtonOnPanelListOfDialogs& panel,
+                                 settings::WorkWithSettings& settings, std::function<void()> afterInput, QObject* parent)
+    : ListAdapter(list.rowChanges, parent), list_(list), panel_(panel), settings_(settings), afterInput_(std::move(afterInput)) {}
+
+void DialogRowsModel::openRow(int origin) {
+    list_.tapRow(origin);
+    if (afterInput_) afterInput_();
+}
+
+void DialogRowsModel::openSettings() {
+    settings_.openSettings();
+    if (afterInput_) afterInput_();
+}
+
+void DialogRowsModel::openAchievements() {
+    panel_.openAchievements();
+    if (afterInput_) afterInput_();
+}
 
 QVariant DialogRowsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};

@@ -2,6 +2,7 @@
 // The base of the Qt list models over the game's screen models: it forwards the row ranges a screen
 // model announces to the matching begin/end calls and dataChanged, and holds no rows of its own.
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 
 #include "chat/ListChanges.h"
 
@@ -9,6 +10,7 @@ namespace parlevo::app {
 
 class ListAdapter : public QAbstractListModel, public chat::ListListener {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     ListAdapter(chat::ListChanges& changes, QObject* parent);

@@ -31,48 +31,41 @@ bool knownAction(int action) {
 }
 }  // namespace
 
-SettingsScreen::SettingsScreen(Model& model, QObject* parent) : QObject(parent), model_(model) {
+SettingsScreen::SettingsScreen(Model& model, QObject* parent) : ListAdapter(model.rowChanges, parent), model_(model) {
     // The factor label is written as numbers are in the player's language.
     const QString point = QLocale().decimalPoint();
     if (point.size() == 1 && point.at(0).unicode() < 128) model_.decimalSeparator = static_cast<char>(point.at(0).unicode());
-    sync();
+    speed_ = driver::CsGlobals::speedTyping.changed.listen([this] { emit speedChanged(); });
 }
 
-double SettingsScreen::speed() const { return static_cast<double>(driver::CsGlobals::speedTyping); }
+double SettingsScreen::speed() const { return static_cast<double>(driver::CsGlobals::speedTyping.get()); }
 
 QString SettingsScreen::title() const { return qstr(Model::Title); }
 
-void SettingsScreen::rebuild() {
-    rows_.clear();
-    for (const Model::Row& r : model_.rows()) {
-        rows_.push_back(QVariantMap{
-            {QStringLiteral("kind"), kindName(r.kind)},
-            {QStringLiteral("action"), static_cast<int>(r.action)},
-            {QStringLiteral("template"), qstr(r.templateName)},
-            {QStringLiteral("caption"), qstr(r.caption)},
-            {QStringLiteral("value"), qstr(r.value)},
-            {QStringLiteral("on"), r.on},
-            {QStringLiteral("switchColour"), QColor(r.switchColour.r, r.switchColour.g, r.switchColour.b, r.switchColour.a)},
-            {QStringLiteral("leftEnabled"), r.leftEnabled},
-            {QStringLiteral("rightEnabled"), r.rightEnabled},
-        });
+QVariant SettingsScreen::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Model::Row& r = model_.rows()[static_cast<size_t>(index.row())];
+    switch (role) {
+        case Kind: return kindName(r.kind);
+        case Action: return static_cast<int>(r.action);
+        case Template: return qstr(r.templateName);
+        case Qt::DisplayRole:
+        case Caption: return qstr(r.caption);
+        case Value: return qstr(r.value);
+        case On: return r.on;
+        case SwitchColour: return QColor(r.switchColour.r, r.switchColour.g, r.switchColour.b, r.switchColour.a);
+        case LeftEnabled: return r.leftEnabled;
+        case RightEnabled: return r.rightEnabled;
+        default: return {};
     }
 }
 
-void SettingsScreen::sync() {
-    if (model_.revision != revision_) {
-        revision_ = model_.revision;
-        rebuild();
-        emit rowsChanged();
-    }
-    if (driver::CsGlobals::speedTyping != speed_) {
-        speed_ = driver::CsGlobals::speedTyping;
-        emit speedChanged();
-    }
+QHash<int, QByteArray> SettingsScreen::roleNames() const {
+    return {{Kind, "kind"},   {Action, "action"}, {Template, "templateName"},         {Caption, "caption"},        {Value, "value"},
+            {On, "isOn"},       {SwitchColour, "switchColour"}, {LeftEnabled, "leftEnabled"}, {RightEnabled, "rightEnabled"}};
 }
 
 void SettingsScreen::done() {
-    sync();
     if (afterInput) afterInput();
 }
 

@@ -1,35 +1,40 @@
 #pragma once
-// The settings screen for QML: its rows as a list of maps, the typing speed, and the taps, drags
-// and switch changes forwarded to the screen model.
+// The settings screen for QML: its rows as a list model (kind, action, templateName, caption, value,
+// isOn, switchColour, leftEnabled, rightEnabled), the typing speed, and the taps, drags and switch
+// changes forwarded to the screen model.
 #include <QColor>
-#include <QObject>
-#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 
+#include "models/ListAdapter.h"
+#include "platform/Changed.h"
 #include "settings/WorkWithSettings.h"
 
 namespace parlevo::app {
 
-class SettingsScreen final : public QObject {
+class SettingsScreen : public ListAdapter {
     Q_OBJECT
-    // Each row: kind ("plain", "switch", "hint", "caption", "slider", "mode", "font", "filler",
-    // "button"), action (a number for setSwitch and tap), template, caption, value, on,
-    // switchColour, leftEnabled, rightEnabled.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    QML_NAMED_ELEMENT(SettingsModel)
+    QML_UNCREATABLE("the game's settings")
     Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
     Q_PROPERTY(double speedMin READ speedMin CONSTANT)
     Q_PROPERTY(double speedMax READ speedMax CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool developer READ developer CONSTANT)
 public:
+    // kind: "plain", "switch", "hint", "caption", "slider", "mode", "font", "filler", "button";
+    // action: a number for setSwitch and tap.
+    enum Role { Kind = Qt::UserRole + 1, Action, Template, Caption, Value, On, SwitchColour, LeftEnabled, RightEnabled };
     SettingsScreen(settings::WorkWithSettings& model, QObject* parent);
 
-    QVariantList rows() const { return rows_; }
     double speed() const;
     double speedMin() const { return settings::WorkWithSettings::SpeedMin; }
     double speedMax() const { return settings::WorkWithSettings::SpeedMax; }
     QString title() const;
     bool developer() const { return model_.developer(); }
+
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     Q_INVOKABLE void setSwitch(int action, bool on);
     Q_INVOKABLE void tap(int action);
@@ -40,22 +45,19 @@ public:
     Q_INVOKABLE void fontRight();
     Q_INVOKABLE void openInfo();
 
-    // Announces what changed in the model since the last call.
-    void sync();
-    // Runs after every input (the host's frame and property update).
+    // Runs after every input (the host's frame and events).
     std::function<void()> afterInput;
 
 signals:
-    void rowsChanged();
     void speedChanged();
 
+protected:
+    size_t size() const override { return model_.rows().size(); }
+
 private:
-    void rebuild();
     void done();
     settings::WorkWithSettings& model_;
-    QVariantList rows_;
-    uint64_t revision_ = ~0ull;
-    float speed_ = -1;
+    platform::Changed::Listening speed_;
 };
 
 }  // namespace parlevo::app

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <deque>
 #include <string>
@@ -14,8 +15,10 @@
 
 namespace parlevo::app {
 
-class AlertQueue final : public QObject, public platform::Alerts {
+class AlertQueue : public QObject, public platform::Alerts {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the game's alerts")
     Q_PROPERTY(bool open READ isOpen NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)

@@ -1,9 +1,11 @@
 #include "theme/Theme.h"
 
+#include <QJSEngine>
 #include <QScreen>
 #include <QWindow>
 #include <QtMath>
 
+#include "GameHost.h"
 #include "driver/CsGlobals.h"
 
 namespace parlevo::app {
@@ -20,6 +22,19 @@ settings::Mode modeFrom(int value) {
 }  // namespace
 
 Theme::Theme(QObject* parent) : QObject(parent) { recompute(); }
+
+Theme* ThemeSingleton::create(QQmlEngine* engine, QJSEngine*) {
+    GameHost* host = GameHost::of(engine);
+    if (!host) return nullptr;
+    Theme* theme = &host->theme();
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
+}
+
+QColor Theme::alertAccentColour() const {
+    const QByteArray name = QByteArray("switcher") + modeName().toUtf8();
+    return toColor(settings::lookFor(std::string_view(name.constData(), static_cast<size_t>(name.size()))).accent);
+}
 
 QString Theme::modeName() const { return toString(settings::modeSuffix(mode_)); }
 

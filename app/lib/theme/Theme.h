@@ -11,10 +11,13 @@
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqml.h>
 
 #include "settings/ColourModes.h"
 #include "settings/LayoutMetrics.h"
 
+class QJSEngine;
+class QQmlEngine;
 class QWindow;
 
 namespace parlevo::app {
@@ -199,6 +202,20 @@ class Theme : public QObject {
     PARLEVO_THEME_SIZE(buttonRowHeight, settingsList_.buttonRow.height)
     Q_PROPERTY(QString switchKnobIcon READ switchKnobIcon NOTIFY changed)
 
+    // The alert dialogs: the content and title colours of the mode, the switch's accent for the
+    // buttons, over the screens dimmed.
+    Q_PROPERTY(QColor alertColour READ contentColour NOTIFY changed)
+    Q_PROPERTY(QColor alertTextColour READ titleColour NOTIFY changed)
+    Q_PROPERTY(QColor alertAccentColour READ alertAccentColour NOTIFY changed)
+    Q_PROPERTY(QColor dimColour READ dimColour CONSTANT)
+    // The picture viewer and the story's picture are drawn over black in every mode.
+    Q_PROPERTY(QColor viewerColour READ viewerColour CONSTANT)
+    Q_PROPERTY(QColor viewerPanelColour READ viewerPanelColour CONSTANT)
+    Q_PROPERTY(QColor viewerLabelColour READ viewerLabelColour CONSTANT)
+    Q_PROPERTY(QColor viewerHintColour READ viewerHintColour CONSTANT)
+    // The disc in place of an avatar that is not there (yet).
+    Q_PROPERTY(QColor placeholderColour READ placeholderColour CONSTANT)
+
 public:
     explicit Theme(QObject* parent = nullptr);
 
@@ -212,6 +229,13 @@ public:
     QString badgeIcon() const;
     QColor badgeCountColour() const;
     QString switchKnobIcon() const;
+    QColor alertAccentColour() const;
+    static QColor dimColour() { return QColor(0, 0, 0, 0x66); }
+    static QColor viewerColour() { return QColor(0, 0, 0); }
+    static QColor viewerPanelColour() { return QColor::fromRgbF(0, 0, 0, 0.55f); }
+    static QColor viewerLabelColour() { return QColor(0xE0, 0xE0, 0xE0); }
+    static QColor viewerHintColour() { return QColor(0xC8, 0xC8, 0xC8); }
+    static QColor placeholderColour() { return QColor(0x80, 0x80, 0x80); }
 
     // A mode outside Classic, Night and Special is drawn as Classic.
     void setMode(int mode);
@@ -269,6 +293,16 @@ private:
     settings::FixedParts fixed_;
     settings::TemplateSizes sizes_;
     settings::SettingsListLayout settingsList_;
+};
+
+// QML's singleton Theme: the theme of the game the engine was given (GameHost::exposeTo).
+struct ThemeSingleton {
+    Q_GADGET
+    QML_FOREIGN(parlevo::app::Theme)
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+public:
+    static Theme* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 #undef PARLEVO_THEME_COLOUR

@@ -1,6 +1,6 @@
-#include "driver/TypingInfo.h"
+#include "persistence/TypingInfo.h"
 
-namespace parlevo::driver {
+namespace parlevo::persistence {
 
 void TypingInfo::clear() {
     currentDialogue.clear();
@@ -8,4 +8,4 @@ void TypingInfo::clear() {
     typingState.clear();
 }
 
-}  // namespace parlevo::driver
+}  // namespace parlevo::persistence
