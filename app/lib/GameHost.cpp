@@ -348,8 +348,11 @@ void GameHost::touchEnded(double x, double y) {
 }
 
 void GameHost::stepBack() {
-    // An open picture viewer is in front of every screen: the back key closes it first.
-    if (d->game->viewers.top())
+    // The back key closes what is in front only: an alert over everything, then an open picture
+    // viewer, then the screen.
+    if (d->alerts.isOpen())
+        d->alerts.dismiss();
+    else if (d->game->viewers.top())
         d->viewer->close();
     else
         d->game->navigation.backKey();

@@ -91,8 +91,10 @@ Rectangle {
                 required property real fill
                 required property bool shareKnown
                 readonly property var look: Theme.look("achive" + Theme.modeName)
+                readonly property real padding: 10
                 width: ListView.view.width
-                height: Theme.achievementRowHeight
+                // At least the usual height, and as tall as the texts need when they wrap.
+                height: body.height + separator.height
                 color: row.look.background
                 Accessible.role: Accessible.ListItem
                 Accessible.name: title + ". " + description + " " + agreement
@@ -100,7 +102,7 @@ Rectangle {
                 Item {
                     id: body
                     anchors { left: parent.left; right: parent.right; top: parent.top }
-                    height: Theme.achievementBodyHeight
+                    height: Math.max(Theme.achievementBodyHeight, texts.implicitHeight + 2 * row.padding)
 
                     Item {
                         id: gauge
@@ -154,6 +156,7 @@ Rectangle {
                         TapHandler { onTapped: Game.achievements.tapGauge(row.index) }
                     }
                     Column {
+                        id: texts
                         anchors { left: gauge.right; leftMargin: 14; right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
                         spacing: 2
                         Text {
@@ -163,16 +166,15 @@ Rectangle {
                             color: row.look.text
                             font.pixelSize: Theme.fontAchievementTitle
                             font.bold: true
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                         }
                         Text {
+                            objectName: "description"
                             width: parent.width
                             text: row.description
                             color: row.look.secondaryText
                             font.pixelSize: Theme.fontDescription
                             wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
                         }
                         Text {
                             objectName: "agreement"
@@ -182,12 +184,11 @@ Rectangle {
                             font.pixelSize: Theme.fontDescription
                             font.italic: !row.shareKnown
                             wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
                         }
                     }
                 }
                 Rectangle {
+                    id: separator
                     anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                     height: Math.max(1, Theme.achievementRowHeight - Theme.achievementBodyHeight)
                     color: row.look.separator
@@ -206,7 +207,8 @@ Rectangle {
             visible: kind === "noConnection" || kind === "noAchievements"
             anchors { left: parent.left; top: parent.top }
             width: parent.width
-            height: Math.min(parent.height, layout.height || parent.height)
+            height: Math.max(Math.min(parent.height, layout.height || parent.height),
+                             kind === "noConnection" ? updateButton.y + updateButton.height + 16 : 0)
             color: look.background
 
             Item {
@@ -248,6 +250,8 @@ Rectangle {
                 font.bold: true
             }
             Text {
+                id: noConnectionHint
+                objectName: "panelText"
                 visible: panel.kind === "noConnection"
                 width: panel.width - 60
                 x: 30
@@ -277,7 +281,8 @@ Rectangle {
                 width: Theme.errorButtonWidth
                 height: Theme.errorButtonHeight
                 x: (panel.width - width) / 2
-                y: panel.centre(3) - height / 2
+                // Below the hint however many lines that takes.
+                y: Math.max(panel.centre(3) - height / 2, noConnectionHint.y + noConnectionHint.height + 12)
                 radius: height / 2
                 color: panel.look.accent
                 opacity: updateTap.pressed ? 0.7 : 1

@@ -1,5 +1,5 @@
 // The front alert of the game's alert queue: title, message and one button per action. Modal; it
-// closes only through its buttons, and the queue decides when it shows. Drawn in the colours of the
+// closes through its buttons or the back key, and the queue decides when it shows. Drawn in the colours of the
 // mode: the content and title colours, the switch's accent for the buttons.
 import QtQuick
 import QtQuick.Controls
@@ -18,6 +18,13 @@ Dialog {
     closePolicy: Popup.NoAutoClose
     visible: alerts !== null && alerts.open
     padding: 20
+
+    // The alert holds the keys while it is open: the back key closes it, and only it, as if declined.
+    Shortcut {
+        sequences: ["Esc", "Back"]
+        enabled: dialog.visible
+        onActivated: dialog.alerts.dismiss()
+    }
 
     Overlay.modal: Rectangle {
         color: Theme.dimColour

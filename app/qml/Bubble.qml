@@ -39,6 +39,7 @@ Item {
         anchors { left: parent.left; leftMargin: entry.margin; bottom: body.bottom }
         size: entry.group ? Theme.groupAvatar : 0
         source: entry.avatar
+        ringed: Theme.modeName !== "Classic"
         Accessible.role: Accessible.Button
         Accessible.name: "Фото: " + entry.sender
         TapHandler { onTapped: Game.conversation.tapAvatar(entry.index) }

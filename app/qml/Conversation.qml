@@ -58,12 +58,16 @@ Rectangle {
                 color: Theme.titleColour
                 font.pixelSize: Theme.fontTitle
                 font.bold: true
-                elide: Text.ElideRight
+                // A long name is set smaller rather than cut.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.round(Theme.fontTitle * 0.6)
                 horizontalAlignment: Text.AlignHCenter
             }
             Text {
                 width: parent.width
                 text: Game.conversation.status
+                // A typing line or a last-seen time: one line, whatever its length.
+                readonly property bool elidesByDesign: true
                 color: Theme.statusColour
                 font.pixelSize: Theme.fontText - 3 / Theme.devicePixelRatio
                 elide: Text.ElideRight
@@ -91,7 +95,7 @@ Rectangle {
     ListView {
         id: history
         objectName: "history"
-        anchors { left: parent.left; right: parent.right; top: line.bottom; bottom: answerColumn.top }
+        anchors { left: parent.left; right: parent.right; top: line.bottom; bottom: answerArea.top }
         clip: true
         model: Game.conversation.bubbles
         spacing: Theme.messageSpacing
@@ -114,12 +118,18 @@ Rectangle {
         onContentYChanged: if (moving) Game.conversation.historyScrolled(history.position(), history.contentHeight)
         onDraggingChanged: if (!dragging) Game.conversation.historyReleased()
         onCountChanged: followSoon.start()
+        property bool loadingOlder: false
         // Bubbles settle their heights after they are placed: the view stays at the newest one.
         onContentHeightChanged: if (following && !moving) history.follow()
         // And when the answers below take their room, or give it back.
         onHeightChanged: if (following && !moving) followSoon.start()
         property bool following: true
-        onMovementEnded: following = atYEnd
+        // Messages that came while the player read further up: the button to the newest counts them.
+        property int unseen: 0
+        // The player's own scrolling decides: a drag or flick that starts at the newest message and
+        // pulls up leaves it, one that ends there follows again.
+        onMovementStarted: following = false
+        onMovementEnded: { following = atYEnd; if (following) unseen = 0 }
         // positionViewAtEnd() stops at the newest bubble's edge: the bottom margin is scrolled in too.
         function follow() {
             if (!following) return
@@ -127,38 +137,134 @@ Rectangle {
             var end = originY + contentHeight + bottomMargin - height
             if (end > contentY) contentY = end
         }
+        function toNewest() {
+            cancelFlick()
+            following = true
+            unseen = 0
+            follow()
+        }
         // Once the view has taken in what just changed.
         Timer { id: followSoon; interval: 0; onTriggered: history.follow() }
-        Timer {
-            id: keepPlace
-            property int index: 0
-            interval: 0
-            onTriggered: history.positionViewAtIndex(keepPlace.index, ListView.Beginning)
+        // The row at the top of the view when older messages were asked for, and how far its top was
+        // from the view's: after the page comes in, the same row goes back to the same place.
+        property int anchorIndex: -1
+        property real anchorOffset: 0
+        function keepAnchor() {
+            var row = history.anchorIndex
+            if (row < 0 || row >= history.count) return
+            history.positionViewAtIndex(row, ListView.Beginning)
+            var item = history.itemAtIndex(row)
+            if (item) history.contentY = item.y - history.anchorOffset
         }
+        Timer { id: keepPlace; interval: 0; onTriggered: history.keepAnchor() }
         Connections {
             target: Game.conversation
-            function onHistoryAppended() { history.following = history.following || history.atYEnd; followSoon.start() }
-            function onHistoryAboutToReset() { history.countBeforeReset = history.count }
-            function onHistoryReset() {
+            // Another dialog, or this one drawn again: it opens at its newest message.
+            function onHistoryOpened() {
+                history.cancelFlick()
+                history.following = true
+                history.unseen = 0
+                followSoon.start()
+            }
+            function onHistoryAppended() {
+                if (!history.following && !history.atYEnd) ++history.unseen
+                history.following = history.following || history.atYEnd
+                followSoon.start()
+            }
+            function onHistoryAboutToReset() {
+                history.loadingOlder = true
+                history.countBeforeReset = history.count
+                var top = history.contentY + 1
+                var row = history.indexAt(history.width / 2, top)
+                for (var dy = 0; row < 0 && dy < history.height; dy += 4) row = history.indexAt(history.width / 2, top + dy)
+                var item = row >= 0 ? history.itemAtIndex(row) : null
+                history.anchorIndex = row
+                history.anchorOffset = item ? item.y - history.contentY : 0
+            }
+            function onHistoryReset(olderPage: bool) {
+                history.loadingOlder = false
                 var added = history.count - history.countBeforeReset
-                if (history.countBeforeReset > 0 && added > 0 && !history.following) {
-                    keepPlace.index = added
+                if (olderPage && history.countBeforeReset > 0 && added > 0 && history.anchorIndex >= 0) {
+                    history.cancelFlick()
+                    history.following = false
+                    history.anchorIndex += added
+                    history.keepAnchor()
+                    // Again once the new rows have their heights.
                     keepPlace.start()
+                } else if (olderPage) {
+                    followSoon.start()
                 } else {
+                    // Another dialog, or this one drawn again: it opens at its newest message.
                     history.following = true
+                    history.unseen = 0
                     followSoon.start()
                 }
             }
         }
     }
 
-    Column {
-        id: answerColumn
+    // The way back to the newest message while the player reads further up.
+    Rectangle {
+        id: toNewestButton
+        objectName: "toNewest"
+        visible: !history.following && !history.atYEnd && history.count > 0
+        anchors { right: parent.right; rightMargin: 12; bottom: answerArea.top; bottomMargin: 12 }
+        width: 44
+        height: 44
+        radius: 22
+        color: Theme.headerColour
+        border.color: Theme.headerLineColour
+        border.width: 1
+        Accessible.role: Accessible.Button
+        Accessible.name: history.unseen > 0 ? "К новым сообщениям: " + history.unseen : "К последнему сообщению"
+        Accessible.onPressAction: history.toNewest()
+        Text {
+            anchors.centerIn: parent
+            text: "\u2193"
+            color: Theme.titleColour
+            font.pixelSize: 22
+            font.bold: true
+        }
+        Rectangle {
+            objectName: "unseenCount"
+            visible: history.unseen > 0
+            anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.top }
+            width: Math.max(height, unseenText.implicitWidth + 8)
+            height: unseenText.implicitHeight + 2
+            radius: height / 2
+            color: Theme.badgeColour
+            Text {
+                id: unseenText
+                anchors.centerIn: parent
+                text: history.unseen
+                color: Theme.badgeCountColour
+                font.pixelSize: 12
+                font.bold: true
+            }
+        }
+        TapHandler { onTapped: history.toNewest() }
+    }
+
+    // The answers never take more than about half the screen: more of them scroll, and the
+    // conversation above keeps room for its latest messages.
+    Flickable {
+        id: answerArea
+        objectName: "answerArea"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        Repeater {
-            model: Game.conversation.answers
-            delegate: AnswerButton {
-                width: parent ? parent.width : 0
+        height: Math.min(answerColumn.implicitHeight, Math.round(screen.height * 0.42))
+        contentHeight: answerColumn.implicitHeight
+        clip: true
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: answerArea.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        Column {
+            id: answerColumn
+            width: answerArea.width
+            Repeater {
+                model: Game.conversation.answers
+                delegate: AnswerButton {
+                    width: parent ? parent.width : 0
+                }
             }
         }
     }

@@ -15,7 +15,8 @@ Rectangle {
     required property string accessibleName
     property bool selected: false
     readonly property var look: Theme.look(templateName)
-    height: Theme.rowHeight
+    // A long name wraps: the row grows rather than cut it.
+    height: Math.max(Theme.rowHeight, texts.implicitHeight + 16)
     color: selected ? Qt.darker(look.background, 1.08) : look.background
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
@@ -32,6 +33,7 @@ Rectangle {
         }
     }
     Column {
+        id: texts
         anchors { left: avatarHolder.right; right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }
         spacing: 4
         Item {
@@ -45,7 +47,7 @@ Rectangle {
                 color: row.look.text
                 font.pixelSize: Theme.fontText + 2 / Theme.devicePixelRatio
                 font.bold: row.unread
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
             Text {
                 id: timeText
@@ -60,6 +62,8 @@ Rectangle {
             height: previewText.height
             Text {
                 id: previewText
+                // A preview: the one text of the list that may end in an ellipsis.
+                readonly property bool elidesByDesign: true
                 width: parent.width - (row.unread ? dot.width + 8 : 0)
                 text: row.preview
                 textFormat: Text.StyledText

@@ -6,6 +6,9 @@ ApplicationWindow {
     id: win
     width: 432
     height: 768
+    // The smallest phone-shaped window every screen is laid out and checked for.
+    minimumWidth: 360
+    minimumHeight: 640
     visible: true
     title: "Parlevo"
     color: Theme.contentColour

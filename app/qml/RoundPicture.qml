@@ -6,6 +6,8 @@ Item {
     id: pic
     property alias source: image.source
     property real size: 48
+    // A thin light ring, so that a dark avatar stays visible on a dark background.
+    property bool ringed: false
     width: size
     height: size
     Rectangle {
@@ -22,5 +24,14 @@ Item {
         sourceSize.width: pic.size * 2
         smooth: true
         mipmap: true
+    }
+    Rectangle {
+        visible: pic.ringed
+        anchors.fill: parent
+        anchors.margins: -1.5
+        radius: width / 2
+        color: "transparent"
+        border.width: 1.5
+        border.color: Qt.rgba(1, 1, 1, 0.45)
     }
 }

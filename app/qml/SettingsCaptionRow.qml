@@ -11,6 +11,6 @@ Rectangle {
         text: rowItem.row ? rowItem.row.caption : ""
         color: Theme.captionTextColour
         font.pixelSize: Theme.fontText
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
     }
 }

@@ -13,8 +13,6 @@ Rectangle {
         color: Theme.hintTextColour
         font.pixelSize: Theme.fontHint
         wrapMode: Text.Wrap
-        maximumLineCount: 3
-        elide: Text.ElideRight
     }
     Image {
         id: hintIcon

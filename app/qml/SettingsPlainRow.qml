@@ -16,7 +16,7 @@ Rectangle {
         color: Theme.selectorTextColour
         font.pixelSize: Theme.fontText
         font.bold: rowItem.row && rowItem.row.action === 0
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
     }
     Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 1; color: Theme.plainRowLineColour }
     TapHandler { id: tap; enabled: rowItem.row && rowItem.row.action !== 0; onTapped: Game.settings.tap(rowItem.row.action) }

@@ -19,7 +19,7 @@ Rectangle {
         text: switchItem.row ? switchItem.row.caption : ""
         color: switchItem.look.text
         font.pixelSize: Theme.fontText
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
     }
     Rectangle {
         id: control

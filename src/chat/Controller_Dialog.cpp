@@ -84,6 +84,14 @@ void Controller_Dialog::removeAnswers() {
     changed.announce();
 }
 
+std::vector<std::string> Controller_Dialog::storyOrder(int32_t thread, const std::map<std::string, int32_t>& offered) const {
+    if (canvas_.driver)
+        if (std::vector<std::string> listed = canvas_.driver->answerOrder(thread, offered); !listed.empty()) return listed;
+    std::vector<std::string> texts;
+    for (const auto& [text, next] : offered) texts.push_back(text);
+    return texts;
+}
+
 void Controller_Dialog::load(int32_t id_dialog) {
     CsGlobals::AddUnreadMessage(id_dialog, 0);
     if (canvas_.driver) canvas_.driver->setUnreadMessages();
@@ -112,9 +120,9 @@ void Controller_Dialog::load(int32_t id_dialog) {
 
     std::vector<AnswerButton> buttons;
     if (const CsGlobals::Offer* offer = CsGlobals::offered(id_dialog)) {
-        // Each button goes in directly under the history, so the last answer ends up on top.
-        for (const auto& [answer, next] : offer->second)
-            buttons.insert(buttons.begin(), makeButton(answer, id_dialog));
+        // Top to bottom as the story lists them.
+        for (const std::string& answer : storyOrder(offer->first, offer->second))
+            buttons.push_back(makeButton(answer, id_dialog));
     } else if (id_dialog == EndGameDialog && CsGlobals::endGame) {
         auto support = makeButton(std::string(SupportButtonText), id_dialog);
         support.support = true;
@@ -122,6 +130,7 @@ void Controller_Dialog::load(int32_t id_dialog) {
     }
     answerChanges.assign(answers, std::move(buttons));
     changed.announce();
+    loaded.announce();
 }
 
 

@@ -3,6 +3,7 @@
 // history drawn by the bubble factory, and the answer buttons the story offers in this dialog.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,10 +86,15 @@ public:
     int32_t screenHeight = 1920;
     // Announces whenever the header or the buttons change.
     platform::Changed changed;
+    // After load(): a dialog was opened, or drawn again, from its newest messages.
+    platform::Changed loaded;
 
 private:
     void removeAnswers();
     AnswerButton makeButton(const std::string& text, int32_t dialog) const;
+    // The offered answers in the order of the story's choice state that offers them; in the
+    // store's (text) order when the story is not at hand.
+    std::vector<std::string> storyOrder(int32_t thread, const std::map<std::string, int32_t>& offered) const;
     scene::Canvas& canvas_;
     // Runs the delayed part of leaving; stopped when the screen goes away.
     platform::Scheduler* scheduler_ = nullptr;

@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/AState.h"
+#include "core/gameContext.h"
+#include "core/thread.h"
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "driver/mainComposition.h"
@@ -389,5 +392,34 @@ PanelMarker mainComposition::computeMarker(bool newAchievements) {
 }
 
 void mainComposition::setUnreadMessages() { panelMarker = computeMarker(isNewAchievements()); }
+
+namespace {
+
+// The texts of a choice state when they are exactly the answers offered.
+std::optional<std::vector<std::string>> listedAnswers(const core::AState* state, const std::map<std::string, int32_t>& offered) {
+    const auto* choice = dynamic_cast<const core::stateChoice*>(state);
+    if (!choice) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& c : choice->mChoices) {
+        std::string text(c.mText);
+        if (!offered.contains(text)) return std::nullopt;
+        if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+    }
+    if (texts.size() != offered.size()) return std::nullopt;
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> mainComposition::answerOrder(int32_t thread, const std::map<std::string, int32_t>& offered) const {
+    // The store keeps the answers by their text; the thread's choice state that offers exactly these
+    // (its current one first) lists them in the story's order.
+    const core::thread* th = context ? context->getThreadByID(thread) : nullptr;
+    if (!th) return {};
+    if (auto listed = listedAnswers(th->state(th->MCurrentState()), offered)) return *listed;
+    for (const auto& [id, state] : th->MIDToIState())
+        if (auto listed = listedAnswers(state ? state->storyState() : nullptr, offered)) return *listed;
+    return {};
+}
 
 }  // namespace parlevo::driver

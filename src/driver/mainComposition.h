@@ -207,6 +207,7 @@ public:
     // ---- typing (typing.cpp) ----
     // True while the dialog's indicator runs; `text` gets its typing text ("" when none).
     bool isTyping(int32_t origin, std::string& text) const override;
+    std::vector<std::string> answerOrder(int32_t thread, const std::map<std::string, int32_t>& offered) const override;
     // One typing step of the open dialog (header status line) / of a row in the dialog list.
     void typingMessage(int32_t origin);
     void typingMessageInLoadList(int32_t origin);

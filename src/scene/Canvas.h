@@ -2,6 +2,7 @@
 // The root object: it owns the components and screens and lets them find each other by role.
 // An absent component is a null pointer; callers skip what is not there.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     virtual void resetStarNewAchievements() = 0;
     // Whether the partner of a dialog is typing; `text` gets the typing line.
     virtual bool isTyping(int32_t dialog, std::string& text) const = 0;
+    // The answers `offered` in a thread, in the order its story lists them; empty when the story
+    // is not at hand or offers no such choice.
+    virtual std::vector<std::string> answerOrder(int32_t, const std::map<std::string, int32_t>&) const { return {}; }
     // Turns the fast mode on or off; false when it is refused (no ending reached yet).
     virtual bool setFastMode(bool on) = 0;
     // Opens the page about the game.

@@ -1,5 +1,8 @@
 #include "settings/ColourModes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace parlevo::settings {
 namespace {
 
@@ -326,6 +329,40 @@ const TemplateLook& lookFor(std::string_view templateName) {
     for (const Mode mode : {Mode::Night, Mode::Special})
         if (templateName.ends_with(modeSuffix(mode))) return looks().fallback[modeIndex(mode)];
     return looks().fallback[0];
+}
+
+namespace {
+
+double luminance(Rgba c) {
+    const auto channel = [](uint8_t v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+Rgba mix(Rgba c, uint8_t towards, double t) {
+    const auto one = [&](uint8_t v) { return static_cast<uint8_t>(std::lround(v + (towards - v) * t)); };
+    return {one(c.r), one(c.g), one(c.b), c.a};
+}
+
+}  // namespace
+
+double contrastRatio(Rgba a, Rgba b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgba legibleOn(Rgba colour, Rgba background, double minimum) {
+    // The story's colours were chosen for the light bubbles: there they stay.
+    if (luminance(background) >= 0.18 || contrastRatio(colour, background) >= minimum) return colour;
+    // Towards white a few percent at a time, the least that is enough.
+    for (int step = 1; step <= 50; ++step) {
+        const Rgba c = mix(colour, 255, step / 50.0);
+        if (contrastRatio(c, background) >= minimum) return c;
+    }
+    return mix(colour, 255, 1.0);
 }
 
 }  // namespace parlevo::settings

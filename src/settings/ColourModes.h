@@ -145,4 +145,12 @@ const TemplateLook& lookFor(std::string_view stem, Mode mode);
 // marked known = false, so an item still draws readably and the fault is easy to spot.
 const TemplateLook& lookFor(std::string_view templateName);
 
+// The contrast of two opaque colours as legibility guidelines measure it: 1 (the same) to 21
+// (black on white).
+double contrastRatio(Rgba a, Rgba b);
+// On a dark background, `colour` if it reads there at `minimum` contrast, otherwise the least tint of
+// it towards white that does (a tint keeps the hue, so a name keeps its colour's character). On a
+// light background the colour stays as it is.
+Rgba legibleOn(Rgba colour, Rgba background, double minimum = 4.5);
+
 }  // namespace parlevo::settings

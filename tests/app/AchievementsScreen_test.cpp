@@ -32,54 +32,12 @@ using driver::CsGlobals;
 
 using namespace testwindow;
 
-// A share for every achievement of the bundled table, from its key.
-int shareOf(int key) { return (key * 37) % 97 + 3; }
-
-std::string sharesText() {
-    QFile f(QString::fromStdString((testing::sourceDir() / "assets" / "achievements" / "achievements_Russian.json").string()));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    const QJsonObject table = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("achievements")).toObject();
-    std::string items;
-    for (const QString& key : table.keys()) {
-        if (!items.empty()) items += "_";
-        items += key.toStdString() + ":" + std::to_string(shareOf(key.toInt())) + ".5";
-    }
-    return "2024-03-15 shares " + items;
-}
-
-// The statistics server: the share download gets the shares, everything else an empty answer.
-class AnsweringServer final : public platform::Http {
-public:
-    explicit AnsweringServer(std::string shares) : shares_(std::move(shares)) {}
-    void get(const std::string& url, Done done) override { queued_.emplace_back(url, std::move(done)); }
-    void poll() override {
-        auto due = std::move(queued_);
-        queued_.clear();
-        for (auto& [url, done] : due) {
-            platform::HttpResult r;
-            r.ok = true;
-            r.status = 200;
-            if (url.ends_with("achievments.txt")) r.text = shares_;
-            done(r);
-        }
-    }
-    size_t pending() const override { return queued_.size(); }
-
-private:
-    std::string shares_;
-    std::vector<std::pair<std::string, Done>> queued_;
-};
-
 // The window with the statistics server answering the share download, or with none.
 class Window : public GameWindow {
 public:
     Window(int mode, bool serverAnswers)
         : GameWindow(mode, [serverAnswers](HostOptions& o) {
-              if (!serverAnswers) return;
-              const std::string shares = sharesText();
-              o.server = [shares] { return std::make_unique<AnsweringServer>(shares); };
+              if (serverAnswers) answerShares(o);
           }) {}
     // Plays on until an achievement unlocks and the indicator in the dialog list shows it (from the
     // next delivered event on).
@@ -187,6 +145,20 @@ TEST(AchievementsScreen, PanelsTakeTheColoursOfTheirMode) {
         EXPECT_TRUE(w.host->theme().newAchievements());
         EXPECT_TRUE(w.host->badge()->shown());
         EXPECT_TRUE(w.host->badge()->icon().contains(QStringLiteral("goldCircle")));
+        // The panel's texts and its button stay whole and apart at every window and font size.
+        for (const QSize size : {QSize(360, 640), QSize(432, 768), QSize(1280, 800)})
+            for (const float font : {0.85f, 1.0f, 1.15f}) {
+                w.window->resize(size);
+                CsGlobals::FontCoefficient = font;
+                w.host->applyMode();
+                w.grab(QStringLiteral("achievements-offline-m%1-%2x%3-f%4").arg(m).arg(size.width()).arg(size.height()).arg(static_cast<int>(font * 100)));
+                for (const std::string& p : layoutProblems(w.window))
+                    ADD_FAILURE() << size.width() << "x" << size.height() << ", font " << font << ": " << p;
+                QQuickItem* update = firstNamed(w.window, QStringLiteral("updateButton"));
+                ASSERT_NE(update, nullptr);
+                for (QQuickItem* t : shown(w.window, QStringLiteral("panelText")))
+                    EXPECT_LE(t->mapToScene(QPointF(0, t->height())).y(), update->mapToScene(QPointF(0, 0)).y());
+            }
         w.host->stepBack();
         EXPECT_GT(w.host->badge()->starOpacity(), 0) << "the indicator stays after the no-connection panel";
     }

@@ -2,14 +2,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
+#include "platform/Http.h"
 
 namespace parlevo::app::testwindow {
 
@@ -59,6 +65,54 @@ std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name, QRectF insi
     std::vector<QQuickItem*> found;
     collect(w->contentItem(), name, inside, found);
     return found;
+}
+
+int shareOf(int key) { return (key * 37) % 97 + 3; }
+
+namespace {
+
+std::string sharesText() {
+    QFile f(QString::fromStdString((testing::sourceDir() / "assets" / "achievements" / "achievements_Russian.json").string()));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    const QJsonObject table = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("achievements")).toObject();
+    std::string items;
+    for (const QString& key : table.keys()) {
+        if (!items.empty()) items += "_";
+        items += key.toStdString() + ":" + std::to_string(shareOf(key.toInt())) + ".5";
+    }
+    return "2024-03-15 shares " + items;
+}
+
+// The statistics server: the share download gets the shares, everything else an empty answer.
+class AnsweringServer final : public platform::Http {
+public:
+    explicit AnsweringServer(std::string shares) : shares_(std::move(shares)) {}
+    void get(const std::string& url, Done done) override { queued_.emplace_back(url, std::move(done)); }
+    void poll() override {
+        auto due = std::move(queued_);
+        queued_.clear();
+        for (auto& [url, done] : due) {
+            platform::HttpResult r;
+            r.ok = true;
+            r.status = 200;
+            if (url.ends_with("achievments.txt")) r.text = shares_;
+            done(r);
+        }
+    }
+    size_t pending() const override { return queued_.size(); }
+
+private:
+    std::string shares_;
+    std::vector<std::pair<std::string, Done>> queued_;
+};
+
+}  // namespace
+
+void answerShares(HostOptions& o) {
+    const std::string shares = sharesText();
+    o.server = [shares] { return std::make_unique<AnsweringServer>(shares); };
 }
 
 int32_t firstOffered() {
@@ -143,5 +197,106 @@ QImage GameWindow::grab(const QString& name) {
     shot.save(artefacts() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return shot;
 }
+
+namespace {
+
+// Qt's values of the Text properties read below.
+constexpr int ElideNone = 3;
+constexpr int NoWrap = 0;
+constexpr int AlignRight = 0x2;
+constexpr int AlignHCenter = 0x4;
+constexpr int AlignBottom = 0x40;
+constexpr int AlignVCenter = 0x80;
+
+struct Drawn {
+    QQuickItem* item;
+    QRectF painted;  // where its glyphs are, in the window
+    QRectF seen;     // the part of that not clipped away
+};
+
+std::string describe(const QQuickItem* t, const QRectF& r) {
+    return "\"" + t->property("text").toString().left(40).toStdString() + "\" (" + t->objectName().toStdString() +
+           ") at " + std::to_string(static_cast<int>(r.x())) + "," + std::to_string(static_cast<int>(r.y())) + " " +
+           std::to_string(static_cast<int>(r.width())) + "x" + std::to_string(static_cast<int>(r.height()));
+}
+
+// A text whose QML says it is meant to end in an ellipsis when it is too long (the list's preview,
+// the header's status line); every other text must show all it holds.
+bool elidesByDesign(const QQuickItem* t) {
+    return t->property("elidesByDesign").toBool() && t->property("elide").toInt() != ElideNone;
+}
+
+QRectF paintedRect(const QQuickItem* t) {
+    const double cw = std::min(t->property("contentWidth").toDouble(), elidesByDesign(t) ? t->width() : 1e9);
+    const double ch = t->property("contentHeight").toDouble();
+    const int h = t->property("effectiveHorizontalAlignment").toInt();
+    const int v = t->property("verticalAlignment").toInt();
+    const double x = (h & AlignRight) ? t->width() - cw : (h & AlignHCenter) ? (t->width() - cw) / 2 : 0;
+    const double y = (v & AlignBottom) ? t->height() - ch : (v & AlignVCenter) ? (t->height() - ch) / 2 : 0;
+    return t->mapRectToScene(QRectF(x, y, cw, ch));
+}
+
+bool isText(const QQuickItem* item) { return item->inherits("QQuickText"); }
+
+// The nearest ancestor that draws a box of its own colour.
+const QQuickItem* box(const QQuickItem* t) {
+    for (const QQuickItem* p = t->parentItem(); p; p = p->parentItem())
+        if (p->inherits("QQuickRectangle") && p->width() > 0 && p->height() > 0 &&
+            p->property("color").value<QColor>().alpha() > 0)
+            return p;
+    return nullptr;
+}
+
+void collect(QQuickItem* item, QRectF visible, double opacity, std::vector<Drawn>& out) {
+    if (!item->isVisible()) return;
+    opacity *= item->opacity();
+    if (opacity < 0.05) return;
+    if (item->clip()) visible = visible.intersected(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    if (visible.isEmpty()) return;
+    if (isText(item) && !item->property("text").toString().trimmed().isEmpty()) {
+        const QRectF painted = paintedRect(item);
+        out.push_back({item, painted, painted.intersected(visible)});
+    }
+    for (QQuickItem* child : item->childItems()) collect(child, visible, opacity, out);
+}
+
+bool ancestorOf(const QQuickItem* a, const QQuickItem* b) {
+    for (const QQuickItem* p = b->parentItem(); p; p = p->parentItem())
+        if (p == a) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> layoutProblems(QQuickWindow* window) {
+    std::vector<Drawn> texts;
+    collect(window->contentItem(), QRectF(0, 0, window->width(), window->height()), 1.0, texts);
+    std::vector<std::string> out;
+    for (const Drawn& d : texts) {
+        if (d.seen.isEmpty()) continue;
+        const QQuickItem* t = d.item;
+        if (!elidesByDesign(t)) {
+            if (t->property("truncated").toBool()) out.push_back("cut: " + describe(t, d.painted));
+            else if (t->property("contentHeight").toDouble() > t->height() + 1)
+                out.push_back("taller than its item (" + std::to_string(static_cast<int>(t->height())) + "): " + describe(t, d.painted));
+            else if (t->property("wrapMode").toInt() != NoWrap && t->property("contentWidth").toDouble() > t->width() + 1)
+                out.push_back("wider than its item: " + describe(t, d.painted));
+        }
+        if (const QQuickItem* b = box(t)) {
+            const QRectF r = b->mapRectToScene(QRectF(0, 0, b->width(), b->height())).adjusted(-1, -1, 1, 1);
+            if (!r.contains(d.painted)) out.push_back("out of its box (" + b->objectName().toStdString() + "): " + describe(t, d.painted));
+        }
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const QRectF both = texts[i].seen.intersected(texts[j].seen);
+            if (both.width() > 2 && both.height() > 2 && !ancestorOf(texts[i].item, texts[j].item) &&
+                !ancestorOf(texts[j].item, texts[i].item))
+                out.push_back("overlap: " + describe(texts[i].item, texts[i].painted) + " and " +
+                              describe(texts[j].item, texts[j].painted));
+        }
+    return out;
+}
+
 
 }  // namespace parlevo::app::testwindow

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GameHost.h"
@@ -41,6 +42,17 @@ QQuickItem* firstNamed(QQuickItem* root, const QString& name);
 QQuickItem* firstNamed(QQuickWindow* w, const QString& name);
 // Visible items of that name wholly inside `inside` (the window when empty), in the tree's order.
 std::vector<QQuickItem*> shown(QQuickWindow* w, const QString& name, QRectF inside = {});
+
+// The share the test statistics server gives the achievement of that key.
+int shareOf(int key);
+// The statistics server answers the share download with shareOf for every achievement of the
+// bundled table.
+void answerShares(HostOptions& o);
+
+// What is wrong with the texts the window shows: a text cut (truncated, or taller than its item)
+// that is not marked as meant to elide (a QML property elidesByDesign), two texts over each other,
+// a text spilling out of the coloured box it sits in. Empty when nothing is.
+std::vector<std::string> layoutProblems(QQuickWindow* window);
 
 // The first dialog that offers answers; -1 when none does.
 int32_t firstOffered();

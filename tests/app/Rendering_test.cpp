@@ -11,6 +11,7 @@
 
 #include "GameHost.h"
 #include "GameWindow.h"
+#include "models/BubblesModel.h"
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "settings/ColourModes.h"
@@ -110,18 +111,30 @@ TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
         const QImage shot = w.grab(QStringLiteral("group-mode") + QString::number(m));
         for (const char* kind : {"bubble-groupText", "bubble-sent"})
             EXPECT_NE(shownNamed(w.window, QString::fromLatin1(kind)), nullptr) << kind;
-        // The name tags come out in their own colours.
+        // The name tags come out in their own colours, in a tint that reads on the mode's bubble.
         const auto lines = shown(w.window, QStringLiteral("bubble-groupText"));
         ASSERT_EQ(lines.size(), 2u);
         QQuickItem* line = lines.front();
+        auto* rows = qobject_cast<QAbstractItemModel*>(w.host->conversation()->bubbles());
+        QString bubbleTemplate;
+        for (int i = 0; i < rows->rowCount() && bubbleTemplate.isEmpty(); ++i)
+            if (rows->index(i, 0).data(BubblesModel::Kind).toString() == QStringLiteral("groupText"))
+                bubbleTemplate = rows->index(i, 0).data(BubblesModel::TemplateName).toString();
+        const settings::Rgba background = settings::lookFor(bubbleTemplate.toStdString()).background;
+        const settings::Rgba name = settings::legibleOn({0xB2, 0x22, 0x22}, background);
+        if (m != 0) {
+            EXPECT_GE(settings::contrastRatio(name, background), 4.5);
+        } else {
+            EXPECT_EQ(name, (settings::Rgba{0xB2, 0x22, 0x22})) << "the light mode keeps the story's colour";
+        }
         bool red = false;
         for (int y = 0; y < static_cast<int>(line->height()) && !red; ++y)
             for (int x = 0; x < static_cast<int>(line->width()) && !red; ++x) {
                 const QPointF p = line->mapToScene(QPointF(x, y));
                 const QColor c = shot.pixelColor(p.toPoint());
-                red = c.red() > 140 && c.green() < 70 && c.blue() < 70;
+                red = std::abs(c.red() - name.r) < 24 && std::abs(c.green() - name.g) < 24 && std::abs(c.blue() - name.b) < 24;
             }
-        EXPECT_TRUE(red) << "DEVO's name in #B22222";
+        EXPECT_TRUE(red) << "DEVO's name in a tint of #B22222";
 
         // The participant's picture opens in the viewer over everything; a double tap zooms it.
         auto* bubbles = qobject_cast<QAbstractItemModel*>(w.host->conversation()->bubbles());

@@ -164,12 +164,13 @@ TEST_F(Controller_DialogTest, ATypingPartnerShowsTheTypingLineInTheHeader) {
     EXPECT_GT(dialogue.changed.announcements(), before);
 }
 
-TEST_F(Controller_DialogTest, AnswerButtonsComeInReverseOrderOfTheSortedAnswers) {
+// Without the story at hand (the window tests check the story's own order).
+TEST_F(Controller_DialogTest, AnswerButtonsComeInTheOrderOfTheStoredAnswers) {
     store(3, "Что скажешь?", now);
     CsGlobals::allCurrentChoices[3] = {{2, {{"A", 10}, {"B", 11}, {"C", 12}}}};
     dialogue.load(3);
     ASSERT_EQ(dialogue.answers.size(), 3u);
-    const char* order[] = {"C", "B", "A"};
+    const char* order[] = {"A", "B", "C"};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const auto& b = dialogue.answers[i];
@@ -246,13 +247,13 @@ TEST_F(Controller_DialogTest, TappingByPositionAndWithoutChoices) {
     store(3, "?", now);
     CsGlobals::allCurrentChoices[3] = {{6, {{"A", 10}, {"B", 11}}}};
     dialogue.load(3);
-    dialogue.tapAnswer(size_t{1});  // the second button from the top is "A"
-    EXPECT_EQ(CsGlobals::answer[6], 10);
-    EXPECT_EQ(CsGlobals::allMessage[3].back(), "$p$A");
+    dialogue.tapAnswer(size_t{1});  // the second button from the top is "B"
+    EXPECT_EQ(CsGlobals::answer[6], 11);
+    EXPECT_EQ(CsGlobals::allMessage[3].back(), "$p$B");
 
     // Nothing is offered any more: the tap changes nothing.
     const auto messages = CsGlobals::allMessage[3];
-    dialogue.TaskOnClick("B", 3);
+    dialogue.TaskOnClick("A", 3);
     EXPECT_EQ(CsGlobals::allMessage[3], messages);
     EXPECT_EQ(CsGlobals::answer.size(), 1u);
 }

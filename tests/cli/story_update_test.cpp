@@ -199,7 +199,13 @@ INSTANTIATE_TEST_SUITE_P(SeedsAndHours, EarlierDraftSave,
                                            Draft{"release1", 1, 7, "2024-03-15T19:00:00+03:00"},
                                            Draft{"release1", 1, 11, "2024-03-15T23:30:00+03:00"},
                                            Draft{"release2", 2, 3, "2024-03-12T07:00:00+03:00"},
-                                           Draft{"release2", 2, 13, "2024-03-12T23:30:00+03:00"}));
+                                           Draft{"release2", 2, 13, "2024-03-12T23:30:00+03:00"}),
+                         // "release1_seed2_0700": the draft, the seed and the hour of the start.
+                         [](const ::testing::TestParamInfo<Draft>& param) {
+                             const std::string start = param.param.start;
+                             return std::string(param.param.fixture) + "_seed" + std::to_string(param.param.seed) + "_" +
+                                    start.substr(11, 2) + start.substr(14, 2);
+                         });
 
 // The states of the first and the second draft that today's story lacks are listed by the lint
 // against them, and the moves written for today's story leave none of them uncovered.

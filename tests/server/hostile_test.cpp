@@ -143,7 +143,9 @@ TEST_F(Hostile, SlowAndIdleConnectionsStallNobodyAndEndAtTheHeadDeadline) {
     std::vector<std::unique_ptr<Raw>> slow;
     for (int i = 0; i < 200; ++i) {
         slow.push_back(std::make_unique<Raw>(port));
-        if (i % 2 == 0) ASSERT_TRUE(slow.back()->send("GET /achievments.txt HTTP/1.1\r\nHo"));
+        if (i % 2 == 0) {
+            ASSERT_TRUE(slow.back()->send("GET /achievments.txt HTTP/1.1\r\nHo"));
+        }
     }
     othersAreServed();
     // One keeps sending a byte every 100 ms; the deadline holds for the head as a whole.

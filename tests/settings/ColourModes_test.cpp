@@ -398,3 +398,53 @@ TEST(ColourModes, GroupNamesKeepTheirTagColoursReadableInClassic) {
 
 }  // namespace
 }  // namespace parlevo::settings
+
+namespace parlevo::settings {
+namespace {
+
+// The group's name colours are fixed in the stored lines; on the dark modes' bubbles they are drawn
+// in a lighter tint of the same hue that reads, on the light mode's as they are.
+TEST(ColourModes, GroupNamesReadOnTheirBubbleInEveryModeAndKeepTheirHue) {
+    const Rgba names[] = {{0xB2, 0x22, 0x22}, {0x00, 0x8B, 0x8B}};
+    for (const Mode mode : {Mode::Classic, Mode::Night, Mode::Special}) {
+        const Rgba bubble = lookFor("MessageReceivedGroup", mode).background;
+        for (const Rgba name : names) {
+            SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", name " + std::to_string(name.r) + "," +
+                         std::to_string(name.g) + "," + std::to_string(name.b));
+            const Rgba drawn = legibleOn(name, bubble);
+            if (mode == Mode::Classic) {
+                EXPECT_EQ(drawn, name) << "the light mode keeps the story's colours";
+                continue;
+            }
+            EXPECT_GE(contrastRatio(drawn, bubble), 4.5);
+            if (contrastRatio(name, bubble) >= 4.5) {
+                EXPECT_EQ(drawn, name);
+                continue;
+            }
+            // A tint towards white: every channel grows, the largest stays the largest.
+            EXPECT_GE(drawn.r, name.r);
+            EXPECT_GE(drawn.g, name.g);
+            EXPECT_GE(drawn.b, name.b);
+            const auto largest = [](Rgba c) { return c.r >= c.g && c.r >= c.b ? 0 : c.g >= c.b ? 1 : 2; };
+            EXPECT_EQ(largest(drawn), largest(name));
+            // And not simply white.
+            EXPECT_FALSE(drawn.r == 255 && drawn.g == 255 && drawn.b == 255);
+        }
+    }
+    // Against the measured faults: the stored colours fail on the dark bubbles.
+    EXPECT_LT(contrastRatio(names[0], lookFor("MessageReceivedGroup", Mode::Night).background), 4.5);
+}
+
+TEST(ColourModes, ContrastRatioMatchesTheKnownExtremes) {
+    EXPECT_NEAR(contrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio({0x77, 0x77, 0x77}, {0x77, 0x77, 0x77}), 1.0, 1e-9);
+    // #767676 on white is the familiar threshold grey, just above 4.5.
+    EXPECT_NEAR(contrastRatio({0x76, 0x76, 0x76}, {255, 255, 255}), 4.54, 0.01);
+    // A dark colour on black is lifted; on white nothing changes.
+    const Rgba lifted = legibleOn({0x20, 0x20, 0x60}, {0, 0, 0});
+    EXPECT_GE(contrastRatio(lifted, {0, 0, 0}), 4.5);
+    EXPECT_EQ(legibleOn({0xFF, 0xD7, 0x00}, {255, 255, 255}), (Rgba{0xFF, 0xD7, 0x00}));
+}
+
+}  // namespace
+}  // namespace parlevo::settings

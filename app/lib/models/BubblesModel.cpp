@@ -57,7 +57,7 @@ QVariant BubblesModel::data(const QModelIndex& index, int role) const {
         case TemplateName: return qstr(b.templateName);
         case Stem: return templateStem(b.templateName);
         case Qt::DisplayRole:
-        case Text: return richText(b.text);
+        case Text: return richText(b.text, settings::lookFor(b.templateName).background);
         case Time: return qstr(b.time);
         case Width: return static_cast<double>(b.width);
         case Picture: return resourceUrl(b.pictureName.empty() ? std::string_view() : std::string_view(b.picture));
@@ -71,7 +71,7 @@ QVariant BubblesModel::data(const QModelIndex& index, int role) const {
         case ClipSeconds: return b.clipSeconds;
         case Sender: return qstr(b.sender);
         case Avatar: return resourceUrl(b.avatar);
-        case SenderLine: return richText(b.senderLine);
+        case SenderLine: return richText(b.senderLine, settings::lookFor(b.templateName).background);
         case Accessible: return spoken(b);
         default: return {};
     }

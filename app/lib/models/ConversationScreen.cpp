@@ -20,10 +20,19 @@ ConversationScreen::ConversationScreen(chat::Controller_Dialog& dialogue, chat::
       bubbles_(new BubblesModel(bubbles, this)),
       answers_(new AnswersModel(dialogue, this)),
       groupChat_(CsGlobals::currentDialog == driver::mainComposition::GroupChat) {
-    connect(bubbles_, &ListAdapter::appended, this, &ConversationScreen::historyAppended);
-    connect(bubbles_, &QAbstractItemModel::modelAboutToBeReset, this, &ConversationScreen::historyAboutToReset);
-    connect(bubbles_, &QAbstractItemModel::modelReset, this, &ConversationScreen::historyReset);
+    // A page of older messages comes in as the history emptied and filled again: the view hears of it
+    // as one change, not as messages arriving.
+    connect(bubbles_, &ListAdapter::appended, this, [this] {
+        if (!loadingOlder_) emit historyAppended();
+    });
+    connect(bubbles_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (!loadingOlder_) emit historyAboutToReset();
+    });
+    connect(bubbles_, &QAbstractItemModel::modelReset, this, [this] {
+        if (!loadingOlder_) emit historyReset(false);
+    });
     header_ = dialogue_.changed.listen([this] { emit headerChanged(); });
+    loaded_ = dialogue_.loaded.listen([this] { emit historyOpened(); });
     screen_ = CsGlobals::currentDialog.changed.listen([this] {
         const bool group = CsGlobals::currentDialog == driver::mainComposition::GroupChat;
         if (group == groupChat_) return;
@@ -90,12 +99,20 @@ void ConversationScreen::historyScrolled(double y, double contentHeight) {
 }
 
 void ConversationScreen::historyReleased() {
-    bubbleModel_.OnDrop();
+    olderPage([this] { bubbleModel_.OnDrop(); });
     done();
 }
 
+void ConversationScreen::olderPage(const std::function<void()>& load) {
+    emit historyAboutToReset();
+    loadingOlder_ = true;
+    load();
+    loadingOlder_ = false;
+    emit historyReset(true);
+}
+
 void ConversationScreen::loadOlder() {
-    bubbleModel_.pullLoad();
+    olderPage([this] { bubbleModel_.pullLoad(); });
     done();
 }
 

@@ -71,10 +71,13 @@ signals:
     void groupChatChanged();
     void voiceChanged();
     // The history's rows as its view needs to hear of them: added at the end (a new message), and
-    // both halves of a reset (a page of older messages, another dialog).
+    // both halves of a reset: around the player's pull or key for older messages (`olderPage`; the
+    // view keeps the player's place, whether a page came or not), and a reset of the rows (false).
     void historyAppended();
     void historyAboutToReset();
-    void historyReset();
+    void historyReset(bool olderPage);
+    // A dialog was opened or drawn again: the view starts at its newest message.
+    void historyOpened();
 
 private:
     struct Voice {
@@ -83,6 +86,8 @@ private:
     };
     chat::playAudioMessage& voice(const QString& clip, double seconds);
     void done();
+    // Runs `load`, which may replace the history by a longer page, as one reset of the history.
+    void olderPage(const std::function<void()>& load);
     chat::Controller_Dialog& dialogue_;
     chat::InitDialogue& bubbleModel_;
     chat::PictureViewers& viewers_;
@@ -93,8 +98,11 @@ private:
     // The play controls of the voice bubbles shown, by clip.
     std::map<std::string, Voice> voices_;
     int voiceTick_ = 0;
+    // While the player's pull or key asks for older messages.
+    bool loadingOlder_ = false;
     bool groupChat_ = false;
     platform::Changed::Listening header_;
+    platform::Changed::Listening loaded_;
     platform::Changed::Listening screen_;
 };
 

@@ -21,7 +21,7 @@ QString resourceUrl(std::string_view name) {
     return QStringLiteral("file://") + QString::fromStdString((error ? *file : absolute).string());
 }
 
-QString richText(std::string_view text) {
+QString richText(std::string_view text, std::optional<settings::Rgba> background) {
     constexpr std::string_view open = "<color=#";
     constexpr std::string_view close = "</color>";
     QString out;
@@ -38,7 +38,14 @@ QString richText(std::string_view text) {
             for (char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
             if (ok) {
                 flush();
-                out += QStringLiteral("<font color=\"#") + qstr(hex) + QStringLiteral("\">");
+                QString colour = qstr(hex);
+                if (background) {
+                    const auto v = static_cast<uint32_t>(std::stoul(std::string(hex), nullptr, 16));
+                    const settings::Rgba c = settings::legibleOn(
+                        {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}, *background);
+                    colour = QStringLiteral("%1%2%3").arg(c.r, 2, 16, QLatin1Char('0')).arg(c.g, 2, 16, QLatin1Char('0')).arg(c.b, 2, 16, QLatin1Char('0'));
+                }
+                out += QStringLiteral("<font color=\"#") + colour + QStringLiteral("\">");
                 i += open.size() + 7;
                 continue;
             }

@@ -52,4 +52,10 @@ void AlertQueue::press(int index) {
     }
 }
 
+void AlertQueue::dismiss() {
+    if (queue_.empty()) return;
+    queue_.pop_front();
+    emit changed();
+}
+
 }  // namespace parlevo::app

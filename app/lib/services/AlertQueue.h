@@ -39,6 +39,8 @@ public:
     // The button at that position of the front alert: closes the alert, then runs the action (which
     // may show another alert). A position without a button, or no alert, is logged and ignored.
     Q_INVOKABLE void press(int index);
+    // The back key: the front alert closes as if declined, running none of its actions.
+    Q_INVOKABLE void dismiss();
 
 signals:
     void changed();
