@@ -63,6 +63,7 @@ struct Options {
     bool floor = true, durable = true, sqlite = true, postgres = true;
     std::string postgresUrl;
     std::string dir;
+    int port = 0;        // a server already running on loopback, flooded and nothing else
     bool smoke = false;  // no verdicts: the figures of a moment's load mean nothing
 };
 
@@ -70,7 +71,7 @@ struct Options {
     std::fputs(
         "usage: parlevo-server-bench [--clients N] [--seconds S] [--warmup S] [--sessions N]\n"
         "                            [--fill N] [--fill-threads N] [--calls N] [--rows floor,durable,sqlite,postgres]\n"
-        "                            [--postgres-url URL] [--dir DIR] [--smoke]\n"
+        "                            [--postgres-url URL] [--dir DIR] [--smoke] [--port N]\n"
         "  --clients N       concurrent clients, each on one kept-alive connection (64)\n"
         "  --seconds S       measured time per row, after the warm-up (5)\n"
         "  --warmup S        load before the measured time (1)\n"
@@ -83,6 +84,8 @@ struct Options {
         "  --dir DIR         where the SQLite file goes (a fresh folder in the temporary folder)\n"
         "  --upload-log X    on: uploads are answered once in an upload log, the server's default for\n"
         "                    SQLite (--upload-log FILE for PostgreSQL); off: once committed (on)\n"
+        "  --port N          only flood the server running on 127.0.0.1:N with uploads for --seconds (its\n"
+        "                    resident memory over a long flood is sampled from outside)\n"
         "  --smoke           a few clients for a moment: shows the program works, measures nothing\n",
         code == 0 ? stdout : stderr);
     std::exit(code);
@@ -119,6 +122,7 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--calls") o.calls = static_cast<int>(number(1));
         else if (a == "--postgres-url") o.postgresUrl = value();
         else if (a == "--dir") o.dir = value();
+        else if (a == "--port") o.port = static_cast<int>(number(1));
         else if (a == "--rows") {
             const std::string rows = "," + value() + ",";
             o.floor = rows.find(",floor,") != std::string::npos;
@@ -193,6 +197,17 @@ public:
     virtual ~RunningServer() = default;
     virtual int port() const = 0;
     virtual void stop() = 0;
+};
+
+// A server this program did not start: it is left running.
+class RunningElsewhere final : public RunningServer {
+public:
+    explicit RunningElsewhere(int port) : port_(port) {}
+    int port() const override { return port_; }
+    void stop() override {}
+
+private:
+    int port_;
 };
 
 int64_t timed(const std::function<void()>& call) {
@@ -581,6 +596,20 @@ int main(int argc, char** argv) {
         std::printf("requests: %zu different uploads, %zu bytes on average; floors and server: the server's "
                     "HTTP front (Boost.Beast), TCP_NODELAY\n",
                     requests.size(), requestBytes / requests.size());
+
+        if (options.port > 0) {
+            RunningElsewhere server(options.port);
+            const ThroughputRow row = measureUploads("running", "the server on port " + std::to_string(options.port),
+                                                     server, requests, options, nullptr);
+            if (row.result)
+                std::printf("row=running uploads_per_s=%s p50_ms=%s p99_ms=%s ok=%lld non200=%lld no_answer=%lld\n",
+                            fixed(row.result->perSecond(), 0).c_str(), fixed(row.result->percentileMs(0.5), 3).c_str(),
+                            fixed(row.result->percentileMs(0.99), 3).c_str(),
+                            static_cast<long long>(row.result->okInWindow),
+                            static_cast<long long>(row.result->failures() - row.result->transportErrors),
+                            static_cast<long long>(row.result->transportErrors));
+            return failures.empty() ? 0 : 1;
+        }
 
         std::vector<StoreUnderTest> stores;
         if (options.sqlite) {

@@ -26,6 +26,7 @@
 
 #include "Query.h"
 #include "Store.h"
+#include "WalWriteBatching.h"
 
 namespace parlevo::server {
 namespace {
@@ -156,10 +157,11 @@ struct Resetting {
     ~Resetting() { s.reset(); }
 };
 
-sqlite3* openConnection(const std::string& path, bool create) {
+// vfs: the file layer, or null for the default one.
+sqlite3* openConnection(const std::string& path, bool create, const char* vfs = nullptr) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags, vfs) != SQLITE_OK) {
         const std::string message = path + ": cannot open the database: " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close_v2(db);
         throw Failure(message);
@@ -190,11 +192,12 @@ std::string dayOf(int64_t day) {
 class SqliteStore final : public Store {
 public:
     SqliteStore(std::string path, StoreOptions options) : path_(std::move(path)), options_(options) {
-        writer_ = openConnection(path_, true);
+        // The writer's commits write the log's pages in one call (it alone writes the log).
+        writer_ = openConnection(path_, true, walWriteBatchingVfs());
         try {
-            // A new file gets small pages: a group's commit rewrites the page of each session it touches,
-            // and the log's flush carries every such page whole.
-            execute(writer_, path_, "PRAGMA page_size=1024");
+            // A new file gets pages of 4 KiB: an upload's row (about a kilobyte) fits in one, where
+            // smaller pages spill it over two or three, each one more page for the commit to log.
+            execute(writer_, path_, "PRAGMA page_size=4096");
             enterWal();
             // An acknowledged upload must survive a power cut: every commit reaches the disk.
             execute(writer_, path_, "PRAGMA synchronous=FULL");

@@ -141,6 +141,29 @@ TEST_F(SqliteTest, ManyWritersAtOnceLoseNothing) {
     EXPECT_EQ(store->achievementCounts(), recount(*store, {}));
 }
 
+// The writer hands the log's pages of a commit to the file system together: a group whose pages run
+// to megabytes is stored whole, and other connections read it intact.
+TEST_F(SqliteTest, AGroupOfManyLargeUploadsIsStoredWholeAndReadIntact) {
+    std::vector<Upload> group;
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<AchievementFlags> flags;
+        for (int32_t key = 1; key <= 60; ++key) flags.push_back({key, (i + key) % 3 == 0, (i * key) % 5 == 0});
+        Upload u = upload(i % 700, flags, 1000 + i);
+        u.minimizations.assign(300, 'm');
+        group.push_back(std::move(u));
+    }
+    {
+        auto store = openSqliteStore(path);
+        store->addUploads(group);
+        EXPECT_EQ(store->uploadCount(), 2000);
+        EXPECT_EQ(store->report().sessions, 700);
+        EXPECT_EQ(store->achievementCounts(), recount(*store, {}));
+    }
+    EXPECT_EQ(sql(path, "PRAGMA integrity_check"), "ok\n");
+    EXPECT_EQ(sql(path, "SELECT count(*), sum(length(achiv)), sum(length(minimizations)) FROM uploads"),
+              "2000|" + std::to_string(2000 * group[0].achiv.size()) + "|600000\n");
+}
+
 // A write that fails inside a group fails alone: its caller hears of it, the others are stored.
 TEST_F(SqliteTest, AFailingWriteInAGroupCostsNoOther) {
     auto store = openSqliteStore(path);

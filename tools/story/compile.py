@@ -808,6 +808,9 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
              "release": release}
     model["fingerprint"] = fingerprint(model)
     model["releases"] = releases_with(model, released)
+    for st, line, old, rel, j in misplaced_moves(model):
+        errors.add(where(st.path, line), "'was %d': a save of release %d at %d goes to %d instead "
+                   "(the move is recorded for another release)" % (old, rel, old, j))
     return model
 
 
@@ -857,16 +860,28 @@ def describe_release(model):
             "moves": {}}
 
 
+def script_moves(model, earlier):
+    """The moves the script's 'was' lines make in this release. A line kept from an earlier release
+    repeats a move that release recorded and is left out, unless the release before this one had
+    another state at that id which this story lacks: an id moved by one release may be given to
+    another state by the next, and a save standing there needs the move as much as the older one."""
+    recorded = {}
+    for r in earlier:
+        recorded.update(r["moves"])
+    before = {i: anchor for i, _, anchor in earlier[-1]["states"]} if earlier else {}
+    now = model["ids"]
+
+    def gone(i):
+        return i in before and (i not in now or now[i].anchor != before[i])
+    return {old: st.id for st in now.values() for old, _ in st.was if recorded.get(old) != st.id or gone(old)}
+
+
 def releases_with(model, released):
     """The recorded releases with the story's own: a new entry when its release number is above the
-    last recorded one, and the script's moves that no earlier release recorded."""
-    recorded = {}
-    for r in released:
-        recorded.update(r["moves"])
-    explicit = {old: st.id for st in model["ids"].values() for old, _ in st.was if recorded.get(old) != st.id}
+    last recorded one, and the script's moves for this release."""
     if released and model["release"] == released[-1]["release"]:
         out = [dict(r) for r in released]
-        out[-1]["moves"] = {**out[-1]["moves"], **explicit}
+        out[-1]["moves"] = {**out[-1]["moves"], **script_moves(model, released[:-1])}
         return out
     entry = describe_release(model)
     if released:
@@ -874,11 +889,34 @@ def releases_with(model, released):
         now = {st.anchor: st for st in model["ids"].values()}
         for old, kind, anchor in released[-1]["states"]:
             st = now.get(anchor)
-            if st is not None and st.id != old and KIND_LETTER[st.kind] == kind and recorded.get(old) != st.id:
+            if st is not None and st.id != old and KIND_LETTER[st.kind] == kind:
                 entry["moves"][old] = st.id
-    entry["moves"].update(explicit)
+    entry["moves"].update(script_moves(model, released))
     entry["new"] = True
     return released + [entry]
+
+
+def misplaced_moves(model):
+    """'was N' lines that a save of the last release with a state N would not follow: (state, line,
+    N, that release, where its save goes). A kept line whose id the story still has unchanged names an older
+    state and is not checked."""
+    releases = model["releases"]
+    out = []
+    for st in model["ids"].values():
+        for old, line in st.was:
+            at = max((k for k, r in enumerate(releases[:-1]) if any(i == old for i, _, _ in r["states"])),
+                     default=None)
+            if at is None:
+                continue
+            anchor = next(a for i, _, a in releases[at]["states"] if i == old)
+            if old in model["ids"] and model["ids"][old].anchor == anchor:
+                continue
+            j = old
+            for later in releases[at + 1:]:
+                j = later["moves"].get(j, j)
+            if j != st.id:
+                out.append((st, line, old, releases[at]["release"], j))
+    return out
 
 
 def read_released(path, errors):
