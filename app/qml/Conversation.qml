@@ -257,7 +257,9 @@ Rectangle {
     Flickable {
         id: answerArea
         objectName: "answerArea"
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        // In the reading column with the bubbles they answer.
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom }
+        width: Math.min(parent.width, Theme.readingWidth)
         height: Math.min(answerColumn.implicitHeight, Math.round(screen.height * 0.42))
         contentHeight: answerColumn.implicitHeight
         clip: true

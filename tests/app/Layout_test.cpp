@@ -124,6 +124,9 @@ TEST(Layout, AWideWindowShowsTheListBesideTheConversationInAReadingColumn) {
             EXPECT_DOUBLE_EQ(pane.right(), c.width);
             EXPECT_LE(right - left, 680) << "the bubbles spread wider than the reading column";
             EXPECT_GT(right - left, 300) << "the bubbles do not use the column";
+            const auto answers = testwindow::shown(w.window, QStringLiteral("answerButton"));
+            EXPECT_FALSE(answers.empty());
+            for (const QQuickItem* a : answers) EXPECT_LE(a->width(), 680) << "an answer wider than the reading column";
             if (wideFont == 0) wideFont = w.host->theme().fontText();
             EXPECT_EQ(w.host->theme().fontText(), wideFont) << "the font grew with the window";
         } else {
