@@ -149,16 +149,14 @@ void mainComposition::openFromNotification(int32_t dialog) {
 
 bool mainComposition::answerFromNotification(int32_t dialog, const std::string& answer) {
     platform::Notifications* service = canvas_.platform.notifications;
-    std::optional<int32_t> state;
-    if (const CsGlobals::Offer* offer = CsGlobals::offered(dialog))
-        if (const auto it = offer->second.find(answer); it != offer->second.end()) state = it->second;
-    if (!storeAnswer(dialog, answer)) {
+    const std::optional<int32_t> state = storeAnswer(dialog, answer);
+    if (!state) {
         // The dialog moved on since the notification was shown: it shows what stands now.
         Log::info("An answer from a notification that the dialog no longer offers: " + answer);
         notifyDialog(dialog);
         return false;
     }
-    if (answeredFromNotification && state) answeredFromNotification(dialog, answer, *state);
+    if (answeredFromNotification) answeredFromNotification(dialog, answer, *state);
     if (dialog == CsGlobals::currentDialog) openDialog(dialog);
     reloadDialogList();
     // What the partner says next, a refusal too, comes as a new notification.

@@ -344,12 +344,12 @@ void mainComposition::checkChoice(const core::eventState& ev) {
                ". Результат (количество выбора) = " + std::to_string(CsGlobals::allCurrentChoices[origin][ev.Th].size()));
 }
 
-bool mainComposition::storeAnswer(int32_t dialog, const std::string& answer) {
+std::optional<int32_t> mainComposition::storeAnswer(int32_t dialog, const std::string& answer) {
     const CsGlobals::Offer* offer = CsGlobals::offered(dialog);
-    if (!offer) return false;
+    if (!offer) return std::nullopt;
     const int32_t thread = offer->first;
     const auto chosen = offer->second.find(answer);
-    if (chosen == offer->second.end()) return false;
+    if (chosen == offer->second.end()) return std::nullopt;
     const int32_t next = chosen->second;
 
     CsGlobals::StoreMessage(dialog, storedSent(answer), platform::now());
@@ -358,7 +358,7 @@ bool mainComposition::storeAnswer(int32_t dialog, const std::string& answer) {
     moveToEnd(CsGlobals::allDialogs, dialog);
     if (CsGlobals::soundNotification)
         if (platform::Audio* audio = platform::current().audio) audio->playSound(std::string(MessageSound));
-    return true;
+    return next;
 }
 
 // ---- group lines ----

@@ -186,9 +186,9 @@ public:
     static std::string GenerateMessagePrefix(const std::string& message);
     void checkChoice(const core::eventState& ev);
     // The player picks an offered answer: stored as their message, recorded for the thread that
-    // asked, the dialog moved to the top; the send sound as the settings say. False, and nothing
-    // changes, when the dialog does not offer that answer.
-    static bool storeAnswer(int32_t dialog, const std::string& answer);
+    // asked, the dialog moved to the top; the send sound as the settings say. Returns the state the
+    // answer leads to; nothing, and nothing changes, when the dialog does not offer that answer.
+    static std::optional<int32_t> storeAnswer(int32_t dialog, const std::string& answer);
     static bool isFullScreen(const core::eventState& ev);
     // The picture resource of a full-screen path and whether it grows while fading in.
     static std::pair<std::string, bool> fullScreenResource(std::string_view path);
