@@ -95,7 +95,14 @@ ApplicationWindow {
         StoryOverlay {
             anchors.fill: parent
         }
-        AlertDialog { }
+        // The alert is made when the game first raises one.
+        Loader {
+            readonly property bool raised: Game.alerts !== null && Game.alerts.open
+            property bool made: false
+            onRaisedChanged: if (raised) made = true
+            active: made || raised
+            sourceComponent: AlertDialog { }
+        }
 
         // A drag to the right goes back, as on a phone. The handler sits on top and only watches,
         // so the views beneath still get every press and drag.
