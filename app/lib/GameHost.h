@@ -77,6 +77,8 @@ class GameHost : public QObject {
     Q_PROPERTY(parlevo::app::StoryOverlay* overlay READ overlay CONSTANT)
     Q_PROPERTY(parlevo::app::PanelBadge* badge READ badge CONSTANT)
     Q_PROPERTY(parlevo::app::AlertQueue* alerts READ alerts CONSTANT)
+    // The window's first frame has gone to the renderer: what it does not draw can be made now.
+    Q_PROPERTY(bool windowDrawn READ windowDrawn NOTIFY windowDrawnChanged)
 public:
     // The screen in front.
     enum Screen { List, Conversation, Settings, Achievements };
@@ -103,6 +105,7 @@ public:
     PanelBadge* badge() const;
     AlertQueue* alerts() const;
     Theme& theme() const;
+    bool windowDrawn() const { return windowDrawn_; }
 
     // The file behind a resource name, for pictures; empty when there is none.
     Q_INVOKABLE QString resourceUrl(const QString& name) const;
@@ -120,7 +123,7 @@ public:
 
     // Gives an engine the game's QML singletons and the tinted icons.
     void exposeTo(QQmlEngine& engine);
-    // Where the window's alerts (vibration) go.
+    // Where the window's alerts (vibration) go, and whose first frame windowDrawn waits for.
     void setWindow(QWindow* window);
     // Something from outside changed: a frame soon.
     void wake();
@@ -143,6 +146,7 @@ public:
 
 signals:
     void screenChanged();
+    void windowDrawnChanged();
 
 private:
     struct Impl;
@@ -150,6 +154,7 @@ private:
     void afterInput();
     std::unique_ptr<Impl> d;
     bool simulated_ = false;
+    bool windowDrawn_ = false;
 };
 
 }  // namespace parlevo::app

@@ -30,7 +30,8 @@ ApplicationWindow {
             objectName: "dialogList"
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             width: Theme.wide ? Theme.listPaneWidth : parent.width
-            visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements && conversation.x > 0)
+            visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements
+                                    && (!conversation.screen || conversation.screen.x > 0))
         }
         Rectangle {
             id: paneDivider
@@ -58,12 +59,21 @@ ApplicationWindow {
                 font.pixelSize: Theme.fontText
             }
         }
-        Conversation {
+        // Made while the renderer draws the list's first frame (or at once for a dialog opened
+        // before that), so that it stands ready, at rest beside the window, for the first open.
+        Loader {
             id: conversation
+            readonly property Conversation screen: item as Conversation
             width: Theme.wide ? Theme.paneWidth : parent.width
             height: parent.height
-            shown: Game.screen === Game.Conversation
-            wide: Theme.wide
+            active: Game.windowDrawn || Game.screen === Game.Conversation
+            sourceComponent: Conversation {
+                shown: Game.screen === Game.Conversation
+                wide: Theme.wide
+            }
+            function key(event: KeyEvent) {
+                if (screen) screen.key(event)
+            }
         }
         // The other screens are made the first time they are shown: the start-up makes only what
         // its first frame draws.
