@@ -76,7 +76,7 @@ ApplicationWindow {
             }
         }
         // The other screens are made the first time they are shown: the start-up makes only what
-        // its first frame draws.
+        // its first frame draws. By address, so that even their files and imports wait till then.
         Loader {
             x: Theme.wide ? Theme.paneX : 0
             width: Theme.wide ? Theme.paneWidth : parent.width
@@ -84,7 +84,7 @@ ApplicationWindow {
             visible: Game.screen === Game.Settings
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: SettingsScreen { }
+            source: "SettingsScreen.qml"
         }
         Loader {
             x: Theme.wide ? Theme.paneX : 0
@@ -93,14 +93,14 @@ ApplicationWindow {
             visible: Game.screen === Game.Achievements
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: AchievementsScreen { }
+            source: "AchievementsScreen.qml"
         }
         Loader {
             anchors.fill: parent
             visible: Game.viewer.open
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: PictureViewer { }
+            source: "PictureViewer.qml"
         }
         StoryOverlay {
             anchors.fill: parent
@@ -111,7 +111,7 @@ ApplicationWindow {
             property bool made: false
             onRaisedChanged: if (raised) made = true
             active: made || raised
-            sourceComponent: AlertDialog { }
+            source: "AlertDialog.qml"
         }
 
         // A drag to the right goes back, as on a phone. The handler sits on top and only watches,
