@@ -6,9 +6,9 @@ import Parlevo
 Rectangle {
     id: screen
     objectName: "conversation"
-    property bool shown: false
+    property bool shown: Game.screen === Game.Conversation
     // Beside the list in a wide window: it opens in place, with no slide and nowhere to go back to.
-    property bool wide: false
+    property bool wide: Theme.wide
     color: Theme.contentColour
     // Where it comes to rest; it slides there in the narrow form.
     readonly property real restX: wide ? Theme.paneX : shown ? 0 : width

@@ -31,7 +31,7 @@ ApplicationWindow {
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             width: Theme.wide ? Theme.listPaneWidth : parent.width
             visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements
-                                    && (!conversation.screen || conversation.screen.x > 0))
+                                    && (!conversation.item || (conversation.item as Item).x > 0))
         }
         Rectangle {
             id: paneDivider
@@ -63,16 +63,12 @@ ApplicationWindow {
         // before that), so that it stands ready, at rest beside the window, for the first open.
         Loader {
             id: conversation
-            readonly property Conversation screen: item as Conversation
             width: Theme.wide ? Theme.paneWidth : parent.width
             height: parent.height
             active: Game.windowDrawn || Game.screen === Game.Conversation
-            sourceComponent: Conversation {
-                shown: Game.screen === Game.Conversation
-                wide: Theme.wide
-            }
+            source: "Conversation.qml"
             function key(event: KeyEvent) {
-                if (screen) screen.key(event)
+                if (item) (item as Conversation).key(event)
             }
         }
         // The other screens are made the first time they are shown: the start-up makes only what
