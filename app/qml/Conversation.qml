@@ -13,9 +13,9 @@ Rectangle {
     // Where it comes to rest; it slides there in the narrow form.
     readonly property real restX: wide ? Theme.paneX : shown ? 0 : width
     x: restX
-    // Drawn only while some of it is in the window: at rest beside it, nothing of it reaches the
-    // renderer, and the list's first frame has only the list to draw.
-    visible: wide ? shown : x < width
+    // Drawn only while shown or still sliding out: at rest beside the window nothing of it reaches
+    // the renderer, and the list's first frame has only the list to draw.
+    visible: wide ? shown : shown || x < width
     Behavior on x { enabled: !screen.wide; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
     function key(event: KeyEvent) {
