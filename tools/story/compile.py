@@ -159,6 +159,8 @@ class State:
         self.answers = []           # choice: [(text, target label, line)]
         self.delay = 0              # wait, seconds
         self.until = ""             # wait: "HH:MM", the pause lasts until the next such local time
+        self.after = None           # wait: (label, line) of another thread's state the thread waits for
+        self.after_id = None
         self.media = ""             # image, fullscreen: path as written into the story
         self.zoom = False
         self.slide = False
@@ -422,6 +424,10 @@ def parse_thread(thread, dialogs, errors):
             continue
         word = stripped.split(None, 1)[0]
         rest = stripped[len(word):].strip()
+        if word == "wait" and re.match(r"^for\s+\S+$", rest):
+            st = new_state("wait", n)
+            st.after = (rest.split()[1], n)
+            continue
         if word == "wait":
             m = WAIT_RE.match(rest)
             if not m:
@@ -686,6 +692,15 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
         if st.end_thread:
             st.next_ids = [None]
             continue
+        if st.after:
+            t = resolve(st.after[0], where(st.path, st.after[1]))
+            if t is not None and t.thread == st.thread:
+                errors.add(where(st.path, st.after[1]), "'wait for' names a state of another thread; "
+                                                        "within one thread the flow already comes in order")
+            elif t is not None and t.kind == "wait" and t.after:
+                errors.add(where(st.path, st.after[1]), "'wait for' cannot name another 'wait for'")
+            elif t is not None:
+                st.after_id = t.id
         if st.jump:
             t = resolve(st.jump[0], where(st.path, st.jump[1]), st.thread, "target")
             st.next_ids = [t.id if t else None]
@@ -751,6 +766,21 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
         if not any(st.kind == "choice" and NOTIFICATION_STATE in st.next_ids for st in all_states):
             errors.add(ids[NOTIFICATION_STATE].where, "state 37 must be reached through an answer "
                                                       "(it turns notifications on)")
+
+    # a pause waiting for a state that lies on a loop could pass before the state comes again
+    for st in all_states:
+        if st.after_id is None:
+            continue
+        seen, todo = set(), list(ids[st.after_id].next_ids)
+        while todo:
+            j = todo.pop()
+            if j is None or j in seen or j not in ids:
+                continue
+            seen.add(j)
+            todo.extend(ids[j].next_ids)
+        if st.after_id in seen:
+            errors.add(where(st.path, st.after[1]), "'wait for' names a state its thread can come back to; "
+                                                    "name one its thread passes once")
 
     # start conditions
     for th in threads:
@@ -1027,6 +1057,8 @@ def state_json(st):
         o["MTitle"] = st.title
         if st.until:
             o["MUntil"] = st.until
+        if st.after_id is not None:
+            o["MAfter"] = st.after_id
     return o
 
 
@@ -1228,6 +1260,8 @@ def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
     events = []          # heap of (publish, seq, thread, kind, payload)
     seq = [0]
     busy = {th.number: 0.0 for th in threads}
+    told = {th.number: 0.0 for th in threads}   # the latest publishing time of each thread's states
+    again = [False]
     figures = {"reading": 0.0, "active": 0.0, "states": 0, "end": None, "end_state": None, "refusals": 0,
                "stuck": False}
 
@@ -1248,6 +1282,12 @@ def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
         return ""
 
     def navigate(now):
+        again[0] = True
+        while again[0]:
+            again[0] = False
+            navigate_once(now)
+
+    def navigate_once(now):
         for th in threads:
             n = th.number
             steps = 0
@@ -1257,6 +1297,11 @@ def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
                     figures["stuck"] = True
                     return
                 st = ids[cur[n]]
+                if st.after_id is not None:
+                    if st.after_id not in visited:
+                        lock[n] = True
+                        break
+                    base[n] = max(base[n], told[ids[st.after_id].thread])
                 for i, (ls, us, lm, um, rm) in enumerate(LOCK_RECORDS):
                     if st.id in us:
                         text = rm if not locked[i] else um
@@ -1270,6 +1315,11 @@ def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
                 wait = state_wait(st, base[n])
                 publish = base[n] + max(wait, 1)
                 push(publish, n, "state", st.id)
+                told[n] = max(told[n], publish)
+                for other in threads:
+                    if lock[other.number] and ids[cur[other.number]].after_id == st.id:
+                        lock[other.number] = False
+                        again[0] = True
                 base[n] += 1 + wait + state_summed_delay(st)
                 if st.kind == "choice":
                     lock[n] = True
