@@ -66,6 +66,18 @@ TEST_F(Lint, UnreachableStatesAndThreadsAreWarnings) {
     EXPECT_EQ(out.find("error: " + (dir.path() / "story/00_main.json").string() + ": thread 0: state 3:"), std::string::npos);
 }
 
+// A pause of the group thread that waits for a state of the main thread: fine while some way reaches
+// that state, a warning once none does, since the group thread would stop there.
+TEST_F(Lint, APauseWaitingForAStateNoWayReachesIsAWarning) {
+    edit("story/02_group.json", "\"MDelay\": 10,", "\"MDelay\": 10, \"MAfter\": 3,");
+    const std::string warning = "warning: " + (dir.path() / "story/02_group.json").string() +
+                                ": thread 2: state 202: waits for state 3, which no way reaches: the thread stops here";
+    EXPECT_EQ(lint().second.find(warning), std::string::npos);
+    edit("story/00_main.json", "\"MNextStates\": [\n        4,\n        3\n      ]", "\"MNextStates\": [\n        4,\n        4\n      ]");
+    const auto [code, out] = lint();
+    EXPECT_NE(out.find(warning), std::string::npos) << out;
+}
+
 TEST_F(Lint, AFileThatIsNotJsonIsOneFindingAndTheRestIsStillChecked) {
     std::ofstream(dir.path() / "story/01_terminal.json", std::ios::binary) << "{ not json";
     const auto [code, out] = lint();
