@@ -98,6 +98,16 @@ std::map<std::string, std::string> anchoredLines() {
     return lines;
 }
 
+// A run of the bundled story from `start` (ISO) with `seed`, keeping its files in `data`.
+parlevo::cli::RunOptions storyRun(const parlevo::testing::TempDir& data, const std::string& start, uint64_t seed) {
+    parlevo::cli::RunOptions o;
+    o.assets = assets();
+    o.data = data.path();
+    o.start = DateTime::parse(start);
+    o.seed = seed;
+    return o;
+}
+
 // Minutes from the last "HH:MM" of the local day to the local time at.
 int minutesLate(DateTime at, const std::string& hhmm) {
     const int want = std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
@@ -128,11 +138,7 @@ TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTim
         };
         for (uint64_t seed = 1; seed <= 40 && more(); ++seed, ++runs) {
             parlevo::testing::TempDir data;
-            parlevo::cli::RunOptions o;
-            o.assets = assets();
-            o.data = data.path();
-            o.start = DateTime::parse(start);
-            o.seed = seed;
+            const parlevo::cli::RunOptions o = storyRun(data, start, seed);
             std::istringstream script("autoplay " + std::to_string(seed) + " 604800\n");
             std::ostringstream out;
             ASSERT_EQ(parlevo::cli::runScript(o, script, out), 0) << start << " seed " << seed;
@@ -271,11 +277,7 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
         SCOPED_TRACE(std::string(start) + " " + profile + " seed " + std::to_string(seed));
         parlevo::driver::CsGlobals::resetAllCsGlobals();
         parlevo::testing::TempDir data;
-        parlevo::cli::RunOptions o;
-        o.assets = assets();
-        o.data = data.path();
-        o.start = DateTime::parse(std::string("2024-03-12T") + start + ":00+03:00");
-        o.seed = seed;
+        const parlevo::cli::RunOptions o = storyRun(data, std::string("2024-03-12T") + start + ":00+03:00", seed);
         std::istringstream script("autoplay " + std::to_string(seed) + " 345600 " + profile +
                                   "\nexpect ending 4\nexpect no lost-choice\nexpect no off-hour\nexpect no quiet\n");
         std::ostringstream out;
@@ -321,11 +323,7 @@ TEST(BundledStory, APlayerStillSearchingTheHouseAfterTwoHasEveryNightSceneOnLiza
         SCOPED_TRACE(std::string(start) + " seed " + std::to_string(seed));
         parlevo::driver::CsGlobals::resetAllCsGlobals();
         parlevo::testing::TempDir data;
-        parlevo::cli::RunOptions o;
-        o.assets = assets();
-        o.data = data.path();
-        o.start = DateTime::parse(start);
-        o.seed = seed;
+        const parlevo::cli::RunOptions o = storyRun(data, start, seed);
         std::istringstream script("autoplay " + std::to_string(seed) + " 345600 minutes\nexpect ending 4\n"
                                   "expect no lost-choice\nexpect no off-hour\n");
         std::ostringstream out;
@@ -348,11 +346,7 @@ struct PlayedRun {
     std::vector<int32_t> dialogs;  // the dialog of each event, 0 when it has none
     static PlayedRun of(const std::string& text) {
         parlevo::testing::TempDir data;
-        parlevo::cli::RunOptions o;
-        o.assets = assets();
-        o.data = data.path();
-        o.start = DateTime::parse("2024-03-15T13:00:00+03:00");
-        o.seed = 5;
+        const parlevo::cli::RunOptions o = storyRun(data, "2024-03-15T13:00:00+03:00", 5);
         std::istringstream script(text);
         std::ostringstream out;
         PlayedRun r;

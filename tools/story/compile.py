@@ -771,14 +771,7 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
     for st in all_states:
         if st.after_id is None:
             continue
-        seen, todo = set(), list(ids[st.after_id].next_ids)
-        while todo:
-            j = todo.pop()
-            if j is None or j in seen or j not in ids:
-                continue
-            seen.add(j)
-            todo.extend(ids[j].next_ids)
-        if st.after_id in seen:
+        if st.after_id in reachable(ids, ids[st.after_id].next_ids):
             errors.add(where(st.path, st.after[1]), "'wait for' names a state its thread can come back to; "
                                                     "name one its thread passes once")
 
@@ -802,14 +795,7 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
     for th in ([] if errors.items else threads):
         if not th.states:
             continue
-        seen = set()
-        todo = [th.states[0].id]
-        while todo:
-            i = todo.pop()
-            if i in seen or i is None or i not in ids:
-                continue
-            seen.add(i)
-            todo.extend(ids[i].next_ids)
+        seen = reachable(ids, [th.states[0].id])
         for st in th.states:
             if st.id not in seen:
                 errors.add(st.where, "state '%s' cannot be reached from the start of its thread" % st.name())
@@ -1026,6 +1012,18 @@ def uncovered(model):
 
 # ----------------------------------------------------------------------------------------------
 # Output
+
+
+def reachable(ids, first):
+    """The ids reachable from the ids `first` (themselves included) along successors."""
+    seen, todo = set(), list(first)
+    while todo:
+        i = todo.pop()
+        if i is None or i in seen or i not in ids:
+            continue
+        seen.add(i)
+        todo.extend(ids[i].next_ids)
+    return seen
 
 
 def state_json(st):
