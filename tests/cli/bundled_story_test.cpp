@@ -214,7 +214,8 @@ std::vector<AwaitedScene> awaitedScenes() {
     return out;
 }
 
-// The messages of a run by their text: when each came first.
+// The messages of a run by their text as the story writes it (the group chat's names without the
+// colour the store gives them): when each came first.
 std::map<std::string, DateTime> firstDelivery(const std::string& output) {
     std::map<std::string, DateTime> at;
     std::istringstream lines(output);
@@ -222,6 +223,9 @@ std::map<std::string, DateTime> firstDelivery(const std::string& output) {
         if (!line.starts_with("{") || line.find("\"event\":\"message\"") == std::string::npos) continue;
         RunEvent e;
         parlevo::platform::json::fromText(line, e, "run");
+        for (size_t open; (open = e.text.find("<color=")) != std::string::npos;)
+            e.text.erase(open, e.text.find('>', open) + 1 - open);
+        for (size_t close; (close = e.text.find("</color>")) != std::string::npos;) e.text.erase(close, 8);
         if (const auto t = DateTime::parse(e.at)) at.emplace(e.text, *t);
     }
     return at;
@@ -334,8 +338,9 @@ TEST(BundledStory, APlayerStillSearchingTheHouseAfterTwoHasEveryNightSceneOnLiza
         ASSERT_NE(night, delivered.end());
         EXPECT_GE(night->second.secondsSince(*o.start), 24 * 3600.0) << night->second.toIso();
         expectScenesAfterWhatTheyAwait(scenes, delivered);
+        // Varu's night comes only to a player the group trusted; the others' to everyone
         for (const auto& [awaited, scene] : scenes)
-            if (scene.find("VaruR0e") == std::string::npos) EXPECT_TRUE(delivered.contains(scene)) << scene;
+            if (!scene.starts_with("VaruR0e")) EXPECT_TRUE(delivered.contains(scene)) << scene;
         parlevo::driver::CsGlobals::resetCsGlobals();
     }
 }
