@@ -208,6 +208,12 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
     if (!index.contains(th.MCurrentState()))
         add({}, "member MCurrentState " + idText(th.MCurrentState()) + " is not a state of thread " +
                     std::to_string(position));
+    // Locked there, it could not be told from a thread waiting for its start: the awaited state
+    // would start it.
+    else if (const auto* first = as<stateWait>(index[index.position(th.MCurrentState())].state);
+             first && first->mAfter && !th.StartState().empty() && th.StartState().front() != 0)
+        add({}, "the thread begins with a pause waiting for state " + idText(first->mAfter) +
+                    " but has start states; put the pause after its first state");
     if (out.empty())
         if (auto loop = findLoop(index)) add({}, *loop);
     return out;

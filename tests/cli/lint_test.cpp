@@ -66,6 +66,19 @@ TEST_F(Lint, UnreachableStatesAndThreadsAreWarnings) {
     EXPECT_EQ(out.find("error: " + (dir.path() / "story/00_main.json").string() + ": thread 0: state 3:"), std::string::npos);
 }
 
+// A thread that waits for its start and begins with a pause waiting for a state would be started by
+// that state: the loader refuses it, as it does a pause waiting for a state of its own thread.
+TEST_F(Lint, AStartedThreadThatBeginsWithAPauseWaitingForAStateIsRefused) {
+    edit("story/02_group.json", "\"MCurrentState\": 200,", "\"MCurrentState\": 202,");
+    edit("story/02_group.json", "\"MDelay\": 10,", "\"MDelay\": 10, \"MAfter\": 3,");
+    const std::string finding = "the thread begins with a pause waiting for state 3 but has start states";
+    EXPECT_EQ(lint().second.find(finding), std::string::npos);
+    edit("story/02_group.json", "\"StartState\": [\n    0\n  ]", "\"StartState\": [\n    3\n  ]");
+    const auto [code, out] = lint();
+    EXPECT_NE(out.find("error: " + (dir.path() / "story/02_group.json").string() + ": thread 2: " + finding), std::string::npos)
+        << out;
+}
+
 // A pause of the group thread that waits for a state of the main thread: fine while some way reaches
 // that state, a warning once none does, since the group thread would stop there.
 TEST_F(Lint, APauseWaitingForAStateNoWayReachesIsAWarning) {

@@ -771,6 +771,10 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
     for st in all_states:
         if st.after_id is None:
             continue
+        th = threads[st.thread]
+        if th.states and th.states[0] is st and (th.start or []) and th.start[0][0] != "0":
+            errors.add(where(st.path, st.after[1]), "a thread with a 'start:' line cannot begin with 'wait for'; "
+                                                    "put a state before it")
         if st.after_id in reachable(ids, ids[st.after_id].next_ids):
             errors.add(where(st.path, st.after[1]), "'wait for' names a state its thread can come back to; "
                                                     "name one its thread passes once")
