@@ -775,6 +775,10 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
         if th.states and th.states[0] is st and (th.start or []) and th.start[0][0] != "0":
             errors.add(where(st.path, st.after[1]), "a thread with a 'start:' line cannot begin with 'wait for'; "
                                                     "put a state before it")
+        owner = threads[ids[st.after_id].thread]
+        if owner.states[0].id == st.after_id and (owner.start or []) and owner.start[0][0] != "0":
+            errors.add(where(st.path, st.after[1]), "'wait for' cannot name the first state of a thread with a "
+                                                    "'start:' line; name a later one")
         if st.after_id in reachable(ids, ids[st.after_id].next_ids):
             errors.add(where(st.path, st.after[1]), "'wait for' names a state its thread can come back to; "
                                                     "name one its thread passes once")
