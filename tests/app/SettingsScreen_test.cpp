@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "GameHost.h"
 #include "GameWindow.h"
 #include "driver/CsGlobals.h"
 #include "models/SettingsScreen.h"
+#include "services/AlertQueue.h"
 #include "platform/DateTime.h"
+#include "platform/Platform.h"
 #include "settings/ColourModes.h"
 #include "support/TestPlatform.h"
 
@@ -258,6 +261,45 @@ TEST(SettingsScreen, AModeChangeRecoloursTheOpenConversation) {
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(at(shot, history, QPointF(3, history->height() / 2)).name(),
               rgb(settings::modeColours(settings::Mode::Night).frame.content).name());
+}
+
+// The restart asks first; its "Заново" must not look like the "Отменить" beside it: a filled red
+// button with white text, legible in every mode, next to a flat cancel.
+TEST(SettingsScreen, TheRestartsConfirmationSetsTheDestructiveButtonApartFromTheCancel) {
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        GameWindow w(mode);
+        ASSERT_NE(w.window, nullptr);
+        w.host->list()->openSettings();
+        // The game's alert goes to the window's dialog, as outside the tests.
+        platform::Alerts* recorded = std::exchange(platform::current().alerts, w.host->alerts());
+        w.host->settings()->tap(static_cast<int>(settings::WorkWithSettings::Action::Restart));
+        platform::current().alerts = recorded;
+        w.host->advance(0.5);
+        ASSERT_TRUE(w.host->alerts()->isOpen());
+        QQuickItem* restart = nullptr;
+        QQuickItem* cancel = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                restart = firstShown(w.window, QStringLiteral("alertButton0"));
+                cancel = firstShown(w.window, QStringLiteral("alertButton1"));
+                return restart && cancel && restart->width() > 0 && cancel->width() > 0 && restart->opacity() == 1;
+            },
+            2000));
+        QTest::qWait(300);  // the dialog's opening transition
+        const QImage shot = w.grab(QStringLiteral("restart-alert-mode") + QString::number(mode));
+        EXPECT_EQ(restart->property("text").toString(), QStringLiteral("Заново"));
+        EXPECT_EQ(cancel->property("text").toString(), QStringLiteral("Отменить"));
+        const QColor red = at(shot, restart, QPointF(4, restart->height() / 2));
+        const QColor beside = at(shot, cancel, QPointF(4, cancel->height() / 2));
+        const settings::Rgba fill{static_cast<uint8_t>(red.red()), static_cast<uint8_t>(red.green()), static_cast<uint8_t>(red.blue())};
+        EXPECT_GT(red.red(), red.green() + 80) << "a red fill behind \"Заново\"";
+        EXPECT_NE(red, beside) << "the cancel has no such fill";
+        EXPECT_GE(settings::contrastRatio({255, 255, 255}, fill), 4.5) << "white text reads on it";
+        const settings::Rgba dialog{static_cast<uint8_t>(beside.red()), static_cast<uint8_t>(beside.green()), static_cast<uint8_t>(beside.blue())};
+        EXPECT_GE(settings::contrastRatio(fill, dialog), 1.5) << "the fill stands out of the dialog";
+        w.host->alerts()->dismiss();
+    }
 }
 
 }  // namespace
