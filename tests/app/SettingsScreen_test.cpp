@@ -263,6 +263,41 @@ TEST(SettingsScreen, AModeChangeRecoloursTheOpenConversation) {
               rgb(settings::modeColours(settings::Mode::Night).frame.content).name());
 }
 
+// The two selectors stand together; only the developer jump, when the game offers it, comes
+// between them as a full row.
+TEST(SettingsScreen, NothingButTheDeveloperJumpStandsBetweenTheTwoSelectors) {
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "with the developer jump" : "without it");
+        GameWindow w(1, [developer](HostOptions& o) { o.developer = developer; });
+        ASSERT_NE(w.window, nullptr);
+        w.host->list()->openSettings();
+        w.grab(QStringLiteral("settings-developer-") + QString::number(developer));
+        QQuickItem* view = firstShown(w.window, QStringLiteral("settingsScroll"));
+        ASSERT_NE(view, nullptr);
+        view->setProperty("contentY", std::max<qreal>(0, view->property("contentHeight").toReal() - view->height()));
+        w.grab(QStringLiteral("settings-selectors-developer-") + QString::number(developer));
+        QQuickItem* modeRow = firstShown(w.window, QStringLiteral("settingsRow-mode"));
+        QQuickItem* fontRow = firstShown(w.window, QStringLiteral("settingsRow-font"));
+        ASSERT_NE(modeRow, nullptr);
+        ASSERT_NE(fontRow, nullptr);
+        const QRectF mode = modeRow->mapRectToScene(QRectF(0, 0, modeRow->width(), modeRow->height()));
+        const QRectF font = fontRow->mapRectToScene(QRectF(0, 0, fontRow->width(), fontRow->height()));
+        QQuickItem* jump = nullptr;
+        for (QQuickItem* plain : shown(w.window, QStringLiteral("settingsRow-plain"))) {
+            const QRectF r = plain->mapRectToScene(QRectF(0, 0, plain->width(), plain->height()));
+            if (r.top() >= mode.bottom() - 0.5 && r.bottom() <= font.top() + 0.5) jump = plain;
+        }
+        if (developer) {
+            ASSERT_NE(jump, nullptr);
+            EXPECT_NEAR(jump->height(), modeRow->height(), 0.5);
+            EXPECT_NEAR(font.top(), mode.bottom() + jump->height(), 0.5);
+        } else {
+            EXPECT_EQ(jump, nullptr);
+            EXPECT_NEAR(font.top(), mode.bottom(), 0.5) << "no empty strip between the selectors";
+        }
+    }
+}
+
 // The restart asks first; its "Заново" must not look like the "Отменить" beside it: a filled red
 // button with white text, legible in every mode, next to a flat cancel.
 TEST(SettingsScreen, TheRestartsConfirmationSetsTheDestructiveButtonApartFromTheCancel) {
