@@ -298,6 +298,44 @@ TEST(SettingsScreen, NothingButTheDeveloperJumpStandsBetweenTheTwoSelectors) {
     }
 }
 
+// The speed slider says what its ends mean: slower under the left one, faster under the right one,
+// both inside its row, at every font size.
+TEST(SettingsScreen, TheSpeedSliderNamesItsEnds) {
+    for (const float font : {0.85f, 1.0f, 1.15f}) {
+        SCOPED_TRACE(font);
+        GameWindow w(2);
+        ASSERT_NE(w.window, nullptr);
+        CsGlobals::FontCoefficient = font;
+        w.host->applyMode();
+        w.host->list()->openSettings();
+        w.grab(QStringLiteral("settings-slider-") + QString::number(font));
+        // Scrolled so that the slider's row is in view.
+        QQuickItem* view = firstShown(w.window, QStringLiteral("settingsScroll"));
+        QQuickItem* laid = firstNamed(w.window, QStringLiteral("settingsRow-slider"));
+        ASSERT_TRUE(view && laid);
+        view->setProperty("contentY", std::max<qreal>(0, laid->parentItem()->y() - view->height() / 2));
+        w.grab(QStringLiteral("settings-slider-") + QString::number(font));
+        QQuickItem* row = firstShown(w.window, QStringLiteral("settingsRow-slider"));
+        QQuickItem* slider = firstShown(w.window, QStringLiteral("settingsSlider"));
+        QQuickItem* slow = firstShown(w.window, QStringLiteral("settingsSliderSlow"));
+        QQuickItem* fast = firstShown(w.window, QStringLiteral("settingsSliderFast"));
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(slow, nullptr);
+        ASSERT_NE(fast, nullptr);
+        EXPECT_EQ(slow->property("text").toString(), QStringLiteral("Медленнее"));
+        EXPECT_EQ(fast->property("text").toString(), QStringLiteral("Быстрее"));
+        const auto rect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        const QRectF r = rect(row), s = rect(slider), a = rect(slow), b = rect(fast);
+        EXPECT_TRUE(r.contains(a) && r.contains(b)) << "inside the row";
+        EXPECT_GE(a.top(), s.bottom() - 0.5);
+        EXPECT_GE(b.top(), s.bottom() - 0.5);
+        EXPECT_LT(a.left() - s.left(), s.width() / 6) << "under the left end";
+        EXPECT_LT(s.right() - b.right(), s.width() / 6) << "under the right end";
+        EXPECT_LT(a.right(), b.left()) << "apart";
+    }
+}
+
 // The restart asks first; its "Заново" must not look like the "Отменить" beside it: a filled red
 // button with white text, legible in every mode, next to a flat cancel.
 TEST(SettingsScreen, TheRestartsConfirmationSetsTheDestructiveButtonApartFromTheCancel) {
