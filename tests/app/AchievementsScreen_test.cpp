@@ -184,7 +184,7 @@ TEST(AchievementsScreen, TheNewAchievementGlowPulsesInStepsAndHoldsWhileTheListI
             seen.insert(w.host->badge()->starOpacity());
             drawn.insert(glow->opacity());
         }
-        return steps.count();
+        return static_cast<int>(steps.count());
     };
     std::set<double> seen, drawn;
     // Two whole pulses (50 to 255 and back in steps of 4 at 60 a second: about 1.7 s each).
