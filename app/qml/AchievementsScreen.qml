@@ -24,7 +24,7 @@ Rectangle {
             id: backButton
             objectName: "achievementsBack"
             // The word beside the arrow only where the centred title keeps its room.
-            labelled: (header.width - titleMetrics.advanceWidth) / 2 >= labelledWidth + 8
+            labelled: (header.width - titleMetrics.advanceWidth) / 2 >= labelledWidth + 16
             onTapped: Game.stepBack()
         }
         TextMetrics {

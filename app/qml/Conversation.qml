@@ -40,7 +40,7 @@ Rectangle {
             id: backButton
             objectName: "conversationBack"
             // The word beside the arrow only where the name, centred, keeps its full size.
-            labelled: (header.width - nameMetrics.advanceWidth) / 2 >= Math.max(labelledWidth, header.rightRoom) + 8
+            labelled: (header.width - nameMetrics.advanceWidth) / 2 >= Math.max(labelledWidth, header.rightRoom) + 16
             onTapped: Game.conversation.back()
         }
         TextMetrics {

@@ -24,7 +24,7 @@ Rectangle {
             id: backButton
             objectName: "settingsBack"
             // The word beside the arrow only where the centred title keeps its room.
-            labelled: (header.width - titleMetrics.advanceWidth) / 2 >= Math.max(labelledWidth, header.width - info.x) + 8
+            labelled: (header.width - titleMetrics.advanceWidth) / 2 >= Math.max(labelledWidth, header.width - info.x) + 16
             onTapped: Game.stepBack()
         }
         TextMetrics {
