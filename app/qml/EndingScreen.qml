@@ -95,7 +95,7 @@ Rectangle {
                 width: parent.width
                 wrapMode: Text.Wrap
                 lineHeight: 1.2
-                text: "•  " + Game.ending.achievements.join("\n•  ")
+                text: Game.ending.achievementLines
                 color: Theme.statusColour
                 font.pixelSize: Theme.fontText
             }

@@ -14,6 +14,7 @@
 #include "driver/CsGlobals.h"
 #include "driver/mainComposition.h"
 #include "models/EndingScreen.h"
+#include "theme/Theme.h"
 #include "platform/DateTime.h"
 #include "platform/Platform.h"
 #include "services/AlertQueue.h"
@@ -39,26 +40,41 @@ void endTheStory(GameWindow& w) {
 }
 
 TEST(EndingScreen, ComesUpOverTheListWithWhereTheStoryEndedAndTheAchievements) {
+    struct Size {
+        int width, height;
+    };
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         GameWindow w(mode);
         ASSERT_NE(w.window, nullptr);
+        // Far enough for an achievement.
+        ASSERT_TRUE(w.playUntil([&] { return w.host->theme().newAchievements(); }, 11));
         w.grab(QStringLiteral("ending-before-mode") + QString::number(mode));
         EXPECT_EQ(firstNamed(w.window, QStringLiteral("endingScreen")), nullptr) << "not before the end";
         endTheStory(w);
-        w.grab(QStringLiteral("ending-mode") + QString::number(mode));
-        QQuickItem* screen = firstNamed(w.window, QStringLiteral("endingScreen"));
-        ASSERT_NE(screen, nullptr);
-        QQuickItem* line = firstNamed(w.window, QStringLiteral("endingLastLine"));
-        ASSERT_NE(line, nullptr);
-        EXPECT_TRUE(line->property("text").toString().contains(QStringLiteral("Калитка открыта.")));
-        QQuickItem* count = firstNamed(w.window, QStringLiteral("endingAchievements"));
-        ASSERT_NE(count, nullptr);
-        const int total = w.host->ending()->achievementTotal();
-        EXPECT_GT(total, 0);
-        EXPECT_EQ(count->property("text").toString(),
-                  QStringLiteral("Открыто достижений: %1 из %2").arg(w.host->ending()->achievements().size()).arg(total));
-        for (const std::string& p : layoutProblems(w.window)) ADD_FAILURE() << p;
+        for (const Size size : {Size{360, 640}, Size{432, 768}, Size{1280, 800}}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+            w.window->resize(size.width, size.height);
+            w.host->advance(0.5);
+            w.grab(QStringLiteral("ending-mode%1-%2x%3").arg(mode).arg(size.width).arg(size.height));
+            QQuickItem* screen = firstNamed(w.window, QStringLiteral("endingScreen"));
+            ASSERT_NE(screen, nullptr);
+            QQuickItem* line = firstNamed(w.window, QStringLiteral("endingLastLine"));
+            ASSERT_NE(line, nullptr);
+            EXPECT_TRUE(line->property("text").toString().contains(QStringLiteral("Калитка открыта.")));
+            QQuickItem* count = firstNamed(w.window, QStringLiteral("endingAchievements"));
+            ASSERT_NE(count, nullptr);
+            const QStringList unlocked = w.host->ending()->achievements();
+            const int total = w.host->ending()->achievementTotal();
+            ASSERT_FALSE(unlocked.isEmpty());
+            EXPECT_LT(unlocked.size(), total);
+            EXPECT_EQ(count->property("text").toString(), QStringLiteral("Открыто достижений: %1 из %2").arg(unlocked.size()).arg(total));
+            QQuickItem* titles = firstNamed(w.window, QStringLiteral("endingAchievementList"));
+            ASSERT_NE(titles, nullptr);
+            for (const QString& title : unlocked) EXPECT_TRUE(titles->property("text").toString().contains(title)) << title.toStdString();
+            for (const std::string& p : layoutProblems(w.window)) ADD_FAILURE() << p;
+        }
+        w.window->resize(432, 768);
 
         // Not over a conversation: it waits on the list.
         w.host->list()->openRow(driver::mainComposition::EndGameDialog);

@@ -21,6 +21,12 @@ EndingScreen::EndingScreen(chat::InitListOfDialog& list, driver::mainComposition
     refresh();
 }
 
+QString EndingScreen::achievementLines() const {
+    QStringList lines;
+    for (const QString& title : achievements_) lines << QStringLiteral("•  ") + title;
+    return lines.join(QLatin1Char('\n'));
+}
+
 void EndingScreen::dismiss() {
     if (!dismissed_) {
         dismissed_ = true;

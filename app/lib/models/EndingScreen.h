@@ -30,6 +30,8 @@ class EndingScreen : public QObject {
     Q_PROPERTY(QString lastLine READ lastLine NOTIFY changed)
     Q_PROPERTY(QStringList achievements READ achievements NOTIFY changed)
     Q_PROPERTY(int achievementTotal READ achievementTotal NOTIFY changed)
+    // The titles one to a line, each after a bullet.
+    Q_PROPERTY(QString achievementLines READ achievementLines NOTIFY changed)
 public:
     EndingScreen(chat::InitListOfDialog& list, driver::mainComposition& driver, std::function<void()> afterInput,
                  QObject* parent);
@@ -39,6 +41,7 @@ public:
     QString lastLine() const { return lastLine_; }
     QStringList achievements() const { return achievements_; }
     int achievementTotal() const { return total_; }
+    QString achievementLines() const;
 
     // Back to the dialogs; the screen stays away until the story ends again.
     Q_INVOKABLE void dismiss();
