@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QJSEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cmath>
 #include <map>
@@ -320,6 +321,17 @@ void GameHost::exposeTo(QQmlEngine& engine) {
 void GameHost::setWindow(QWindow* window) {
     d->vibration.setWindow(window);
     d->theme.followWindow(window);
+    // Queued: with a render thread this runs while the thread draws the first frame, on the GUI
+    // thread it runs after that frame, never inside its synchronisation.
+    if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && !windowDrawn_)
+        connect(
+            quick, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                if (windowDrawn_) return;
+                windowDrawn_ = true;
+                emit windowDrawnChanged();
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 QString GameHost::tinted(const QString& name, const QColor& tint) const { return TintedImages::address(name, tint); }

@@ -80,6 +80,8 @@ class GameHost : public QObject {
     Q_PROPERTY(parlevo::app::PanelBadge* badge READ badge CONSTANT)
     Q_PROPERTY(parlevo::app::AlertQueue* alerts READ alerts CONSTANT)
     Q_PROPERTY(parlevo::app::EndingScreen* ending READ ending CONSTANT)
+    // The window's first frame has gone to the renderer: what it does not draw can be made now.
+    Q_PROPERTY(bool windowDrawn READ windowDrawn NOTIFY windowDrawnChanged)
 public:
     // The screen in front.
     enum Screen { List, Conversation, Settings, Achievements };
@@ -107,6 +109,7 @@ public:
     AlertQueue* alerts() const;
     EndingScreen* ending() const;
     Theme& theme() const;
+    bool windowDrawn() const { return windowDrawn_; }
 
     // The file behind a resource name, for pictures; empty when there is none.
     Q_INVOKABLE QString resourceUrl(const QString& name) const;
@@ -124,7 +127,7 @@ public:
 
     // Gives an engine the game's QML singletons and the tinted icons.
     void exposeTo(QQmlEngine& engine);
-    // Where the window's alerts (vibration) go.
+    // Where the window's alerts (vibration) go, and whose first frame windowDrawn waits for.
     void setWindow(QWindow* window);
     // Something from outside changed: a frame soon.
     void wake();
@@ -147,6 +150,7 @@ public:
 
 signals:
     void screenChanged();
+    void windowDrawnChanged();
 
 private:
     struct Impl;
@@ -154,6 +158,7 @@ private:
     void afterInput();
     std::unique_ptr<Impl> d;
     bool simulated_ = false;
+    bool windowDrawn_ = false;
 };
 
 }  // namespace parlevo::app

@@ -6,14 +6,16 @@ import Parlevo
 Rectangle {
     id: screen
     objectName: "conversation"
-    property bool shown: false
+    property bool shown: Game.screen === Game.Conversation
     // Beside the list in a wide window: it opens in place, with no slide and nowhere to go back to.
-    property bool wide: false
+    property bool wide: Theme.wide
     color: Theme.contentColour
-    visible: !wide || shown
     // Where it comes to rest; it slides there in the narrow form.
     readonly property real restX: wide ? Theme.paneX : shown ? 0 : width
     x: restX
+    // Drawn only while shown or still sliding out: at rest beside the window nothing of it reaches
+    // the renderer, and the list's first frame has only the list to draw.
+    visible: wide ? shown : shown || x < width
     Behavior on x { enabled: !screen.wide; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
     function key(event: KeyEvent) {

@@ -30,8 +30,8 @@ ApplicationWindow {
             objectName: "dialogList"
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             width: Theme.wide ? Theme.listPaneWidth : parent.width
-            visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements && conversation.x > 0
-                                    && !ending.shown)
+            visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements
+                                    && (!conversation.item || (conversation.item as Item).x > 0) && !ending.shown)
         }
         Rectangle {
             id: paneDivider
@@ -69,17 +69,22 @@ ApplicationWindow {
             z: 2
             visible: shown
             active: shown
-            sourceComponent: EndingScreen { }
+            source: "EndingScreen.qml"
         }
-        Conversation {
+        // Made while the renderer draws the list's first frame (or at once for a dialog opened
+        // before that), so that it stands ready, at rest beside the window, for the first open.
+        Loader {
             id: conversation
             width: Theme.wide ? Theme.paneWidth : parent.width
             height: parent.height
-            shown: Game.screen === Game.Conversation
-            wide: Theme.wide
+            active: Game.windowDrawn || Game.screen === Game.Conversation
+            source: "Conversation.qml"
+            function key(event: KeyEvent) {
+                if (item) (item as Conversation).key(event)
+            }
         }
         // The other screens are made the first time they are shown: the start-up makes only what
-        // its first frame draws.
+        // its first frame draws. By address, so that even their files and imports wait till then.
         Loader {
             x: Theme.wide ? Theme.paneX : 0
             width: Theme.wide ? Theme.paneWidth : parent.width
@@ -87,7 +92,7 @@ ApplicationWindow {
             visible: Game.screen === Game.Settings
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: SettingsScreen { }
+            source: "SettingsScreen.qml"
         }
         Loader {
             x: Theme.wide ? Theme.paneX : 0
@@ -96,19 +101,26 @@ ApplicationWindow {
             visible: Game.screen === Game.Achievements
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: AchievementsScreen { }
+            source: "AchievementsScreen.qml"
         }
         Loader {
             anchors.fill: parent
             visible: Game.viewer.open
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: PictureViewer { }
+            source: "PictureViewer.qml"
         }
         StoryOverlay {
             anchors.fill: parent
         }
-        AlertDialog { }
+        // The alert is made when the game first raises one.
+        Loader {
+            readonly property bool raised: Game.alerts !== null && Game.alerts.open
+            property bool made: false
+            onRaisedChanged: if (raised) made = true
+            active: made || raised
+            source: "AlertDialog.qml"
+        }
 
         // A drag to the right goes back, as on a phone. The handler sits on top and only watches,
         // so the views beneath still get every press and drag.

@@ -28,42 +28,57 @@ void GroupWriter::answerLoop() {
             a = std::move(answers_.front());
             answers_.pop_front();
         }
-        for (size_t i = 0; i < a.done.size(); ++i) a.done[i](a.errors.empty() ? nullptr : a.errors[i]);
+        auto& done = a.group.done;
+        for (size_t i = 0; i < done.size(); ++i) done[i](a.errors.empty() ? nullptr : a.errors[i]);
     }
 }
 
 bool GroupWriter::submit(Upload upload, Done done) {
     {
         std::lock_guard lock(mutex_);
-        if (waiting_.size() >= options_.mostWaiting) return false;
-        waiting_.push_back({std::move(upload), std::move(done)});
+        if (waiting_.uploads.size() >= options_.mostWaiting) return false;
+        waiting_.uploads.push_back(std::move(upload));
+        waiting_.done.push_back(std::move(done));
     }
     wake_.notify_one();
     return true;
 }
 
+GroupWriter::Group GroupWriter::take() {
+    Group group;
+    const size_t n = waiting_.uploads.size();
+    if (n <= options_.mostPerGroup) {
+        // Everything waiting: handed over whole, without moving an upload.
+        std::swap(group, waiting_);
+        waiting_.uploads.reserve(n);
+        waiting_.done.reserve(n);
+        return group;
+    }
+    const auto uploads = waiting_.uploads.begin(), uploadsEnd = uploads + static_cast<std::ptrdiff_t>(options_.mostPerGroup);
+    const auto done = waiting_.done.begin(), doneEnd = done + static_cast<std::ptrdiff_t>(options_.mostPerGroup);
+    group.uploads.assign(std::make_move_iterator(uploads), std::make_move_iterator(uploadsEnd));
+    group.done.assign(std::make_move_iterator(done), std::make_move_iterator(doneEnd));
+    waiting_.uploads.erase(uploads, uploadsEnd);
+    waiting_.done.erase(done, doneEnd);
+    return group;
+}
+
 void GroupWriter::loop() {
-    std::vector<Job> group;
     for (;;) {
+        Answers a;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
-            if (waiting_.empty()) {  // stopping, and nothing is left
+            wake_.wait(lock, [&] { return !waiting_.uploads.empty() || stopping_; });
+            if (waiting_.uploads.empty()) {  // stopping, and nothing is left
                 lock.unlock();
                 std::lock_guard answersLock(answersMutex_);
                 --writing_;
                 answersWake_.notify_one();
                 return;
             }
-            const size_t n = std::min(waiting_.size(), options_.mostPerGroup);
-            group.clear();
-            for (size_t i = 0; i < n; ++i) {
-                group.push_back(std::move(waiting_.front()));
-                waiting_.pop_front();
-            }
+            a.group = take();
         }
-        Answers a = store(group);
-        group.clear();
+        a.errors = store(a.group.uploads);
         {
             std::lock_guard lock(answersMutex_);
             answers_.push_back(std::move(a));
@@ -72,30 +87,24 @@ void GroupWriter::loop() {
     }
 }
 
-GroupWriter::Answers GroupWriter::store(std::vector<Job>& group) {
-    Answers a;
-    std::vector<Upload> uploads;
-    uploads.reserve(group.size());
-    for (Job& j : group) {
-        uploads.push_back(std::move(j.upload));
-        a.done.push_back(std::move(j.done));
-    }
+std::vector<std::exception_ptr> GroupWriter::store(const std::vector<Upload>& uploads) {
+    std::vector<std::exception_ptr> errors;
     try {
         store_.addUploads(uploads);
-        return a;
+        return errors;
     } catch (...) {
-        a.errors.assign(group.size(), std::current_exception());
+        errors.assign(uploads.size(), std::current_exception());
     }
-    if (group.size() == 1) return a;
-    for (size_t i = 0; i < group.size(); ++i) {
+    if (uploads.size() == 1) return errors;
+    for (size_t i = 0; i < uploads.size(); ++i) {
         try {
             store_.addUploads(std::span(&uploads[i], 1));
-            a.errors[i] = nullptr;
+            errors[i] = nullptr;
         } catch (...) {
-            a.errors[i] = std::current_exception();
+            errors[i] = std::current_exception();
         }
     }
-    return a;
+    return errors;
 }
 
 }  // namespace parlevo::server

@@ -41,23 +41,26 @@ public:
     bool submit(Upload upload, Done done);
 
 private:
-    struct Job {
-        Upload upload;
-        Done done;
+    // A group: the uploads in their order and who is told of each.
+    struct Group {
+        std::vector<Upload> uploads;
+        std::vector<Done> done;
     };
     struct Answers {
-        std::vector<Done> done;
-        std::vector<std::exception_ptr> errors;  // one per job, or none when all were stored
+        Group group;  // its uploads are let go of by the answering thread, not the writer
+        std::vector<std::exception_ptr> errors;  // one per upload, or none when all were stored
     };
     void loop();
     void answerLoop();
-    Answers store(std::vector<Job>& group);
+    // Takes the waiting uploads, at most a group's worth (with the lock held).
+    Group take();
+    std::vector<std::exception_ptr> store(const std::vector<Upload>& uploads);
 
     Store& store_;
     Options options_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> waiting_;
+    Group waiting_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
     // Answered by a thread of their own, so that a writer begins its next group at once.

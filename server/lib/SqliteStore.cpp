@@ -8,8 +8,15 @@
 // achievement whose figures changed, however many uploads of the group changed it. The memory is
 // exact while this connection is the file's only writer; a commit by any other connection (seen in
 // the file's data version) makes it forget everything and read the file again.
+//
+// A session's latest state is written with its upload, in the same transaction, but appended in
+// upload order (latest_recent) rather than rewritten where the session falls in session order
+// (latest_settled): a group of uploads of random sessions then logs a page or two for them instead
+// of a page each. The writer moves them into session order a group's worth at a time, so the pages
+// it rewrites there each take many sessions. Readers take the newer of the two (the view latest).
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -80,6 +87,24 @@ constexpr const char* Migrations[] = {
     R"sql(
     ALTER TABLE latest DROP COLUMN achiv;
     ALTER TABLE latest DROP COLUMN received_at;
+    )sql",
+    // Rewriting a session's latest state in place costs each upload a page of the session-ordered
+    // table, wherever it falls. An upload now appends its session to latest_recent, in upload order,
+    // so a group's rows share a page or two; the writer moves them into latest_settled, session by
+    // session in session order, a few with every group. The latest state is the newer of the two,
+    // as the view latest gives it, with the columns it had.
+    R"sql(
+    ALTER TABLE latest RENAME TO latest_settled;
+    CREATE TABLE latest_recent (
+        upload_id INTEGER PRIMARY KEY,
+        session TEXT NOT NULL
+    );
+    CREATE VIEW latest (session, upload_id) AS
+        SELECT session, max(upload_id) FROM (
+            SELECT session, upload_id FROM latest_settled
+            UNION ALL
+            SELECT session, upload_id FROM latest_recent)
+        GROUP BY session;
     )sql",
 };
 constexpr int64_t SchemaVersion = static_cast<int64_t>(std::size(Migrations));
@@ -217,6 +242,7 @@ public:
     void addUploads(std::span<const Upload> uploads, const LogMark* mark) override {
         write([&] {
             for (const Upload& u : uploads) storeUpload(u);
+            settleSome(uploads.size());
             if (mark) logMark_->bindInPlace(1, mark->log).bind(2, mark->through).run();
         });
     }
@@ -265,7 +291,9 @@ public:
             s.step();
             return s.integer(0);
         };
-        out.sessions = single("SELECT count(*) FROM latest");
+        out.sessions = single(
+            "SELECT (SELECT count(*) FROM latest_settled) + (SELECT count(DISTINCT session) FROM latest_recent AS r "
+            "WHERE NOT EXISTS (SELECT 1 FROM latest_settled AS s WHERE s.session = r.session))");
         out.uploads = single("SELECT count(*) FROM uploads");
         out.errors = single("SELECT count(*) FROM errors");
         out.errorsReceived = single("SELECT coalesce(max(id), 0) FROM errors");
@@ -362,11 +390,18 @@ private:
             "INSERT INTO uploads (session, received_at, achiv, track, \"start\", \"end\", minimizations, maximizations, "
             "platform, restart) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
         previous_ = std::make_unique<Statement>(
-            writer_, path_, "SELECT u.achiv FROM latest AS l JOIN uploads AS u ON u.id = l.upload_id WHERE l.session = ?1");
-        latest_ = std::make_unique<Statement>(
             writer_, path_,
-            "INSERT INTO latest (session, upload_id) VALUES (?1, ?2) "
-            "ON CONFLICT (session) DO UPDATE SET upload_id = excluded.upload_id");
+            "SELECT u.achiv FROM latest_settled AS l JOIN uploads AS u ON u.id = l.upload_id WHERE l.session = ?1");
+        achivOf_ = std::make_unique<Statement>(writer_, path_, "SELECT achiv FROM uploads WHERE id = ?1");
+        latest_ = std::make_unique<Statement>(
+            writer_, path_, "INSERT INTO latest_recent (upload_id, session) VALUES (?1, ?2)");
+        settle_ = std::make_unique<Statement>(
+            writer_, path_,
+            "INSERT INTO latest_settled (session, upload_id) VALUES (?1, ?2) "
+            "ON CONFLICT (session) DO UPDATE SET upload_id = max(upload_id, excluded.upload_id)");
+        dropSettled_ = std::make_unique<Statement>(writer_, path_, "DELETE FROM latest_recent WHERE upload_id <= ?1");
+        recentRead_ = std::make_unique<Statement>(
+            writer_, path_, "SELECT session, max(upload_id), count(*) FROM latest_recent GROUP BY session");
         logMark_ = std::make_unique<Statement>(
             writer_, path_,
             "INSERT INTO upload_logs (log, through) VALUES (?1, ?2) ON CONFLICT (log) DO UPDATE SET through = excluded.through");
@@ -400,35 +435,74 @@ private:
         seenDataVersion_ = version;
         latestFlags_.clear();
         loadKnownKeys();
+        recentKnown_ = false;
     }
 
-    // The session's latest flags before this upload: written earlier in this transaction, remembered
-    // from an earlier one, or read from the file.
-    const std::vector<AchievementFlags>& flagsBefore(const std::string& session) {
-        if (const auto s = stagedFlags_.find(session); s != stagedFlags_.end()) return s->second;
+    // The sessions of latest_recent and their newest upload there; what is being settled starts over.
+    void loadRecent() {
+        recent_.clear();
+        recentRows_ = 0;
+        settling_.clear();
+        settled_ = 0;
+        Resetting keep{*recentRead_};
+        while (recentRead_->step()) {
+            recent_.insert_or_assign(recentRead_->text(0), recentRead_->integer(1));
+            recentRows_ += recentRead_->integer(2);
+        }
+        recentKnown_ = true;
+    }
+
+    // Inside the transaction: moves as many recent sessions into latest_settled as `uploads` (at
+    // least a few), in session order, so that they share pages; once all that were taken are
+    // moved, their rows go from latest_recent, and when it has grown past its bound again, its
+    // sessions are taken anew.
+    void settleSome(size_t uploads) {
+        for (size_t n = std::max<size_t>(uploads, 16); n > 0 && settled_ < settling_.size(); --n, ++settled_) {
+            const auto& [session, id] = settling_[settled_];
+            settle_->bindInPlace(1, session).bind(2, id).run();
+        }
+        if (!settling_.empty() && settled_ == settling_.size()) {
+            dropSettled_->bind(1, settlingThrough_).run();
+            recentRows_ -= sqlite3_changes(writer_);
+            std::erase_if(recent_, [&](const auto& entry) { return entry.second <= settlingThrough_; });
+            settling_.clear();
+            settled_ = 0;
+        }
+        if (settling_.empty() && recentRows_ >= options_.settleAfter) {
+            settling_.assign(recent_.begin(), recent_.end());
+            std::sort(settling_.begin(), settling_.end());
+            settlingThrough_ = 0;
+            for (const auto& entry : settling_) settlingThrough_ = std::max(settlingThrough_, entry.second);
+        }
+    }
+
+    // The session's latest flags: remembered (committed, or written earlier in this transaction) or
+    // read from the file.
+    std::vector<AchievementFlags>& latestFlagsOf(const std::string& session) {
         if (const auto c = latestFlags_.find(session); c != latestFlags_.end()) return c->second;
         std::vector<AchievementFlags> before;
         {
-            Resetting keep{*previous_};
-            previous_->bindInPlace(1, session);
-            if (previous_->step()) {
-                auto read = parseAchievementString(previous_->text(0));
-                if (!read) throw Failure(path_ + ": the stored achievement string of a session cannot be read");
-                before = std::move(*read);
+            const auto r = recent_.find(session);
+            Statement& read = r != recent_.end() ? achivOf_->bind(1, r->second) : previous_->bindInPlace(1, session);
+            Resetting keep{read};
+            if (read.step()) {
+                auto flags = parseAchievementString(read.text(0));
+                if (!flags) throw Failure(path_ + ": the stored achievement string of a session cannot be read");
+                before = std::move(*flags);
             }
         }
         // Read outside this transaction's own writes (the session has none yet): the committed state.
-        if (latestFlags_.size() >= MaxRememberedSessions) latestFlags_.clear();
         return latestFlags_.emplace(session, std::move(before)).first->second;
     }
 
     // Runs inside the group's transaction; the counts move when the transaction is committed.
     void storeUpload(const Upload& u) {
-        const std::string track = trackText(u.track);
+        track_.clear();
+        appendTrackText(track_, u.track);
         insertUpload_->bindInPlace(1, u.session)
             .bind(2, u.receivedAt)
             .bindInPlace(3, u.achiv)
-            .bindInPlace(4, track)
+            .bindInPlace(4, track_)
             .bindInPlace(5, u.start)
             .bindInPlace(6, u.end)
             .bindInPlace(7, u.minimizations)
@@ -437,9 +511,14 @@ private:
             .bind(10, u.restart)
             .run();
         const int64_t id = sqlite3_last_insert_rowid(writer_);
+        // Read before the session's latest state names this upload.
+        std::vector<AchievementFlags>& flags = latestFlagsOf(u.session);
+        latest_->bind(1, id).bindInPlace(2, u.session).run();
+        recent_.insert_or_assign(u.session, id);
+        ++recentRows_;
 
         // The counts move by the difference between the session's previous latest flags and these.
-        for (const auto& f : flagsBefore(u.session)) {
+        for (const auto& f : flags) {
             Delta& d = delta_[f.key];
             d.reached -= f.reached ? 1 : 0;
             d.forked -= (f.reached || f.reachedPrevious) ? 1 : 0;
@@ -449,8 +528,12 @@ private:
             d.reached += f.reached ? 1 : 0;
             d.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
         }
-        latest_->bindInPlace(1, u.session).bind(2, id).run();
-        stagedFlags_[u.session] = u.flags;
+        // The flags replaced go to the undo list, whose entries keep their memory for later groups.
+        if (undoUsed_ == undo_.size()) undo_.emplace_back();
+        Undo& undo = undo_[undoUsed_++];
+        undo.flags = &flags;
+        undo.before.swap(flags);
+        flags.assign(u.flags.begin(), u.flags.end());
     }
 
     // Before the commit: the counts of the whole transaction, one write per achievement.
@@ -464,19 +547,20 @@ private:
         delta_.clear();
     }
 
-    // After the commit the transaction's flags are the sessions' latest; after a rollback they are gone.
+    // After the commit the transaction's flags are the sessions' latest; after a rollback the undo
+    // list gives back what they replaced, the latest first.
     void committed() {
         knownKeys_.merge(addedKeys_);
         addedKeys_.clear();
-        for (auto& [session, flags] : stagedFlags_) {
-            if (latestFlags_.size() >= MaxRememberedSessions) latestFlags_.clear();
-            latestFlags_.insert_or_assign(session, std::move(flags));
-        }
-        stagedFlags_.clear();
+        undoUsed_ = 0;
     }
     void rolledBack() {
         addedKeys_.clear();
-        stagedFlags_.clear();
+        recentKnown_ = false;
+        while (undoUsed_ > 0) {
+            Undo& undo = undo_[--undoUsed_];
+            undo.flags->swap(undo.before);
+        }
         delta_.clear();
     }
 
@@ -488,9 +572,13 @@ private:
     }
 
     void transaction(const std::function<void()>& body) {
+        // Forgotten all at once past its bound, and only between transactions: the undo list points
+        // into it.
+        if (latestFlags_.size() >= MaxRememberedSessions) latestFlags_.clear();
         begin_->run();
         try {
             checkDataVersion();
+            if (!recentKnown_) loadRecent();
             body();
             moveCounts();
             commit_->run();
@@ -598,6 +686,10 @@ private:
         insertUpload_.reset();
         previous_.reset();
         latest_.reset();
+        achivOf_.reset();
+        settle_.reset();
+        dropSettled_.reset();
+        recentRead_.reset();
         logMark_.reset();
         bump_.reset();
         known_.reset();
@@ -615,19 +707,36 @@ private:
     const std::string path_;
     const StoreOptions options_;
     sqlite3* writer_ = nullptr;
-    std::unique_ptr<Statement> insertUpload_, previous_, latest_, logMark_, bump_, known_, insertError_, dropOldErrors_;
+    std::unique_ptr<Statement> insertUpload_, previous_, achivOf_, latest_, settle_, dropSettled_, recentRead_, logMark_, bump_, known_, insertError_, dropOldErrors_;
     std::unique_ptr<Statement> begin_, commit_, dataVersion_;
     // Achievements listed in the file, and those the transaction under way adds (the writer's).
     std::set<int32_t> knownKeys_, addedKeys_;
 
-    // The writer's: the sessions' committed latest flags (a part of them; forgotten all at once when
-    // it grows past its bound), those of the transaction under way, and its count differences.
+    // The writer's: the sessions' latest flags (a part of them; forgotten all at once when it grows
+    // past its bound), with what the transaction under way replaced in them, and its count differences.
     static constexpr size_t MaxRememberedSessions = 250'000;
     struct Delta {
         int64_t reached = 0, forked = 0;
     };
-    std::unordered_map<std::string, std::vector<AchievementFlags>> latestFlags_, stagedFlags_;
-    std::map<int32_t, Delta> delta_;
+    std::unordered_map<std::string, std::vector<AchievementFlags>> latestFlags_;
+    struct Undo {
+        std::vector<AchievementFlags>* flags = nullptr;
+        std::vector<AchievementFlags> before;
+    };
+    std::vector<Undo> undo_;
+    size_t undoUsed_ = 0;
+    std::unordered_map<int32_t, Delta> delta_;
+    std::string track_;
+
+    // The writer's: the sessions in latest_recent with their newest upload there, and its rows; the
+    // sessions being moved into latest_settled (in session order), how many are, and the newest
+    // upload among them. Read again after a rollback or another connection's commit.
+    std::unordered_map<std::string, int64_t> recent_;
+    int64_t recentRows_ = 0;
+    std::vector<std::pair<std::string, int64_t>> settling_;
+    size_t settled_ = 0;
+    int64_t settlingThrough_ = 0;
+    bool recentKnown_ = false;
     int64_t seenDataVersion_ = -1;
 
     std::mutex writeMutex_;

@@ -82,6 +82,9 @@ public:
 struct StoreOptions {
     // Error reports kept; older ones are only counted.
     int64_t keptErrors = 10'000;
+    // SQLite: sessions' latest states kept in upload order, past which they are moved into session
+    // order (a few with every group, so no group waits for all of them).
+    int64_t settleAfter = 16'384;
 };
 
 // A file path opens (or creates) an SQLite database; "postgresql://..." connects to PostgreSQL.

@@ -328,6 +328,10 @@ public:
     uint32_t mDelay = 0;
     Text mTitle;
     Text mUntil;
+    // A state of another thread: the thread stands here until that state has been reached, and goes
+    // on no earlier than what that thread is telling then. A game that does not know the member
+    // pauses MDelay alone.
+    OptionalId mAfter;
 
     template <class V>
     void fields(V& v) {
@@ -335,6 +339,7 @@ public:
         v("MDelay", mDelay);
         v("MTitle", mTitle);
         v("MUntil", mUntil);
+        v("MAfter", mAfter);
     }
     PARLEVO_JSON_KIND("core.stateWait")
 };

@@ -142,39 +142,104 @@ void gameContext::Save(const std::filesystem::path& file) const {
 
 void gameContext::startGame(eventQueue& eq) {
     StatisticPass pass(stat);
-    for (auto& th : threads) {
-        while (!th.MLock()) {
-            const AState* state = th.state(th.MCurrentState());
-            if (!state)
-                throw StoryError("thread " + idText(th.MID()) + ": current state " + idText(th.MCurrentState()) +
-                                 " is not a state of the thread");
-            const auto thID = static_cast<int32_t>(th.MID().value_or(0));
-            const auto stateID = static_cast<int32_t>(state->getID());
+    // A thread that waits for a state of another thread is released when that state is reached,
+    // also by a thread walked before it in this pass: the pass then goes round once more.
+    for (bool released = true; released;) {
+        released = false;
+        for (auto& th : threads) {
+            while (!th.MLock()) {
+                const AState* state = th.state(th.MCurrentState());
+                if (!state)
+                    throw StoryError("thread " + idText(th.MID()) + ": current state " + idText(th.MCurrentState()) +
+                                     " is not a state of the thread");
+                const auto thID = static_cast<int32_t>(th.MID().value_or(0));
+                const auto stateID = static_cast<int32_t>(state->getID());
 
-            sl.unlockingState(stateID, eq, thID, state->origin());
-            checkThForStart(stateID);
-            pass.reached(stateID);
+                if (const auto* awaiting = dynamic_cast<const stateWait*>(state); awaiting && awaiting->mAfter) {
+                    if (!reachedState(*awaiting->mAfter)) {
+                        th.MLock(true);
+                        break;
+                    }
+                    th.MTimeLastMessage(std::max(th.MTimeLastMessage(), lastQueued(*awaiting->mAfter, eq)));
+                }
 
-            eventState ev(*state, thID, th.MTimeLastMessage());
-            platform::DateTime base = th.MTimeLastMessage().addSeconds(1);
-            if (ev.TimeForAnswer > 0) base = base.addSeconds(ev.TimeForAnswer);
-            if (!isHistoryState(state->getID())) base = base.addSeconds(ev.summationDelay());
-            th.MTimeLastMessage(base);
-            const bool pause = ev.isPause();
-            eq.addEventState(std::move(ev));
+                sl.unlockingState(stateID, eq, thID, state->origin());
+                checkThForStart(stateID);
+                pass.reached(stateID);
 
-            th.MLock(pause);
-            if (pause) break;
-            if (state->isEndThread()) {
-                th.MLock(true);
-                if (isEndGame()) stat.EndDate(platform::now());
-                if (mc.server) mc.server->sendAchivToServer(stat.Ma(), stat);
-                break;
+                eventState ev(*state, thID, th.MTimeLastMessage());
+                if (releaseAwaiting(state->getID(), ev.PublishTime)) released = true;
+                platform::DateTime base = th.MTimeLastMessage().addSeconds(1);
+                if (ev.TimeForAnswer > 0) base = base.addSeconds(ev.TimeForAnswer);
+                if (!isHistoryState(state->getID())) base = base.addSeconds(ev.summationDelay());
+                th.MTimeLastMessage(base);
+                const bool pause = ev.isPause();
+                eq.addEventState(std::move(ev));
+
+                th.MLock(pause);
+                if (pause) break;
+                if (state->isEndThread()) {
+                    th.MLock(true);
+                    if (isEndGame()) stat.EndDate(platform::now());
+                    if (mc.server) mc.server->sendAchivToServer(stat.Ma(), stat);
+                    break;
+                }
+                th.setCurrentState(state->getNextStates().empty() ? OptionalId() : state->getNextStates().front());
             }
-            th.setCurrentState(state->getNextStates().empty() ? OptionalId() : state->getNextStates().front());
         }
     }
     pass.finish();
+}
+
+const thread* gameContext::threadOfState(StateId id) const {
+    for (const auto& th : threads)
+        if (th.MIDToIState().contains(OptionalId(id))) return &th;
+    return nullptr;
+}
+
+bool gameContext::reachedState(StateId id) const {
+    // The thread that has the state tells, from the progress alone: it stands on a state after it,
+    // or on it when it asks or ends (a thread stands on a state it has not delivered only while it
+    // waits for its start, or on a pause of this kind, which no pause waits for). The statistics'
+    // record of reached states may be missing, or left from an earlier game.
+    const thread* owner = threadOfState(id);
+    if (!owner || !owner->MCurrentState()) return false;
+    const AState* awaited = owner->state(OptionalId(id));
+    if (!awaited) return false;
+    if (*owner->MCurrentState() == id)
+        return owner->MLock() && (awaited->isEndThread() || !awaited->buildChoices().empty());
+    std::set<StateId> seen;
+    std::vector<OptionalId> todo(awaited->getNextStates().begin(), awaited->getNextStates().end());
+    while (!todo.empty()) {
+        const OptionalId at = todo.back();
+        todo.pop_back();
+        if (!at || !seen.insert(*at).second) continue;
+        if (at == owner->MCurrentState()) return true;
+        if (const AState* s = owner->state(at)) todo.insert(todo.end(), s->getNextStates().begin(), s->getNextStates().end());
+    }
+    return false;
+}
+
+platform::DateTime gameContext::lastQueued(StateId id, const eventQueue& eq) const {
+    platform::DateTime last;
+    const thread* owner = threadOfState(id);
+    if (!owner || !owner->MID()) return last;
+    for (const auto& ev : eq.Queue())
+        if (static_cast<int64_t>(ev.Th) == static_cast<int64_t>(*owner->MID())) last = std::max(last, ev.PublishTime);
+    return last;
+}
+
+bool gameContext::releaseAwaiting(StateId reached, platform::DateTime at) {
+    bool any = false;
+    for (auto& th : threads) {
+        if (!th.MLock()) continue;
+        const auto* awaiting = dynamic_cast<const stateWait*>(th.state(th.MCurrentState()));
+        if (!awaiting || awaiting->mAfter != OptionalId(reached)) continue;
+        th.MLock(false);
+        th.MTimeLastMessage(std::max(th.MTimeLastMessage(), at));
+        any = true;
+    }
+    return any;
 }
 
 void gameContext::continueGame(int32_t choicedState, int32_t IDThread, eventQueue& eq) {

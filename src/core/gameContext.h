@@ -135,6 +135,14 @@ public:
 
 private:
     void reportError(const std::string& message);
+    // The thread that has the state, or null.
+    const thread* threadOfState(StateId id) const;
+    // Whether this game has reached the state: the thread that has it stands past it.
+    bool reachedState(StateId id) const;
+    // The latest publishing time of the events still queued by the thread that has the state.
+    platform::DateTime lastQueued(StateId id, const eventQueue& eq) const;
+    // Unlocks the threads that stand on a pause waiting for the state, from `at` on; true when any.
+    bool releaseAwaiting(StateId reached, platform::DateTime at);
 
     scene::Canvas& mc;
     stateLocking sl;

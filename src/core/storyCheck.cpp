@@ -181,6 +181,9 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         if (const auto* wait = as<stateWait>(state);
             wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
             warn(key, "MUntil " + quoted(wait->mUntil) + " is not a time of day written HH:MM; the pause lasts MDelay alone");
+        if (const auto* wait = as<stateWait>(state); wait && wait->mAfter && index.contains(wait->mAfter))
+            add(key, "MAfter " + idText(wait->mAfter) +
+                         " is a state of this thread; the pause waits for a state of another thread");
         if (const auto* choice = as<stateChoice>(state)) {
             for (size_t i = 0; i < choice->mChoices.size(); ++i) {
                 if (i >= choice->getNextStates().size() || !choice->getNextStates()[i])
@@ -205,6 +208,12 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
     if (!index.contains(th.MCurrentState()))
         add({}, "member MCurrentState " + idText(th.MCurrentState()) + " is not a state of thread " +
                     std::to_string(position));
+    // Locked there, it could not be told from a thread waiting for its start: the awaited state
+    // would start it.
+    else if (const auto* first = as<stateWait>(index[index.position(th.MCurrentState())].state);
+             first && first->mAfter && !th.StartState().empty() && th.StartState().front() != 0)
+        add({}, "the thread begins with a pause waiting for state " + idText(first->mAfter) +
+                    " but has start states; put the pause after its first state");
     if (out.empty())
         if (auto loop = findLoop(index)) add({}, *loop);
     return out;
@@ -270,7 +279,7 @@ void StoryChecker::add(const std::string& file, const thread& th) {
                             "state " + std::to_string(istate->getID()) +
                                 " is also a state of an earlier thread; state identifiers are unique in the story",
                             false});
-    Thread& t = threads_.emplace_back(Thread{file, th.MID(), th.StartState(), {}});
+    Thread& t = threads_.emplace_back(Thread{file, th.MID(), th.StartState(), {}, {}});
     const auto add = [&](std::optional<OptionalId> state, std::string what, bool warning = false) {
         t.stateFindings.push_back({file, th.MID(), state, std::move(what), warning});
     };
@@ -304,6 +313,8 @@ void StoryChecker::add(const std::string& file, const thread& th) {
         }
         if (const auto* f = as<stateFullScreen>(s); f && !f->mPath.starts_with("fullscreens"))
             add(key, "a full-screen picture outside the folder fullscreens");
+        if (const auto* w = as<stateWait>(s); w && w->mAfter && !index.contains(w->mAfter))
+            t.awaited.emplace_back(key, *w->mAfter);
     }
 }
 
@@ -315,6 +326,12 @@ std::vector<StoryFinding> StoryChecker::findings() const {
             if (start != 0 && (start < 0 || !owners_->contains(static_cast<StateId>(start))))
                 out.push_back({t.file, t.id, {}, "start state " + std::to_string(start) + " is not a state of the story", true});
         out.insert(out.end(), t.stateFindings.begin(), t.stateFindings.end());
+        for (const auto& [key, id] : t.awaited)
+            if (!owners_->contains(id))
+                out.push_back({t.file, t.id, key,
+                               "MAfter " + std::to_string(id) +
+                                   " is not a state of the story; the thread would stand on this pause for ever",
+                               false});
     }
     return out;
 }
@@ -325,6 +342,8 @@ bool StoryChecker::empty() const {
         if (!t.stateFindings.empty()) return false;
         for (const int32_t start : t.startState)
             if (start != 0 && (start < 0 || !owners_->contains(static_cast<StateId>(start)))) return false;
+        for (const auto& awaited : t.awaited)
+            if (!owners_->contains(awaited.second)) return false;
     }
     return true;
 }

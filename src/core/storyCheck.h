@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/thread.h"
@@ -72,6 +73,7 @@ private:
         OptionalId id;
         std::vector<int32_t> startState;
         std::vector<StoryFinding> stateFindings;  // what the per-state checks across the story found in it
+        std::vector<std::pair<OptionalId, StateId>> awaited;  // pauses waiting for another thread's state, by key
     };
     std::vector<int32_t> dialogs_;  // sorted
     std::unique_ptr<Owners> owners_;

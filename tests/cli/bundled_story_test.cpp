@@ -98,6 +98,16 @@ std::map<std::string, std::string> anchoredLines() {
     return lines;
 }
 
+// A run of the bundled story from `start` (ISO) with `seed`, keeping its files in `data`.
+parlevo::cli::RunOptions storyRun(const parlevo::testing::TempDir& data, const std::string& start, uint64_t seed) {
+    parlevo::cli::RunOptions o;
+    o.assets = assets();
+    o.data = data.path();
+    o.start = DateTime::parse(start);
+    o.seed = seed;
+    return o;
+}
+
 // Minutes from the last "HH:MM" of the local day to the local time at.
 int minutesLate(DateTime at, const std::string& hhmm) {
     const int want = std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
@@ -128,11 +138,7 @@ TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTim
         };
         for (uint64_t seed = 1; seed <= 40 && more(); ++seed, ++runs) {
             parlevo::testing::TempDir data;
-            parlevo::cli::RunOptions o;
-            o.assets = assets();
-            o.data = data.path();
-            o.start = DateTime::parse(start);
-            o.seed = seed;
+            const parlevo::cli::RunOptions o = storyRun(data, start, seed);
             std::istringstream script("autoplay " + std::to_string(seed) + " 604800\n");
             std::ostringstream out;
             ASSERT_EQ(parlevo::cli::runScript(o, script, out), 0) << start << " seed " << seed;
@@ -175,45 +181,109 @@ TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTim
     EXPECT_EQ(reached, all);
 }
 
+// The scenes that tell another thread's night, by the first line of each: a pause that waits for a
+// state of another thread, the awaited state's first line and the first line the waiting thread
+// says after the pause.
+struct AwaitedScene {
+    std::string awaited, scene;
+};
+std::vector<AwaitedScene> awaitedScenes() {
+    parlevo::testing::TestPlatform p{assets()};
+    parlevo::scene::Canvas canvas{p.services};
+    parlevo::core::gameContext gc(canvas);
+    gc.Load();
+    const auto firstLine = [&](const parlevo::core::thread& th, parlevo::core::OptionalId id) {
+        for (int steps = 0; id && steps < 10; ++steps) {
+            const auto* s = th.state(id);
+            if (!s) break;
+            const auto lines = s->buildMessages();
+            if (!lines.empty() && !lines.front().empty()) return lines.front();
+            id = s->getNextStates().empty() ? parlevo::core::OptionalId() : s->getNextStates().front();
+        }
+        return std::string();
+    };
+    std::vector<AwaitedScene> out;
+    for (const auto& th : gc.Threads())
+        for (const auto& [key, s] : th.MIDToIState()) {
+            const auto* w = dynamic_cast<const parlevo::core::stateWait*>(s.get());
+            if (!w || !w->mAfter || w->getNextStates().empty()) continue;
+            for (const auto& other : gc.Threads())
+                if (other.state(w->mAfter))
+                    out.push_back({firstLine(other, w->mAfter), firstLine(th, w->getNextStates().front())});
+        }
+    return out;
+}
+
+// The messages of a run by their text as the story writes it (the group chat's names without the
+// colour the store gives them): when each came first.
+std::map<std::string, DateTime> firstDelivery(const std::string& output) {
+    std::map<std::string, DateTime> at;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("{") || line.find("\"event\":\"message\"") == std::string::npos) continue;
+        RunEvent e;
+        parlevo::platform::json::fromText(line, e, "run");
+        for (size_t open; (open = e.text.find("<color=")) != std::string::npos;)
+            e.text.erase(open, e.text.find('>', open) + 1 - open);
+        for (size_t close; (close = e.text.find("</color>")) != std::string::npos;) e.text.erase(close, 8);
+        if (const auto t = DateTime::parse(e.at)) at.emplace(e.text, *t);
+    }
+    return at;
+}
+
+// Every scene that tells another thread's night comes after that night's first line and within
+// three hours of it: the same night, whenever the player let it come.
+void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, const std::map<std::string, DateTime>& at) {
+    for (const auto& [awaited, scene] : scenes) {
+        const auto s = at.find(scene);
+        if (s == at.end()) continue;
+        const auto a = at.find(awaited);
+        ASSERT_NE(a, at.end()) << "\"" << scene << "\" came at " << s->second.toIso() << " before \"" << awaited << "\"";
+        EXPECT_GE(s->second, a->second) << "\"" << scene << "\" came before \"" << awaited << "\"";
+        EXPECT_LE(s->second.secondsSince(a->second), 3 * 3600.0)
+            << "\"" << scene << "\" at " << s->second.toIso() << ", \"" << awaited << "\" at " << a->second.toIso();
+    }
+}
+
 // Players as they are: asleep from midnight to eight, at work from nine to seven on working days,
 // answering minutes late, leaving the group chat or the hidden number alone. From every start such a
-// player reaches an ending within four days, loses no choice to another thread and hears no line
-// naming a time of day at another hour; between them they reach every ending. Those who answer at
-// once also have a choice on offer in every three hours of their waking day. One who answers minutes
-// late may still be searching the house at midnight: Лиза's night and second day then come a day
-// after the other characters' and leave that day's forenoon without a question, so the empty
-// stretches are not checked for them. 2024-03-12 is a Tuesday, so the second day is a working day.
-// Each start plays one of the players in turn, and more rounds follow until every ending was reached.
+// player reaches an ending within four days, loses no choice to another thread, hears no line
+// naming a time of day at another hour, has a choice on offer in every three hours of the waking
+// day, and hears the other characters' night scenes on Лиза's night; between them they reach every
+// ending. 2024-03-12 is a Tuesday, so the second day is a working day. Each start plays one of the
+// players in turn, and more rounds follow until every ending was reached; then every start plays
+// one at work who also answers minutes late.
 TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheClock) {
     parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
     Endings endings;
     ASSERT_GE(endings.states.size(), 3u);
     const auto anchored = anchoredLines();
+    const auto scenes = awaitedScenes();
+    ASSERT_GE(scenes.size(), 3u);
     const char* starts[] = {"07:00", "13:00", "19:00", "23:00", "01:00"};
-    struct Profile {
-        const char* words;
-        bool everyThreeHours;
+    const char* profiles[] = {"asleep work", "asleep minutes ignore=9", "asleep work ignore=5", "asleep minutes ignore=5",
+                              "asleep work ignore=9"};
+    struct Play {
+        const char* start;
+        const char* profile;
+        uint64_t seed;
     };
-    const Profile profiles[] = {{"asleep work", true},
-                                {"asleep minutes ignore=9", false},
-                                {"asleep work ignore=5", true},
-                                {"asleep minutes ignore=5", false},
-                                {"asleep work ignore=9", true}};
+    std::vector<Play> plays;
+    for (uint64_t seed = 1; seed <= 15; ++seed)
+        plays.push_back({starts[(seed - 1) % std::size(starts)],
+                         profiles[(seed - 1 + (seed - 1) / std::size(starts)) % std::size(profiles)], seed});
+    for (uint64_t i = 0; i < std::size(starts); ++i) plays.push_back({starts[i], "asleep work minutes", 21 + i});
     std::set<int> endingsReached;
-    for (uint64_t seed = 1; seed <= 15 && (seed <= std::size(starts) || endingsReached != endings.states); ++seed) {
-        const char* start = starts[(seed - 1) % std::size(starts)];
-        const auto& [profile, everyThreeHours] = profiles[(seed - 1 + (seed - 1) / std::size(starts)) % std::size(profiles)];
+    for (size_t k = 0; k < plays.size(); ++k) {
+        const auto& [start, profile, seed] = plays[k];
+        // the rotation stops once every start has had a round and every ending was reached
+        if (k >= std::size(starts) && seed <= 15 && endingsReached == endings.states) continue;
         SCOPED_TRACE(std::string(start) + " " + profile + " seed " + std::to_string(seed));
         parlevo::driver::CsGlobals::resetAllCsGlobals();
         parlevo::testing::TempDir data;
-        parlevo::cli::RunOptions o;
-        o.assets = assets();
-        o.data = data.path();
-        o.start = DateTime::parse(std::string("2024-03-12T") + start + ":00+03:00");
-        o.seed = seed;
+        const parlevo::cli::RunOptions o = storyRun(data, std::string("2024-03-12T") + start + ":00+03:00", seed);
         std::istringstream script("autoplay " + std::to_string(seed) + " 345600 " + profile +
-                                  "\nexpect ending 4\nexpect no lost-choice\nexpect no off-hour\n" +
-                                  (everyThreeHours ? "expect no quiet\n" : ""));
+                                  "\nexpect ending 4\nexpect no lost-choice\nexpect no off-hour\nexpect no quiet\n");
         std::ostringstream out;
         EXPECT_EQ(parlevo::cli::runScript(o, script, out), 0) << [&] {
             std::string found;
@@ -228,23 +298,51 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
             return found;
         }();
         // the line after a pause until a time of day comes at that time, whatever the player did
-        std::istringstream lines(out.str());
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.starts_with("{") || line.find("\"event\":\"message\"") == std::string::npos) continue;
-            RunEvent e;
-            parlevo::platform::json::fromText(line, e, "run");
-            const auto it = anchored.find(e.text);
-            if (it == anchored.end()) continue;
-            const auto at = DateTime::parse(e.at);
-            ASSERT_TRUE(at) << line;
-            EXPECT_LE(minutesLate(*at, it->second), 20)
-                << "\"" << e.text << "\" due at " << it->second << " came at " << at->toIso();
-        }
+        const auto delivered = firstDelivery(out.str());
+        for (const auto& [text, at] : delivered)
+            if (const auto it = anchored.find(text); it != anchored.end())
+                EXPECT_LE(minutesLate(at, it->second), 20)
+                    << "\"" << text << "\" due at " << it->second << " came at " << at.toIso();
+        expectScenesAfterWhatTheyAwait(scenes, delivered);
         parlevo::driver::CsGlobals::resetCsGlobals();
         for (int32_t id : endings.track(data.path()))
             if (endings.states.contains(id)) endingsReached.insert(id);
     }
     EXPECT_EQ(endingsReached, endings.states);
+}
+
+// A player awake all night who answers minutes late and is still searching the house after two
+// has Лиза's night a day late; Дарина Павловна's, Вадим's and Varu's night scenes come on that
+// night too, and the forenoon before it still has a question every three hours.
+TEST(BundledStory, APlayerStillSearchingTheHouseAfterTwoHasEveryNightSceneOnLizasNight) {
+    parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
+    const auto scenes = awaitedScenes();
+    ASSERT_GE(scenes.size(), 3u);
+    struct Play {
+        const char* start;
+        uint64_t seed;
+    };
+    const Play plays[] = {{"2024-03-12T23:00:00+03:00", 27}};
+    for (const auto& [start, seed] : plays) {
+        SCOPED_TRACE(std::string(start) + " seed " + std::to_string(seed));
+        parlevo::driver::CsGlobals::resetAllCsGlobals();
+        parlevo::testing::TempDir data;
+        const parlevo::cli::RunOptions o = storyRun(data, start, seed);
+        std::istringstream script("autoplay " + std::to_string(seed) + " 345600 minutes\nexpect ending 4\n"
+                                  "expect no lost-choice\nexpect no off-hour\n");
+        std::ostringstream out;
+        EXPECT_EQ(parlevo::cli::runScript(o, script, out), 0);
+        const auto delivered = firstDelivery(out.str());
+        // the case itself: Лиза's night is not the first one after the start
+        const auto night = delivered.find(scenes.front().awaited);
+        ASSERT_NE(night, delivered.end());
+        EXPECT_GE(night->second.secondsSince(*o.start), 24 * 3600.0) << night->second.toIso();
+        expectScenesAfterWhatTheyAwait(scenes, delivered);
+        // Varu's night comes only to a player the group trusted; the others' to everyone
+        for (const auto& [awaited, scene] : scenes)
+            if (!scene.starts_with("VaruR0e")) EXPECT_TRUE(delivered.contains(scene)) << scene;
+        parlevo::driver::CsGlobals::resetCsGlobals();
+    }
 }
 
 // One run of a script on the bundled story: its lines as far as these checks need them.
@@ -253,11 +351,7 @@ struct PlayedRun {
     std::vector<int32_t> dialogs;  // the dialog of each event, 0 when it has none
     static PlayedRun of(const std::string& text) {
         parlevo::testing::TempDir data;
-        parlevo::cli::RunOptions o;
-        o.assets = assets();
-        o.data = data.path();
-        o.start = DateTime::parse("2024-03-15T13:00:00+03:00");
-        o.seed = 5;
+        const parlevo::cli::RunOptions o = storyRun(data, "2024-03-15T13:00:00+03:00", 5);
         std::istringstream script(text);
         std::ostringstream out;
         PlayedRun r;
@@ -289,10 +383,32 @@ struct PlayedRun {
     }
 };
 
+// Per dialog and thread, the lines (the partner's, and the player's answers as the store shows them)
+// that only that thread writes in that dialog.
+std::map<int32_t, std::map<size_t, std::set<std::string>>> linesByThread() {
+    parlevo::testing::TestPlatform p{assets()};
+    parlevo::scene::Canvas canvas{p.services};
+    parlevo::core::gameContext gc(canvas);
+    gc.Load();
+    std::map<int32_t, std::map<size_t, std::set<std::string>>> out;
+    std::map<int32_t, std::map<std::string, std::set<size_t>>> writers;
+    for (size_t t = 0; t < gc.Threads().size(); ++t)
+        for (const auto& [key, s] : gc.Threads()[t].MIDToIState()) {
+            const auto* state = dynamic_cast<const parlevo::core::AState*>(s.get());
+            for (const auto& line : state->buildMessages()) writers[state->origin()][line].insert(t);
+            if (const auto* c = dynamic_cast<const parlevo::core::stateChoice*>(state))
+                for (const auto& answer : c->mChoices) writers[state->origin()]["$p$" + std::string(answer.mText)].insert(t);
+        }
+    for (const auto& [dialog, lines] : writers)
+        for (const auto& [line, threads] : lines)
+            if (threads.size() == 1) out[dialog][*threads.begin()].insert(line);
+    return out;
+}
+
 // After an ending, another play-through with the fast mode takes the time of its typing and of
 // one-second pauses: about an hour instead of days, with no long silence; with the same answers it
-// delivers the same messages as without the mode, in the same order in every conversation that one
-// thread of the story writes.
+// delivers the same messages as without the mode, each thread's in the same order in every
+// conversation.
 TEST(BundledStory, AnotherPlayThroughInFastModeHasNoLongSilenceAndTheSameMessages) {
     parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
     const std::string first = "autoplay 5 604800\nreset\n";
@@ -333,19 +449,26 @@ TEST(BundledStory, AnotherPlayThroughInFastModeHasNoLongSilenceAndTheSameMessage
     const auto got = fast.secondPlayThrough();
     const auto want = slow.secondPlayThrough();
     ASSERT_EQ(got.size(), want.size());
+    const auto writers = linesByThread();
     for (const auto& [dialog, texts] : want) {
         SCOPED_TRACE("dialog " + std::to_string(dialog));
         ASSERT_TRUE(got.contains(dialog));
-        // Written by one thread each: the partner, the terminal, the hidden thread, the end dialog.
-        if (dialog == 6 || dialog == 2004 || dialog == 5 || dialog == 15) {
-            EXPECT_EQ(got.at(dialog), texts);
-        } else {
-            // Several threads write here; their pauses are cut alike, so their lines may interleave
-            // differently, but none is lost or doubled.
-            auto a = got.at(dialog), b = texts;
-            std::sort(a.begin(), a.end());
-            std::sort(b.begin(), b.end());
-            EXPECT_EQ(a, b);
+        // Several threads may write in one dialog; their pauses are cut alike, so their lines may
+        // interleave differently, but none is lost or doubled, and each thread's come in its order.
+        auto a = got.at(dialog), b = texts;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b);
+        const auto own = writers.find(dialog);
+        if (own == writers.end()) continue;
+        for (const auto& [th, lines] : own->second) {
+            const auto ofThread = [&](const std::vector<std::string>& all) {
+                std::vector<std::string> out;
+                for (const auto& t : all)
+                    if (lines.contains(t)) out.push_back(t);
+                return out;
+            };
+            EXPECT_EQ(ofThread(got.at(dialog)), ofThread(texts)) << "thread " << th;
         }
     }
 }

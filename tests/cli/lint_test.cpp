@@ -66,6 +66,31 @@ TEST_F(Lint, UnreachableStatesAndThreadsAreWarnings) {
     EXPECT_EQ(out.find("error: " + (dir.path() / "story/00_main.json").string() + ": thread 0: state 3:"), std::string::npos);
 }
 
+// A thread that waits for its start and begins with a pause waiting for a state would be started by
+// that state: the loader refuses it, as it does a pause waiting for a state of its own thread.
+TEST_F(Lint, AStartedThreadThatBeginsWithAPauseWaitingForAStateIsRefused) {
+    edit("story/02_group.json", "\"MCurrentState\": 200,", "\"MCurrentState\": 202,");
+    edit("story/02_group.json", "\"MDelay\": 10,", "\"MDelay\": 10, \"MAfter\": 3,");
+    const std::string finding = "the thread begins with a pause waiting for state 3 but has start states";
+    EXPECT_EQ(lint().second.find(finding), std::string::npos);
+    edit("story/02_group.json", "\"StartState\": [\n    0\n  ]", "\"StartState\": [\n    3\n  ]");
+    const auto [code, out] = lint();
+    EXPECT_NE(out.find("error: " + (dir.path() / "story/02_group.json").string() + ": thread 2: " + finding), std::string::npos)
+        << out;
+}
+
+// A pause of the group thread that waits for a state of the main thread: fine while some way reaches
+// that state, a warning once none does, since the group thread would stop there.
+TEST_F(Lint, APauseWaitingForAStateNoWayReachesIsAWarning) {
+    edit("story/02_group.json", "\"MDelay\": 10,", "\"MDelay\": 10, \"MAfter\": 3,");
+    const std::string warning = "warning: " + (dir.path() / "story/02_group.json").string() +
+                                ": thread 2: state 202: waits for state 3, which no way reaches: the thread stops here";
+    EXPECT_EQ(lint().second.find(warning), std::string::npos);
+    edit("story/00_main.json", "\"MNextStates\": [\n        4,\n        3\n      ]", "\"MNextStates\": [\n        4,\n        4\n      ]");
+    const auto [code, out] = lint();
+    EXPECT_NE(out.find(warning), std::string::npos) << out;
+}
+
 TEST_F(Lint, AFileThatIsNotJsonIsOneFindingAndTheRestIsStillChecked) {
     std::ofstream(dir.path() / "story/01_terminal.json", std::ios::binary) << "{ not json";
     const auto [code, out] = lint();
@@ -100,6 +125,10 @@ TEST_F(Lint, TheLoaderRefusesWhatTheLintCallsAnErrorAndTakesWhatItWarnsAbout) {
          "of the group chat names no participant", true},
         {"a pause until a time of day that is none", "story/00_main.json", "\"MDelay\": 3600,",
          "\"MDelay\": 3600, \"MUntil\": \"25:00\",", "MUntil \"25:00\" is not a time of day", true},
+        {"a pause waiting for a state the story lacks", "story/00_main.json", "\"MDelay\": 3600,",
+         "\"MDelay\": 3600, \"MAfter\": 55,", "MAfter 55 is not a state of the story; the thread would stand on this pause for ever"},
+        {"a pause waiting for a state of its own thread", "story/00_main.json", "\"MDelay\": 3600,",
+         "\"MDelay\": 3600, \"MAfter\": 1,", "MAfter 1 is a state of this thread"},
         {"answers numbered out of place", "story/00_main.json", "\"MID\": 1,\n          \"MText\": \"Да\"",
          "\"MID\": 5,\n          \"MText\": \"Да\"", "answers are numbered by position", true},
         {"a dialog of the largest identifier", "story/00_main.json", "\"origin\": 2,", "\"origin\": 2147483647,",

@@ -377,6 +377,74 @@ TEST_F(Navigation, ThreadStartedLaterInTheListRunsInTheSamePassEarlierOneAtTheNe
     EXPECT_EQ(next.Queue()[0].Messages.at(0), "a");
 }
 
+// A scene of one thread that tells the same night as another thread's waits for that thread's
+// state: it comes after it whether the state is reached later or was reached before; the other
+// thread's place tells, so neither lost statistics nor those left from an earlier game mislead it.
+TEST_F(Navigation, APauseWaitingForAStateOfAnotherThreadComesAfterThatState) {
+    struct Case {
+        const char* what;
+        bool awaitedFirst;  // the other thread's answer, which leads to the awaited state, comes first
+        bool statisticsAmiss;  // the statistics do not match the progress: emptied, or left from an earlier game
+    };
+    const Case cases[] = {{"the awaited state comes later", false, false},
+                          {"the awaited state was reached before", true, false},
+                          {"reached before, the statistics lost", true, true},
+                          {"the statistics of an earlier game name it", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gameContext local(canvas);
+        thread first;
+        first.setID(0);
+        first.StartState({0});
+        first.setCurrentState(1u);
+        first.addState(std::make_unique<stateChoice>(1, "", std::vector<OptionalId>{2}, std::vector<Choice>{Choice(0, "a")}, ""));
+        first.addState(std::make_unique<stateWait>(2, "", std::vector<OptionalId>{3}, 3600, ""));
+        first.addState(std::make_unique<stateDialogue>(3, "", std::vector<OptionalId>{4},
+                                                       std::vector<Phrase>{Phrase(0, "night")}, false, false));
+        first.addState(std::make_unique<stateChoice>(4, "", std::vector<OptionalId>{5}, std::vector<Choice>{Choice(0, "b")}, ""));
+        first.addState(std::make_unique<stateDialogue>(5, "", std::vector<OptionalId>{}, std::vector<Phrase>{Phrase(0, "x")},
+                                                       true, false));
+        thread second;
+        second.setID(1);
+        second.StartState({0});
+        second.setCurrentState(10u);
+        second.addState(std::make_unique<stateChoice>(10, "", std::vector<OptionalId>{11}, std::vector<Choice>{Choice(0, "c")}, ""));
+        auto awaiting = std::make_unique<stateWait>(11, "", std::vector<OptionalId>{12}, 0, "");
+        awaiting->mAfter = 3u;
+        second.addState(std::move(awaiting));
+        second.addState(std::make_unique<stateDialogue>(12, "", std::vector<OptionalId>{},
+                                                        std::vector<Phrase>{Phrase(0, "her night")}, true, false));
+        local.addThreads(std::move(first));
+        local.addThreads(std::move(second));
+        local.init();
+        eventQueue events(&canvas);
+        local.startGame(events);
+        const auto published = [&](const std::string& line) -> std::optional<DateTime> {
+            for (const auto& e : events.Queue())
+                if (!e.Messages.empty() && e.Messages.front() == line) return e.PublishTime;
+            return std::nullopt;
+        };
+        if (c.awaitedFirst) {
+            local.continueGame(2, 0, events);
+            if (c.statisticsAmiss) local.Stat().Track({});
+            local.continueGame(11, 1, events);
+        } else {
+            if (c.statisticsAmiss) local.Stat().Track({1, 2, 3, 4});
+            local.continueGame(11, 1, events);
+            EXPECT_TRUE(local.Threads()[1].MLock());
+            EXPECT_EQ(local.Threads()[1].MCurrentState(), OptionalId(11u));
+            EXPECT_FALSE(published("her night"));
+            local.continueGame(2, 0, events);
+        }
+        const auto night = published("night");
+        const auto hers = published("her night");
+        ASSERT_TRUE(night);
+        ASSERT_TRUE(hers);
+        EXPECT_GE(*hers, *night);
+        EXPECT_GE(night->secondsSince(T), 3600.0);
+    }
+}
+
 TEST_F(Navigation, EveryEndingThreadUploadsAndTheLastOneEndsTheGame) {
     thread& t0 = addThread({0}, 1);
     t0.addState(std::make_unique<stateChoice>(1, "", std::vector<OptionalId>{2}, std::vector<Choice>{Choice(0, "a")},

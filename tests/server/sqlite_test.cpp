@@ -78,6 +78,98 @@ TEST_F(SqliteTest, RandomUploadsKeepTheRunningCountsEqualToARecount) {
     EXPECT_EQ(counts[3], (AchievementCount{40, 0, 0}));
 }
 
+// The latest states go in upload order first and are moved into session order a few at a time;
+// whatever point that has reached, every reader sees each session's newest upload, the counts
+// follow it, and the rows kept in upload order stay bounded. Groups that fail (one of their uploads
+// names a session whose stored state cannot be read) leave nothing behind, and a reopened store
+// picks the moving up where the file has it.
+TEST_F(SqliteTest, EverySessionsNewestUploadIsItsLatestStateWhileTheStatesAreMovedIntoSessionOrder) {
+    struct Case {
+        int64_t settleAfter;
+        int reopenEvery;  // groups; 0: never
+    };
+    for (const Case c : {Case{1, 0}, Case{7, 5}, Case{40, 0}, Case{16'384, 7}}) {
+        SCOPED_TRACE("settle after " + std::to_string(c.settleAfter) + ", reopen every " + std::to_string(c.reopenEvery));
+        const std::string file = (dir.path() / ("settle-" + std::to_string(c.settleAfter) + ".db")).string();
+        StoreOptions options;
+        options.settleAfter = c.settleAfter;
+        auto store = openSqliteStore(file, options);
+        // Session 99's stored achievement string is made unreadable by another connection: a group
+        // with an upload of it fails whole.
+        store->addUpload(upload(99, {}, 1));
+        sql(file, "UPDATE uploads SET achiv = 'unreadable' WHERE session = '" + session(99) + "'");
+        struct Latest {
+            int64_t at;
+            std::vector<AchievementFlags> flags;
+        };
+        std::map<std::string, Latest> model{{session(99), {1, {}}}};
+        std::mt19937 draw(static_cast<unsigned>(c.settleAfter));
+        int64_t at = 10;
+        int failedGroups = 0;
+        for (int g = 0; g < 150; ++g) {
+            std::vector<Upload> group;
+            const int size = 1 + static_cast<int>(draw() % 12);
+            for (int i = 0; i < size; ++i) {
+                std::vector<AchievementFlags> flags;
+                for (const int32_t key : {3, 7, 12})
+                    if (draw() % 4 != 0) flags.push_back({key, draw() % 2 == 1, draw() % 3 == 0});
+                group.push_back(upload(static_cast<int>(draw() % 30), flags, ++at));
+            }
+            const bool fails = g % 11 == 10;
+            if (fails) group.push_back(upload(99, {{3, true, true}}, ++at));
+            try {
+                store->addUploads(group);
+                EXPECT_FALSE(fails);
+                for (const Upload& u : group) model[u.session] = {u.receivedAt, u.flags};
+            } catch (const std::runtime_error&) {
+                EXPECT_TRUE(fails);
+                ++failedGroups;
+            }
+            if (c.reopenEvery > 0 && g % c.reopenEvery == c.reopenEvery - 1) {
+                store.reset();
+                store = openSqliteStore(file, options);
+            }
+
+            std::map<std::string, Latest> seen;
+            store->forEachLatest([&](const SessionState& s) { seen[s.session] = {s.lastUpload, s.flags}; });
+            ASSERT_EQ(seen.size(), model.size()) << "after group " << g;
+            std::map<int32_t, AchievementCount> expected;
+            for (const auto& [id, latest] : model) {
+                const auto found = seen.find(id);
+                ASSERT_NE(found, seen.end()) << id;
+                ASSERT_EQ(found->second.at, latest.at) << id << " after group " << g;
+                ASSERT_EQ(found->second.flags, latest.flags) << id << " after group " << g;
+                for (const auto& f : latest.flags) {
+                    auto& count = expected[f.key];
+                    count.key = f.key;
+                    count.reached += f.reached ? 1 : 0;
+                    count.forked += (f.reached || f.reachedPrevious) ? 1 : 0;
+                }
+            }
+            std::vector<AchievementCount> expectedCounts;
+            for (const auto& [key, count] : expected) expectedCounts.push_back(count);
+            ASSERT_EQ(store->achievementCounts(), expectedCounts) << "after group " << g;
+            ASSERT_EQ(store->report().sessions, static_cast<int64_t>(model.size())) << "after group " << g;
+            // Another program reading the file sees the same through the latest view.
+            ASSERT_EQ(sql(file, "SELECT count(*), count(DISTINCT session) FROM latest"),
+                      std::to_string(model.size()) + "|" + std::to_string(model.size()) + "\n");
+            ASSERT_EQ(sql(file, "SELECT max(received_at) FROM latest AS l JOIN uploads AS u ON u.id = l.upload_id"),
+                      std::to_string(std::max_element(model.begin(), model.end(), [](const auto& a, const auto& b) {
+                                         return a.second.at < b.second.at;
+                                     })->second.at) +
+                          "\n");
+            // Rows in upload order: at most two rounds' worth (those being moved and those since),
+            // and a group's.
+            const int64_t recent = std::stoll(sql(file, "SELECT count(*) FROM latest_recent"));
+            ASSERT_LE(recent, 2 * std::max<int64_t>(c.settleAfter, 30) + 13) << "after group " << g;
+        }
+        EXPECT_EQ(failedGroups, 13);
+        EXPECT_EQ(sql(file, "PRAGMA integrity_check"), "ok\n");
+        if (c.settleAfter < 100)
+            EXPECT_NE(sql(file, "SELECT count(*) FROM latest_settled"), "0\n") << "nothing was moved into session order";
+    }
+}
+
 TEST_F(SqliteTest, ReopeningKeepsEverything) {
     Report before;
     std::vector<AchievementCount> counts;
@@ -192,7 +284,7 @@ TEST_F(SqliteTest, AFailingWriteInAGroupCostsNoOther) {
 TEST_F(SqliteTest, TheFileIsInWalModeWithTheSchemaVersion) {
     { openSqliteStore(path)->addUpload(upload(1, {}, 5)); }
     EXPECT_EQ(sql(path, "PRAGMA journal_mode"), "wal\n");
-    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2,3\n");
+    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2,3,4\n");
 }
 
 // A file written by the first schema, where the latest state kept its own copies of the track, the
@@ -224,7 +316,9 @@ TEST_F(SqliteTest, AFileOfTheFirstSchemaIsUpgradedWithEverythingItHeld) {
     // The next upload moves the counts from the flags the old file held.
     store->addUpload(upload(1, {{3, true, false}}, 300));
     EXPECT_EQ(store->achievementCounts(), (std::vector<AchievementCount>{{3, 0, 1}}));
-    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2,3\n");
+    EXPECT_EQ(sql(path, "SELECT group_concat(version) FROM schema_version"), "1,2,3,4\n");
+    // Readers of the file's latest states see the new upload as the session's.
+    EXPECT_EQ(sql(path, "SELECT session, upload_id FROM latest"), session(1) + "|3\n");
 }
 
 TEST_F(SqliteTest, RefusesWhatItCannotOpenNamingTheFile) {
@@ -249,7 +343,7 @@ TEST_F(SqliteTest, RefusesWhatItCannotOpenNamingTheFile) {
         }
     }
     // The newer file was left as it was.
-    EXPECT_EQ(sql(newer, "SELECT group_concat(version) FROM schema_version"), "1,2,3,99\n");
+    EXPECT_EQ(sql(newer, "SELECT group_concat(version) FROM schema_version"), "1,2,3,4,99\n");
 }
 
 }  // namespace

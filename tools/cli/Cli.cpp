@@ -188,6 +188,11 @@ void describe(std::ostream& out, const core::gameContext& gc) {
                 w.key("until");
                 w.string(pause->mUntil);
             }
+            // A pause that waits for another thread's state names it.
+            if (const auto* pause = dynamic_cast<const core::stateWait*>(&s); pause && pause->mAfter) {
+                w.key("after");
+                w.integer(*pause->mAfter);
+            }
             w.key("image");
             w.string(s.buildImagePath());
             w.key("messages");

@@ -35,6 +35,7 @@ struct Graph {
         size_t thread = 0;
         std::vector<size_t> next;  // within the thread
         bool choice = false;
+        std::optional<size_t> after;  // a pause that goes on once this state of another thread is reached
     };
     struct Thread {
         std::string file;
@@ -55,6 +56,8 @@ struct Graph {
                     nodes.push_back({s, t, {}, !s->buildChoices().empty()});
                 }
         for (auto& n : nodes) {
+            if (const auto* w = dynamic_cast<const core::stateWait*>(n.state); w && w->mAfter)
+                if (const auto it = byId.find(*w->mAfter); it != byId.end()) n.after = it->second;
             const auto& next = n.state->getNextStates();
             for (size_t i = 0; i < next.size(); ++i) {
                 if (!next[i]) continue;
@@ -81,6 +84,7 @@ struct Graph {
         std::vector<bool> seen(nodes.size(), false);
         std::vector<bool> started(threads.size(), false);
         std::vector<size_t> todo;
+        std::map<size_t, std::vector<size_t>> parked;  // awaited state -> pauses waiting for it
         const auto start = [&](size_t t) {
             if (started[t] || !threads[t].first) return;
             started[t] = true;
@@ -95,7 +99,14 @@ struct Graph {
             seen[n] = true;
             if (const auto it = starts.find(n); it != starts.end())
                 for (size_t t : it->second) start(t);
+            if (const auto it = parked.find(n); it != parked.end())
+                for (size_t w : it->second)
+                    for (size_t m : nodes[w].next) todo.push_back(m);
             if (nodes[n].choice && blocked[n]) continue;
+            if (nodes[n].after && !seen[*nodes[n].after]) {
+                parked[*nodes[n].after].push_back(n);
+                continue;
+            }
             for (size_t m : nodes[n].next) todo.push_back(m);
         }
         return seen;
@@ -233,7 +244,11 @@ struct Finder {
     }
 
     // Choices that, never answered, leave no ending reachable. Of those in one dialog only the first
-    // on the way is named: the later ones wait behind it.
+    // on the way is named: a player who leaves the chat alone never sees the later ones, which wait
+    // behind it. That first one is named only when the game goes on elsewhere while it waits, with
+    // another thread's choice in another dialog on offer (its own thread's choices on the way to it
+    // were answered to get there): where nothing else is left to answer, the story stands at its
+    // only open question, and a player who never answers it has not started the game.
     void choicesWithoutEnding(const std::vector<std::vector<bool>>& blocking) {
         std::vector<size_t> endings;
         for (size_t n = 0; n < g.nodes.size(); ++n)
@@ -249,6 +264,11 @@ struct Finder {
                 return d != c && g.nodes[d].state->origin() == g.nodes[c].state->origin() && !blocking[d][c];
             });
             if (behind) continue;
+            bool goesOn = false;
+            for (size_t d = 0; d < g.nodes.size() && !goesOn; ++d)
+                goesOn = g.nodes[d].choice && blocking[c][d] && g.nodes[d].thread != g.nodes[c].thread &&
+                         g.nodes[d].state->origin() != g.nodes[c].state->origin();
+            if (!goesOn) continue;
             add(c, "a player who never answers the choice" + quoted(g.nodes[c].state) + " in dialog " +
                        std::to_string(g.nodes[c].state->origin()) + " can reach no ending");
         }

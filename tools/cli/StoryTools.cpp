@@ -248,8 +248,14 @@ void checkReachable(Story& story) {
             story.warning(t.file, t.th.MID(), {}, "the thread never starts: no reachable state is in its StartState");
             continue;
         }
-        for (const auto& [key, s] : t.th.MIDToIState())
+        for (const auto& [key, s] : t.th.MIDToIState()) {
             if (s && !reached.contains(s->getID())) story.warning(t.file, t.th.MID(), key, "unreachable state");
+            // A pause waiting for a state no way reaches holds its thread there for good.
+            if (const auto* w = dynamic_cast<const core::stateWait*>(s.get());
+                w && w->mAfter && reached.contains(s->getID()) && !reached.contains(*w->mAfter))
+                story.warning(t.file, t.th.MID(), key,
+                              "waits for state " + std::to_string(*w->mAfter) + ", which no way reaches: the thread stops here");
+        }
     }
 }
 
@@ -615,6 +621,9 @@ int graphStory(const fs::path& assets, std::ostream& out, std::ostream& err) {
         for (int32_t start : t.th.StartState())
             if (start != 0 && t.th.MCurrentState())
                 out << "  s" << start << " -> s" << *t.th.MCurrentState() << " [style=dotted, color=blue, label=\"starts\"];\n";
+        for (const auto& [key, istate] : t.th.MIDToIState())
+            if (const auto* w = dynamic_cast<const core::stateWait*>(istate.get()); w && w->mAfter)
+                out << "  s" << *w->mAfter << " -> s" << w->getID() << " [style=dotted, color=purple, label=\"waits for\"];\n";
     }
     out << "}\n";
     return 0;

@@ -159,6 +159,8 @@ class State:
         self.answers = []           # choice: [(text, target label, line)]
         self.delay = 0              # wait, seconds
         self.until = ""             # wait: "HH:MM", the pause lasts until the next such local time
+        self.after = None           # wait: (label, line) of another thread's state the thread waits for
+        self.after_id = None
         self.media = ""             # image, fullscreen: path as written into the story
         self.zoom = False
         self.slide = False
@@ -422,6 +424,10 @@ def parse_thread(thread, dialogs, errors):
             continue
         word = stripped.split(None, 1)[0]
         rest = stripped[len(word):].strip()
+        if word == "wait" and re.match(r"^for\s+\S+$", rest):
+            st = new_state("wait", n)
+            st.after = (rest.split()[1], n)
+            continue
         if word == "wait":
             m = WAIT_RE.match(rest)
             if not m:
@@ -686,6 +692,15 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
         if st.end_thread:
             st.next_ids = [None]
             continue
+        if st.after:
+            t = resolve(st.after[0], where(st.path, st.after[1]))
+            if t is not None and t.thread == st.thread:
+                errors.add(where(st.path, st.after[1]), "'wait for' names a state of another thread; "
+                                                        "within one thread the flow already comes in order")
+            elif t is not None and t.kind == "wait" and t.after:
+                errors.add(where(st.path, st.after[1]), "'wait for' cannot name another 'wait for'")
+            elif t is not None:
+                st.after_id = t.id
         if st.jump:
             t = resolve(st.jump[0], where(st.path, st.jump[1]), st.thread, "target")
             st.next_ids = [t.id if t else None]
@@ -752,6 +767,22 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
             errors.add(ids[NOTIFICATION_STATE].where, "state 37 must be reached through an answer "
                                                       "(it turns notifications on)")
 
+    # a pause waiting for a state that lies on a loop could pass before the state comes again
+    for st in all_states:
+        if st.after_id is None:
+            continue
+        th = threads[st.thread]
+        if th.states and th.states[0] is st and (th.start or []) and th.start[0][0] != "0":
+            errors.add(where(st.path, st.after[1]), "a thread with a 'start:' line cannot begin with 'wait for'; "
+                                                    "put a state before it")
+        owner = threads[ids[st.after_id].thread]
+        if owner.states[0].id == st.after_id and (owner.start or []) and owner.start[0][0] != "0":
+            errors.add(where(st.path, st.after[1]), "'wait for' cannot name the first state of a thread with a "
+                                                    "'start:' line; name a later one")
+        if st.after_id in reachable(ids, ids[st.after_id].next_ids):
+            errors.add(where(st.path, st.after[1]), "'wait for' names a state its thread can come back to; "
+                                                    "name one its thread passes once")
+
     # start conditions
     for th in threads:
         th.start_ids = []
@@ -772,14 +803,7 @@ def build(errors, script_dir=SCRIPT_DIR, released=None, stable=True):
     for th in ([] if errors.items else threads):
         if not th.states:
             continue
-        seen = set()
-        todo = [th.states[0].id]
-        while todo:
-            i = todo.pop()
-            if i in seen or i is None or i not in ids:
-                continue
-            seen.add(i)
-            todo.extend(ids[i].next_ids)
+        seen = reachable(ids, [th.states[0].id])
         for st in th.states:
             if st.id not in seen:
                 errors.add(st.where, "state '%s' cannot be reached from the start of its thread" % st.name())
@@ -998,6 +1022,18 @@ def uncovered(model):
 # Output
 
 
+def reachable(ids, first):
+    """The ids reachable from the ids `first` (themselves included) along successors."""
+    seen, todo = set(), list(first)
+    while todo:
+        i = todo.pop()
+        if i is None or i in seen or i not in ids:
+            continue
+        seen.add(i)
+        todo.extend(ids[i].next_ids)
+    return seen
+
+
 def state_json(st):
     kind_name = {"dialogue": "stateDialogue", "choice": "stateChoice", "wait": "stateWait",
                  "image": "stateImage", "fullscreen": "stateFullScreen"}[st.kind]
@@ -1027,6 +1063,8 @@ def state_json(st):
         o["MTitle"] = st.title
         if st.until:
             o["MUntil"] = st.until
+        if st.after_id is not None:
+            o["MAfter"] = st.after_id
     return o
 
 
@@ -1228,6 +1266,8 @@ def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
     events = []          # heap of (publish, seq, thread, kind, payload)
     seq = [0]
     busy = {th.number: 0.0 for th in threads}
+    told = {th.number: 0.0 for th in threads}   # the latest publishing time of each thread's states
+    again = [False]
     figures = {"reading": 0.0, "active": 0.0, "states": 0, "end": None, "end_state": None, "refusals": 0,
                "stuck": False}
 
@@ -1248,6 +1288,12 @@ def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
         return ""
 
     def navigate(now):
+        again[0] = True
+        while again[0]:
+            again[0] = False
+            navigate_once(now)
+
+    def navigate_once(now):
         for th in threads:
             n = th.number
             steps = 0
@@ -1257,6 +1303,11 @@ def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
                     figures["stuck"] = True
                     return
                 st = ids[cur[n]]
+                if st.after_id is not None:
+                    if st.after_id not in visited:
+                        lock[n] = True
+                        break
+                    base[n] = max(base[n], told[ids[st.after_id].thread])
                 for i, (ls, us, lm, um, rm) in enumerate(LOCK_RECORDS):
                     if st.id in us:
                         text = rm if not locked[i] else um
@@ -1270,6 +1321,11 @@ def simulate(model, goal=None, hasty=False, max_steps=20000, start=None):
                 wait = state_wait(st, base[n])
                 publish = base[n] + max(wait, 1)
                 push(publish, n, "state", st.id)
+                told[n] = max(told[n], publish)
+                for other in threads:
+                    if lock[other.number] and ids[cur[other.number]].after_id == st.id:
+                        lock[other.number] = False
+                        again[0] = True
                 base[n] += 1 + wait + state_summed_delay(st)
                 if st.kind == "choice":
                     lock[n] = True
