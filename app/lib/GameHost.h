@@ -18,6 +18,7 @@
 Q_MOC_INCLUDE("models/AchievementsScreen.h")
 Q_MOC_INCLUDE("models/ConversationScreen.h")
 Q_MOC_INCLUDE("models/DialogRowsModel.h")
+Q_MOC_INCLUDE("models/EndingScreen.h")
 Q_MOC_INCLUDE("models/PanelBadge.h")
 Q_MOC_INCLUDE("models/PictureViewer.h")
 Q_MOC_INCLUDE("models/SettingsScreen.h")
@@ -37,6 +38,7 @@ class AlertQueue;
 class ConversationScreen;
 class DBusNotifications;
 class DialogRowsModel;
+class EndingScreen;
 class PanelBadge;
 class PictureViewer;
 class SettingsScreen;
@@ -77,6 +79,7 @@ class GameHost : public QObject {
     Q_PROPERTY(parlevo::app::StoryOverlay* overlay READ overlay CONSTANT)
     Q_PROPERTY(parlevo::app::PanelBadge* badge READ badge CONSTANT)
     Q_PROPERTY(parlevo::app::AlertQueue* alerts READ alerts CONSTANT)
+    Q_PROPERTY(parlevo::app::EndingScreen* ending READ ending CONSTANT)
     // The window's first frame has gone to the renderer: what it does not draw can be made now.
     Q_PROPERTY(bool windowDrawn READ windowDrawn NOTIFY windowDrawnChanged)
 public:
@@ -104,6 +107,7 @@ public:
     StoryOverlay* overlay() const;
     PanelBadge* badge() const;
     AlertQueue* alerts() const;
+    EndingScreen* ending() const;
     Theme& theme() const;
     bool windowDrawn() const { return windowDrawn_; }
 

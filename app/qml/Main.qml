@@ -31,7 +31,7 @@ ApplicationWindow {
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             width: Theme.wide ? Theme.listPaneWidth : parent.width
             visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements
-                                    && (!conversation.item || (conversation.item as Item).x > 0))
+                                    && (!conversation.item || (conversation.item as Item).x > 0) && !ending.shown)
         }
         Rectangle {
             id: paneDivider
@@ -58,6 +58,18 @@ ApplicationWindow {
                 color: Theme.statusColour
                 font.pixelSize: Theme.fontText
             }
+        }
+        // Once the story has ended, over the list (beside it in a wide window) until put away.
+        Loader {
+            id: ending
+            readonly property bool shown: Game.ending.open && Game.screen === Game.List
+            x: Theme.wide ? Theme.paneX : 0
+            width: Theme.wide ? Theme.paneWidth : parent.width
+            height: parent.height
+            z: 2
+            visible: shown
+            active: shown
+            source: "EndingScreen.qml"
         }
         // Made while the renderer draws the list's first frame (or at once for a dialog opened
         // before that), so that it stands ready, at rest beside the window, for the first open.
@@ -135,7 +147,8 @@ ApplicationWindow {
 
         Keys.onPressed: function(event) {
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
-                Game.stepBack(); event.accepted = true
+                if (ending.shown) Game.ending.dismiss(); else Game.stepBack()
+                event.accepted = true
             } else if (Game.screen === Game.List) {
                 list.key(event)
             } else if (Game.screen === Game.Conversation) {

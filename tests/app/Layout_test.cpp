@@ -79,6 +79,59 @@ TEST(Layout, NoTextIsCutOrCoveredOnAnyScreenInAnyModeFontOrWindowSize) {
 
 QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
+// Every screen with a header has a back control on its left and its title centred on the header,
+// clear of the control; a wide window has room for the word "Назад" on all of them.
+TEST(Layout, EveryHeaderHasABackControlAndACentredTitle) {
+    GameWindow w(1);
+    ASSERT_NE(w.window, nullptr);
+    const auto now = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 30);
+    CsGlobals::StoreMessage(3, "Привет", now);
+    w.host->applyMode();
+    struct Case {
+        int width, height;
+        float font;
+        bool labelled;  // the word beside the arrow on every header
+    };
+    struct Screen {
+        const char* name;
+        const char* back;
+        const char* title;
+    };
+    const Screen screens[] = {{"conversation", "conversationBack", "conversationTitles"},
+                              {"settings", "settingsBack", "settingsTitle"},
+                              {"achievements", "achievementsBack", "achievementsTitle"}};
+    for (const Case c : {Case{360, 640, 1.15f, false}, Case{432, 768, 1.0f, false}, Case{1280, 800, 1.0f, true}}) {
+        w.window->resize(c.width, c.height);
+        CsGlobals::FontCoefficient = c.font;
+        w.host->applyMode();
+        for (const Screen& s : screens) {
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(c.width) + "x" + std::to_string(c.height));
+            if (s.name == std::string("conversation")) w.host->list()->openRow(3);
+            if (s.name == std::string("settings")) w.host->list()->openSettings();
+            if (s.name == std::string("achievements")) w.host->list()->openAchievements();
+            w.host->advance(0.5);
+            w.grab(QStringLiteral("header-%1-%2x%3").arg(QString::fromLatin1(s.name)).arg(c.width).arg(c.height));
+            QQuickItem* back = testwindow::firstNamed(w.window, QString::fromLatin1(s.back));
+            QQuickItem* title = testwindow::firstNamed(w.window, QString::fromLatin1(s.title));
+            ASSERT_NE(back, nullptr);
+            ASSERT_NE(title, nullptr);
+            const QRectF header = sceneRect(back->parentItem());
+            const QRectF b = sceneRect(back), t = sceneRect(title);
+            EXPECT_NEAR(t.center().x(), header.center().x(), 1.5) << "the title centred on its header";
+            EXPECT_LE(b.right(), t.left() + 0.5) << "the title clear of the back control";
+            if (c.labelled) {
+                EXPECT_TRUE(back->property("labelled").toBool());
+                QQuickItem* word = testwindow::firstNamed(back, QStringLiteral("backLabel"));
+                ASSERT_NE(word, nullptr) << "\"Назад\" beside the arrow";
+                EXPECT_EQ(word->property("text").toString(), QStringLiteral("Назад"));
+                EXPECT_TRUE(b.contains(sceneRect(word)));
+            }
+            w.host->stepBack();
+            w.host->advance(0.5);
+        }
+    }
+}
+
 // From 800 units on, the list stays on the left with the open conversation beside it; the bubbles
 // and the settings rows keep to a reading column and the fonts stop growing with the window. The
 // phone-shaped window is one full-width screen.
