@@ -103,8 +103,11 @@ ApplicationWindow {
             onVisibleChanged: if (visible) active = true
             source: "AchievementsScreen.qml"
         }
+        // The picture viewer and the story's picture cover the whole window, the pane divider and
+        // the closing screen included.
         Loader {
             anchors.fill: parent
+            z: 3
             visible: Game.viewer.open
             active: false
             onVisibleChanged: if (visible) active = true
@@ -112,6 +115,7 @@ ApplicationWindow {
         }
         StoryOverlay {
             anchors.fill: parent
+            z: 3
         }
         // The alert is made when the game first raises one.
         Loader {

@@ -15,6 +15,7 @@
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "models/ConversationScreen.h"
+#include "models/StoryOverlay.h"
 #include "models/DialogRowsModel.h"
 #include "platform/DateTime.h"
 #include "theme/Theme.h"
@@ -201,6 +202,33 @@ TEST(Layout, AWideWindowShowsTheListBesideTheConversationInAReadingColumn) {
         w.host->stepBack();
     }
     EXPECT_TRUE(w.qmlWarnings.isEmpty()) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The story's picture comes over everything, in a wide window too: nothing of the two panes, not
+// even the line between them, shows through its dark bars.
+TEST(Layout, TheStoryPictureCoversBothPanesInAWideWindow) {
+    GameWindow w(1);
+    ASSERT_NE(w.window, nullptr) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
+    w.window->resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.host->theme().windowWidth() == 1280; }, 2000));
+    w.host->applyMode();
+    ASSERT_TRUE(w.playUntil([&] { return w.host->overlay()->shown(); }, 5)) << "no story picture came";
+    for (int i = 0; i < 200 && w.host->overlay()->opacity() < 1; ++i) w.host->advance(0.05);
+    ASSERT_GE(w.host->overlay()->opacity(), 1.0);
+    const QImage shot = w.grab(QStringLiteral("wide-1280x800-story-picture"));
+    const int divider = static_cast<int>(w.host->theme().paneX()) - 1;
+    const qreal ratio = shot.width() / 1280.0;
+    const QColor line = w.host->theme().headerLineColour();
+    for (const int y : {10, 400, 790}) {
+        const int x = static_cast<int>(divider * ratio), py = static_cast<int>(y * ratio);
+        const QColor at = shot.pixelColor(x, py), before = shot.pixelColor(x - 2, py), after = shot.pixelColor(x + 2, py);
+        // Under the picture the divider's column looks like the columns beside it.
+        const auto near = [&](int a, int b, int c) { return std::abs(a - (b + c) / 2) <= 24; };
+        EXPECT_TRUE(at != line && near(at.red(), before.red(), after.red()) &&
+                    near(at.green(), before.green(), after.green()) && near(at.blue(), before.blue(), after.blue()))
+            << "the pane divider shows through the picture at y " << y << ": " << at.name().toStdString() << " between "
+            << before.name().toStdString() << " and " << after.name().toStdString();
+    }
 }
 
 }  // namespace
