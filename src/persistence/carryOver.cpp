@@ -172,9 +172,17 @@ private:
             restart(th, current, *current);
             return;
         }
-        if (choice || here->isEndThread()) return;
+        // Answers still on offer keep the thread waiting for them, wherever they now lead: going on
+        // as well would tell what follows twice, once now and once after the answer.
+        if (choice || waits || here->isEndThread()) return;
         const auto start = threads_[static_cast<size_t>(th)].MCurrentState();
         if (start && static_cast<int32_t>(*start) == *current && reached(th).empty()) return;  // waits to be started
+        // A pause has shown nothing yet: the thread runs from it, so that its wait is kept.
+        if (dynamic_cast<const core::stateWait*>(here)) {
+            note(th, "state " + std::to_string(*current) + " is a pause now; the thread goes on from it");
+            s_.contextData.locks[th] = false;
+            return;
+        }
         // It stopped here when the state ended the thread or offered answers; now it leads on.
         const auto& next = here->getNextStates();
         if (next.empty() || !next.front()) return;

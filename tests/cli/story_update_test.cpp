@@ -207,6 +207,27 @@ INSTANTIATE_TEST_SUITE_P(SeedsAndHours, EarlierDraftSave,
                                     start.substr(11, 2) + start.substr(14, 2);
                          });
 
+// A second-draft game saved at night while Лиза's question about the bike waits: today's story put
+// the end of her night, a wait for the morning, in its place. The question stays to be answered, and
+// her morning is told once, at its hour, not at once and again after the answer.
+TEST(EarlierDraftSaveAtNight, AQuestionMovedOntoAPauseStillWaitsAndTheMorningComesOnceAtItsHour) {
+    parlevo::testing::TempDir folder, data;
+    const fs::path old = earlierDraft(folder.path() / "assets", "release2");
+    const DateTime start = *DateTime::parse("2027-01-04T19:00:00");
+    const Played before = play(old, data.path(), start, 9, "autoplay 9 30000 awake\npause 0\n");
+    ASSERT_EQ(before.code, 0);
+    const DateTime later = DateTime::parse(before.lines.back().at)->addSeconds(60);
+    ASSERT_LT(later.local().hour, 9);
+    const Played after = play(bundled(), data.path(), later, 9, "autoplay 9 1209600 asleep\n");
+    EXPECT_EQ(after.code, 0);
+    EXPECT_TRUE(after.has("end"));
+    std::vector<std::string> mornings;
+    for (const Line& l : after.lines)
+        if (l.event == "message" && l.dialog == 4 && l.text == "Доброе утро. Если оно доброе.") mornings.push_back(l.at);
+    ASSERT_EQ(mornings.size(), 1u) << "Лиза's morning told " << mornings.size() << " times";
+    EXPECT_GE(DateTime::parse(mornings.front())->local().hour, 9) << mornings.front();
+}
+
 // The states of the first and the second draft that today's story lacks are listed by the lint
 // against them, and the moves written for today's story leave none of them uncovered.
 TEST(EarlierDraftLint, TodaysMovesCoverEveryStateTheEarlierDraftsHad) {
