@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QJSEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cmath>
 #include <map>
@@ -25,6 +26,7 @@
 #include "models/AchievementsScreen.h"
 #include "models/ConversationScreen.h"
 #include "models/DialogRowsModel.h"
+#include "models/EndingScreen.h"
 #include "models/PanelBadge.h"
 #include "models/PictureViewer.h"
 #include "models/Presentation.h"
@@ -188,6 +190,7 @@ struct GameHost::Impl {
     std::unique_ptr<PictureViewer> viewer;
     std::unique_ptr<StoryOverlay> overlay;
     std::unique_ptr<PanelBadge> badge;
+    std::unique_ptr<EndingScreen> ending;
     GameHost::Screen screen = GameHost::List;
     platform::Changed::Listening screenListening;
     platform::Changed::Listening markerListening;
@@ -237,6 +240,7 @@ GameHost::GameHost(const HostOptions& options, QObject* parent)
     d->viewer = std::make_unique<PictureViewer>(g.viewers, afterInput, nullptr);
     d->overlay = std::make_unique<StoryOverlay>(g.bubbles.overlay, nullptr);
     d->badge = std::make_unique<PanelBadge>(g.driver, nullptr);
+    d->ending = std::make_unique<EndingScreen>(g.list, g.driver, afterInput, nullptr);
     // The settings screen: a mode or font change recolours and resizes every screen; leaving it by
     // the back key or a swipe goes through the screen itself.
     d->settings = std::make_unique<SettingsScreen>(g.settings, nullptr);
@@ -273,6 +277,7 @@ GameHost::~GameHost() {
     d->viewer.reset();
     d->overlay.reset();
     d->badge.reset();
+    d->ending.reset();
     d->game.reset();
 }
 
@@ -303,6 +308,7 @@ void GameHost::start() {
 }
 
 AlertQueue* GameHost::alerts() const { return &d->alerts; }
+EndingScreen* GameHost::ending() const { return d->ending.get(); }
 
 Theme& GameHost::theme() const { return d->theme; }
 
@@ -315,6 +321,17 @@ void GameHost::exposeTo(QQmlEngine& engine) {
 void GameHost::setWindow(QWindow* window) {
     d->vibration.setWindow(window);
     d->theme.followWindow(window);
+    // Queued: with a render thread this runs while the thread draws the first frame, on the GUI
+    // thread it runs after that frame, never inside its synchronisation.
+    if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && !windowDrawn_)
+        connect(
+            quick, &QQuickWindow::afterSynchronizing, this,
+            [this] {
+                if (windowDrawn_) return;
+                windowDrawn_ = true;
+                emit windowDrawnChanged();
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 QString GameHost::tinted(const QString& name, const QColor& tint) const { return TintedImages::address(name, tint); }

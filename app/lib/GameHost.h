@@ -18,6 +18,7 @@
 Q_MOC_INCLUDE("models/AchievementsScreen.h")
 Q_MOC_INCLUDE("models/ConversationScreen.h")
 Q_MOC_INCLUDE("models/DialogRowsModel.h")
+Q_MOC_INCLUDE("models/EndingScreen.h")
 Q_MOC_INCLUDE("models/PanelBadge.h")
 Q_MOC_INCLUDE("models/PictureViewer.h")
 Q_MOC_INCLUDE("models/SettingsScreen.h")
@@ -37,6 +38,7 @@ class AlertQueue;
 class ConversationScreen;
 class DBusNotifications;
 class DialogRowsModel;
+class EndingScreen;
 class PanelBadge;
 class PictureViewer;
 class SettingsScreen;
@@ -77,6 +79,9 @@ class GameHost : public QObject {
     Q_PROPERTY(parlevo::app::StoryOverlay* overlay READ overlay CONSTANT)
     Q_PROPERTY(parlevo::app::PanelBadge* badge READ badge CONSTANT)
     Q_PROPERTY(parlevo::app::AlertQueue* alerts READ alerts CONSTANT)
+    Q_PROPERTY(parlevo::app::EndingScreen* ending READ ending CONSTANT)
+    // The window's first frame has gone to the renderer: what it does not draw can be made now.
+    Q_PROPERTY(bool windowDrawn READ windowDrawn NOTIFY windowDrawnChanged)
 public:
     // The screen in front.
     enum Screen { List, Conversation, Settings, Achievements };
@@ -102,7 +107,9 @@ public:
     StoryOverlay* overlay() const;
     PanelBadge* badge() const;
     AlertQueue* alerts() const;
+    EndingScreen* ending() const;
     Theme& theme() const;
+    bool windowDrawn() const { return windowDrawn_; }
 
     // The file behind a resource name, for pictures; empty when there is none.
     Q_INVOKABLE QString resourceUrl(const QString& name) const;
@@ -120,7 +127,7 @@ public:
 
     // Gives an engine the game's QML singletons and the tinted icons.
     void exposeTo(QQmlEngine& engine);
-    // Where the window's alerts (vibration) go.
+    // Where the window's alerts (vibration) go, and whose first frame windowDrawn waits for.
     void setWindow(QWindow* window);
     // Something from outside changed: a frame soon.
     void wake();
@@ -143,6 +150,7 @@ public:
 
 signals:
     void screenChanged();
+    void windowDrawnChanged();
 
 private:
     struct Impl;
@@ -150,6 +158,7 @@ private:
     void afterInput();
     std::unique_ptr<Impl> d;
     bool simulated_ = false;
+    bool windowDrawn_ = false;
 };
 
 }  // namespace parlevo::app

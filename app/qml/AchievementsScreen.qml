@@ -20,44 +20,31 @@ Rectangle {
         height: Theme.headerHeight
         color: Theme.headerColour
 
-        Item {
+        BackButton {
             id: backButton
-            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: Theme.backButtonWidth
-            Accessible.role: Accessible.Button
-            Accessible.name: "Назад"
-            Accessible.onPressAction: Game.stepBack()
-            Image {
-                id: arrow
-                anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-                width: Theme.backArrow
-                height: width
-                source: Game.tinted(Theme.backArrowIcon, Theme.backArrowTint)
-                fillMode: Image.PreserveAspectFit
-                opacity: backTap.pressed ? 0.5 : 1
-            }
-            Badge {
-                objectName: "achievementsBadge"
-                anchors { left: arrow.horizontalCenter; bottom: arrow.verticalCenter }
-            }
-            Text {
-                id: backLabel
-                anchors { left: arrow.right; leftMargin: Theme.backSpacing; verticalCenter: parent.verticalCenter }
-                // Only where it leaves the title room.
-                visible: backButton.x + x + implicitWidth + 16 <= title.x
-                text: "Назад"
-                color: Theme.backLabelColour
-                font.pixelSize: Theme.fontLabel
-            }
-            TapHandler { id: backTap; onTapped: Game.stepBack() }
+            objectName: "achievementsBack"
+            // The word beside the arrow only where the centred title keeps its room.
+            labelled: (header.width - titleMetrics.advanceWidth) / 2 >= labelledWidth + 16
+            onTapped: Game.stepBack()
+        }
+        TextMetrics {
+            id: titleMetrics
+            font.pixelSize: Theme.fontTitle
+            font.bold: true
+            text: "Достижения"
         }
         Text {
             id: title
+            objectName: "achievementsTitle"
             anchors.centerIn: parent
+            width: Math.min(titleMetrics.advanceWidth + 2, header.width - 2 * backButton.width - 8)
+            horizontalAlignment: Text.AlignHCenter
             text: "Достижения"
             color: Theme.titleColour
             font.pixelSize: Theme.fontTitle
             font.bold: true
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.round(Theme.fontTitle * 0.6)
         }
     }
     Rectangle {

@@ -6,14 +6,16 @@ import Parlevo
 Rectangle {
     id: screen
     objectName: "conversation"
-    property bool shown: false
+    property bool shown: Game.screen === Game.Conversation
     // Beside the list in a wide window: it opens in place, with no slide and nowhere to go back to.
-    property bool wide: false
+    property bool wide: Theme.wide
     color: Theme.contentColour
-    visible: !wide || shown
     // Where it comes to rest; it slides there in the narrow form.
     readonly property real restX: wide ? Theme.paneX : shown ? 0 : width
     x: restX
+    // Drawn only while shown or still sliding out: at rest beside the window nothing of it reaches
+    // the renderer, and the list's first frame has only the list to draw.
+    visible: wide ? shown : shown || x < width
     Behavior on x { enabled: !screen.wide; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
     function key(event: KeyEvent) {
@@ -34,29 +36,27 @@ Rectangle {
         height: Theme.headerHeight
         color: Theme.headerColour
 
-        Item {
+        // What the header keeps on its right: the partner's picture.
+        readonly property real rightRoom: header.width - avatar.x
+        BackButton {
             id: backButton
-            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: Theme.headerHeight * 0.9
-            Accessible.role: Accessible.Button
-            Accessible.name: "Назад"
-            Accessible.onPressAction: Game.conversation.back()
-            Image {
-                id: arrow
-                anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-                width: Theme.headerHeight * 0.45
-                height: width
-                source: Game.tinted(Theme.backArrowIcon, Theme.backArrowTint)
-                fillMode: Image.PreserveAspectFit
-                opacity: backTap.pressed ? 0.5 : 1
-            }
-            Badge {
-                anchors { left: arrow.horizontalCenter; bottom: arrow.verticalCenter }
-            }
-            TapHandler { id: backTap; onTapped: Game.conversation.back() }
+            objectName: "conversationBack"
+            // The word beside the arrow only where the name, centred, keeps its full size.
+            labelled: (header.width - nameMetrics.advanceWidth) / 2 >= Math.max(labelledWidth, header.rightRoom) + 16
+            onTapped: Game.conversation.back()
+        }
+        TextMetrics {
+            id: nameMetrics
+            font.pixelSize: Theme.fontTitle
+            font.bold: true
+            text: Game.conversation.partnerName
         }
         Column {
-            anchors { left: backButton.right; right: avatar.left; leftMargin: 4; rightMargin: 8; verticalCenter: parent.verticalCenter }
+            id: titles
+            objectName: "conversationTitles"
+            // Centred on the header, clear of the back control and the picture.
+            anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter }
+            width: header.width - 2 * Math.max(backButton.width, header.rightRoom) - 8
             Text {
                 width: parent.width
                 text: Game.conversation.partnerName

@@ -31,11 +31,13 @@ Rectangle {
             onClicked: Game.list.openAchievements()
             // The new-achievement indicator pulses behind the icon.
             Image {
+                objectName: "achievementGlow"
                 z: -1
                 anchors.fill: parent
                 source: Game.resourceUrl("icons/goldCircle")
-                opacity: Game.badge.starOpacity
-                visible: opacity > 0
+                // Held while the list is out of sight: a change there would still draw the window.
+                opacity: screen.visible ? Game.badge.starOpacity : 1
+                visible: Game.badge.starOpacity > 0
                 fillMode: Image.PreserveAspectFit
             }
         }

@@ -30,7 +30,8 @@ ApplicationWindow {
             objectName: "dialogList"
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
             width: Theme.wide ? Theme.listPaneWidth : parent.width
-            visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements && conversation.x > 0)
+            visible: Theme.wide || (Game.screen !== Game.Settings && Game.screen !== Game.Achievements
+                                    && (!conversation.item || (conversation.item as Item).x > 0) && !ending.shown)
         }
         Rectangle {
             id: paneDivider
@@ -58,15 +59,32 @@ ApplicationWindow {
                 font.pixelSize: Theme.fontText
             }
         }
-        Conversation {
+        // Once the story has ended, over the list (beside it in a wide window) until put away.
+        Loader {
+            id: ending
+            readonly property bool shown: Game.ending.open && Game.screen === Game.List
+            x: Theme.wide ? Theme.paneX : 0
+            width: Theme.wide ? Theme.paneWidth : parent.width
+            height: parent.height
+            z: 2
+            visible: shown
+            active: shown
+            source: "EndingScreen.qml"
+        }
+        // Made while the renderer draws the list's first frame (or at once for a dialog opened
+        // before that), so that it stands ready, at rest beside the window, for the first open.
+        Loader {
             id: conversation
             width: Theme.wide ? Theme.paneWidth : parent.width
             height: parent.height
-            shown: Game.screen === Game.Conversation
-            wide: Theme.wide
+            active: Game.windowDrawn || Game.screen === Game.Conversation
+            source: "Conversation.qml"
+            function key(event: KeyEvent) {
+                if (item) (item as Conversation).key(event)
+            }
         }
         // The other screens are made the first time they are shown: the start-up makes only what
-        // its first frame draws.
+        // its first frame draws. By address, so that even their files and imports wait till then.
         Loader {
             x: Theme.wide ? Theme.paneX : 0
             width: Theme.wide ? Theme.paneWidth : parent.width
@@ -74,7 +92,7 @@ ApplicationWindow {
             visible: Game.screen === Game.Settings
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: SettingsScreen { }
+            source: "SettingsScreen.qml"
         }
         Loader {
             x: Theme.wide ? Theme.paneX : 0
@@ -83,19 +101,30 @@ ApplicationWindow {
             visible: Game.screen === Game.Achievements
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: AchievementsScreen { }
+            source: "AchievementsScreen.qml"
         }
+        // The picture viewer and the story's picture cover the whole window, the pane divider and
+        // the closing screen included.
         Loader {
             anchors.fill: parent
+            z: 3
             visible: Game.viewer.open
             active: false
             onVisibleChanged: if (visible) active = true
-            sourceComponent: PictureViewer { }
+            source: "PictureViewer.qml"
         }
         StoryOverlay {
             anchors.fill: parent
+            z: 3
         }
-        AlertDialog { }
+        // The alert is made when the game first raises one.
+        Loader {
+            readonly property bool raised: Game.alerts !== null && Game.alerts.open
+            property bool made: false
+            onRaisedChanged: if (raised) made = true
+            active: made || raised
+            source: "AlertDialog.qml"
+        }
 
         // A drag to the right goes back, as on a phone. The handler sits on top and only watches,
         // so the views beneath still get every press and drag.
@@ -122,7 +151,8 @@ ApplicationWindow {
 
         Keys.onPressed: function(event) {
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
-                Game.stepBack(); event.accepted = true
+                if (ending.shown) Game.ending.dismiss(); else Game.stepBack()
+                event.accepted = true
             } else if (Game.screen === Game.List) {
                 list.key(event)
             } else if (Game.screen === Game.Conversation) {

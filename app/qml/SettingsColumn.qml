@@ -12,9 +12,9 @@ Column {
     function rowHeight(kind: string, caption: string): real {
         if (kind === "hint" || kind === "slider") return Theme.hintRowHeight
         if (kind === "filler") return 0
-        // An empty spacer (where the developer jump stands when the game is started with it) is a
-        // thin gap between the two selectors, not a blank row.
-        if (kind === "plain" && caption === "") return Theme.settingsRowHeight / 4
+        // The empty place of the developer jump (when the game is not started with it) takes no
+        // room: the two selectors stand together.
+        if (kind === "plain" && caption === "") return 0
         return Theme.settingsRowHeight
     }
 }

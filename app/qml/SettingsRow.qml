@@ -18,6 +18,8 @@ Loader {
     readonly property real fixedHeight: kind === "filler" || !rows ? 0 : rows.rowHeight(kind, caption)
     width: rows ? rows.width : 0
     height: kind === "filler" ? (rows ? Math.max(0, rows.viewHeight - rows.fixedRowsHeight) : 0) : fixedHeight
+    // A row without room draws nothing, not even its bottom line.
+    visible: kind === "filler" || fixedHeight > 0
     readonly property string file: {
         switch (kind) {
         case "switch": return "SettingsSwitchRow.qml"

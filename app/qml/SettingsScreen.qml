@@ -20,36 +20,34 @@ Rectangle {
         height: Theme.headerHeight
         color: Theme.headerColour
 
-        Item {
+        BackButton {
             id: backButton
             objectName: "settingsBack"
-            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: Theme.backButtonWidth
-            Accessible.role: Accessible.Button
-            Accessible.name: "Назад"
-            Accessible.onPressAction: Game.stepBack()
-            Image {
-                id: arrow
-                anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-                width: Theme.backArrow
-                height: width
-                source: Game.tinted(Theme.backArrowIcon, Theme.backArrowTint)
-                fillMode: Image.PreserveAspectFit
-                opacity: backTap.pressed ? 0.5 : 1
-            }
-            Badge {
-                anchors { left: arrow.horizontalCenter; bottom: arrow.verticalCenter }
-            }
-            TapHandler { id: backTap; onTapped: Game.stepBack() }
+            // The word beside the arrow only where the centred title keeps its room.
+            labelled: (header.width - titleMetrics.advanceWidth) / 2 >= Math.max(labelledWidth, header.width - info.x) + 16
+            onTapped: Game.stepBack()
+        }
+        TextMetrics {
+            id: titleMetrics
+            font.pixelSize: Theme.fontTitle
+            font.bold: true
+            text: Game.settings.title
         }
         Text {
+            id: title
+            objectName: "settingsTitle"
             anchors.centerIn: parent
+            width: Math.min(titleMetrics.advanceWidth + 2, header.width - 2 * Math.max(backButton.width, header.width - info.x) - 8)
+            horizontalAlignment: Text.AlignHCenter
             text: Game.settings.title
             color: Theme.titleColour
             font.pixelSize: Theme.fontTitle
             font.bold: true
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.round(Theme.fontTitle * 0.6)
         }
         IconButton {
+            id: info
             objectName: "settingsInfo"
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
             size: Theme.infoButton

@@ -14,8 +14,11 @@ Rectangle {
     Slider {
         id: slider
         objectName: "settingsSlider"
-        anchors.centerIn: parent
+        anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter
+                  verticalCenterOffset: -slowLabel.height / 2 }
         width: Math.min(Theme.sliderWidth, parent.width - 40)
+        // Tall enough for the handle, so the labels under it stay clear of it.
+        height: Math.max(implicitHeight, Theme.sliderHandle + 4)
         from: Game.settings.speedMin
         to: Game.settings.speedMax
         value: Game.settings.speed
@@ -45,6 +48,22 @@ Rectangle {
             border.color: rowItem.look.accent
             border.width: 2
         }
+    }
+    // What the two ends mean, under them.
+    Text {
+        id: slowLabel
+        objectName: "settingsSliderSlow"
+        anchors { left: slider.left; leftMargin: slider.leftPadding; top: slider.bottom }
+        text: "Медленнее"
+        color: Theme.hintTextColour
+        font.pixelSize: Theme.fontTime
+    }
+    Text {
+        objectName: "settingsSliderFast"
+        anchors { right: slider.right; rightMargin: slider.rightPadding; top: slider.bottom }
+        text: "Быстрее"
+        color: Theme.hintTextColour
+        font.pixelSize: Theme.fontTime
     }
     Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 1; color: rowItem.look.separator }
 }

@@ -30,7 +30,8 @@ Rectangle {
         textFormat: Text.StyledText
         wrapMode: Text.Wrap
         color: bubble.link ? bubble.entry.look.link : bubble.entry.look.text
-        font.underline: bubble.link
+        // A group link underlines its address in the text itself, not the sender's name before it.
+        font.underline: bubble.entry.kind === "link"
         font.pixelSize: Theme.fontText
         linkColor: bubble.entry.look.link
     }

@@ -149,7 +149,13 @@ FrameProbe::FrameProbe(QQuickWindow* window, std::function<bool()> condition, QO
             f.swapped = t;
             f.epoch = syncedEpoch_.load();
             f.ready = syncedReady_.load();
-            if (f.ready && !sawReady_.exchange(true)) readyRss_.store(residentKb());
+            if (f.ready && !sawReady_.exchange(true)) {
+                readyRss_.store(residentKb());
+                if (const char* to = std::getenv("PARLEVO_BENCH_SMAPS")) {
+                    std::ifstream in("/proc/self/smaps");
+                    std::ofstream(to) << in.rdbuf();
+                }
+            }
             count_.store(i + 1, std::memory_order_release);
             QMetaObject::invokeMethod(
                 this, [this, i] { if (onFrame) onFrame(i); }, Qt::QueuedConnection);

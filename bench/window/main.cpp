@@ -220,6 +220,8 @@ private:
     }
 
     void open() {
+        // The conversation is made after the list's first frame.
+        if (!history_) history_ = findView(bubbles_);
         if (!history_) return fail("no list view draws the bubbles");
         openFirstFrame_ = 0;
         framesThisOpen_ = 0;

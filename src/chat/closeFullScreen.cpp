@@ -29,7 +29,8 @@ void closeFullScreen::destroyFullScreen() {
     auto& threads = CsGlobals::processedThreads;
     threads.erase(std::remove(threads.begin(), threads.end(), 0), threads.end());
     if (const auto it = CsGlobals::states.find(0); it != CsGlobals::states.end()) it->second.removeImagePath();
-    CsGlobals::currentDialog = -1;
+    // The picture ends on the screen it came up over: the conversation, the list, the settings or the
+    // achievements the player was on stay open.
 }
 
 }  // namespace parlevo::chat

@@ -336,7 +336,7 @@ void mainComposition::stopVoicePlayer() {
 
 void mainComposition::onClickResetProgress() {
     platform::alerts().show("Начать квест заново?", "Отменить это действие будет невозможно.",
-                            {{"Заново", [this] { resetProgress(); }}, {"Отменить", {}}});
+                            {{"Заново", [this] { resetProgress(); }, true}, {"Отменить", {}}});
 }
 
 void mainComposition::resetProgress() {

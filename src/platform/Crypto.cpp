@@ -1,58 +1,60 @@
 #include "platform/Crypto.h"
 
-#include <openssl/evp.h>
+#include <nettle/aes.h>
+#include <nettle/base64.h>
+#include <nettle/cbc.h>
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
 
 #include <algorithm>
-#include <climits>
-#include <memory>
+#include <array>
 
+// Nettle rather than OpenSSL: its primitives need no library-wide start-up, which in OpenSSL 3 costs
+// the window about 2 MB and a couple of milliseconds before its first frame.
 namespace parlevo::platform::crypto {
 namespace {
 
-int intSize(size_t n, const char* what) {
-    if (n > static_cast<size_t>(INT_MAX) / 2) throw Error(std::string(what) + ": input too large");
-    return static_cast<int>(n);
+constexpr size_t Block = AES_BLOCK_SIZE;
+
+void encryptBlocks(const void* ctx, size_t length, uint8_t* dst, const uint8_t* src) {
+    aes256_encrypt(static_cast<const aes256_ctx*>(ctx), length, dst, src);
 }
 
-Bytes digest(std::span<const uint8_t> data, const EVP_MD* md, const char* name) {
-    Bytes out(static_cast<size_t>(EVP_MD_get_size(md)));
-    unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), out.data(), &length, md, nullptr) != 1 || length != out.size())
-        throw Error(std::string(name) + " failed");
-    return out;
+void decryptBlocks(const void* ctx, size_t length, uint8_t* dst, const uint8_t* src) {
+    aes256_decrypt(static_cast<const aes256_ctx*>(ctx), length, dst, src);
 }
 
-struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+void checkKeyAndIv(std::span<const uint8_t> key32, std::span<const uint8_t> iv16) {
+    if (key32.size() != AES256_KEY_SIZE)
+        throw Error("AES-256 needs a key of 32 bytes, got " + std::to_string(key32.size()));
+    if (iv16.size() != Block) throw Error("AES-CBC needs an IV of 16 bytes, got " + std::to_string(iv16.size()));
+}
+
+// Encrypts data piece by piece: whole blocks go through as they come, the tail with its PKCS#7
+// padding at the end. `emit` gets each piece of cipher text; `iv` carries the chain between pieces.
+class CbcEncryptor {
+public:
+    CbcEncryptor(std::span<const uint8_t> key32, std::span<const uint8_t> iv16) {
+        checkKeyAndIv(key32, iv16);
+        aes256_set_encrypt_key(&ctx_, key32.data());
+        std::copy(iv16.begin(), iv16.end(), iv_.begin());
+    }
+    // `n` is a multiple of the block size.
+    void blocks(const uint8_t* src, size_t n, uint8_t* dst) {
+        if (n > 0) cbc_encrypt(&ctx_, encryptBlocks, Block, iv_.data(), n, dst, src);
+    }
+    // The last bytes (fewer than a block) with their padding: one block into dst.
+    void last(const uint8_t* src, size_t n, uint8_t* dst) {
+        std::array<uint8_t, Block> block;
+        std::copy(src, src + n, block.begin());
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(n), block.end(), static_cast<uint8_t>(Block - n));
+        cbc_encrypt(&ctx_, encryptBlocks, Block, iv_.data(), Block, dst, block.data());
+    }
+
+private:
+    aes256_ctx ctx_{};
+    std::array<uint8_t, Block> iv_{};
 };
-
-using Context = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
-
-Context aes256CbcContext(std::span<const uint8_t> key32, std::span<const uint8_t> iv16, bool encrypt) {
-    if (key32.size() != 32) throw Error("AES-256 needs a key of 32 bytes, got " + std::to_string(key32.size()));
-    if (iv16.size() != 16) throw Error("AES-CBC needs an IV of 16 bytes, got " + std::to_string(iv16.size()));
-    Context ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key32.data(), iv16.data(), encrypt ? 1 : 0) != 1)
-        throw Error(std::string(encrypt ? "AES encryption" : "AES decryption") + ": cannot set up the cipher");
-    return ctx;
-}
-
-Bytes aes256Cbc(std::span<const uint8_t> data, std::span<const uint8_t> key32, std::span<const uint8_t> iv16,
-                bool encrypt) {
-    const Context ctx = aes256CbcContext(key32, iv16, encrypt);
-    const char* what = encrypt ? "AES encryption" : "AES decryption";
-    const int inLength = intSize(data.size(), what);
-    Bytes out(data.size() + 16);
-    int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data.data(), inLength) != 1)
-        throw Error(std::string(what) + " failed");
-    int last = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1)
-        throw Error(encrypt ? std::string(what) + " failed"
-                            : std::string(what) + " failed: bad padding (wrong key or damaged data)");
-    out.resize(static_cast<size_t>(written) + static_cast<size_t>(last));
-    return out;
-}
 
 bool isBase64Letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
@@ -62,51 +64,79 @@ bool isBase64Letter(char c) {
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-Bytes sha1(std::span<const uint8_t> data) { return digest(data, EVP_sha1(), "SHA-1"); }
+Bytes sha1(std::span<const uint8_t> data) {
+    sha1_ctx ctx;
+    sha1_init(&ctx);
+    sha1_update(&ctx, data.size(), data.data());
+    Bytes out(SHA1_DIGEST_SIZE);
+    sha1_digest(&ctx, out.size(), out.data());
+    return out;
+}
 
-Bytes md5(std::span<const uint8_t> data) { return digest(data, EVP_md5(), "MD5"); }
+Bytes md5(std::span<const uint8_t> data) {
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, data.size(), data.data());
+    Bytes out(MD5_DIGEST_SIZE);
+    md5_digest(&ctx, out.size(), out.data());
+    return out;
+}
 
 Bytes aes256CbcEncrypt(std::span<const uint8_t> data, std::span<const uint8_t> key32, std::span<const uint8_t> iv16) {
-    return aes256Cbc(data, key32, iv16, true);
+    CbcEncryptor cbc(key32, iv16);
+    const size_t whole = data.size() / Block * Block;
+    Bytes out(whole + Block);
+    cbc.blocks(data.data(), whole, out.data());
+    cbc.last(data.data() + whole, data.size() - whole, out.data() + whole);
+    return out;
 }
 
 Bytes aes256CbcDecrypt(std::span<const uint8_t> data, std::span<const uint8_t> key32, std::span<const uint8_t> iv16) {
-    if (data.empty() || data.size() % 16 != 0)
+    if (data.empty() || data.size() % Block != 0)
         throw Error("AES decryption failed: " + std::to_string(data.size()) + " bytes is not a whole number of blocks");
-    return aes256Cbc(data, key32, iv16, false);
+    checkKeyAndIv(key32, iv16);
+    aes256_ctx ctx{};
+    aes256_set_decrypt_key(&ctx, key32.data());
+    std::array<uint8_t, Block> iv{};
+    std::copy(iv16.begin(), iv16.end(), iv.begin());
+    Bytes out(data.size());
+    cbc_decrypt(&ctx, decryptBlocks, Block, iv.data(), data.size(), out.data(), data.data());
+    const uint8_t pad = out.back();
+    const bool padded = pad >= 1 && pad <= Block &&
+                        std::all_of(out.end() - pad, out.end(), [pad](uint8_t b) { return b == pad; });
+    if (!padded) throw Error("AES decryption failed: bad padding (wrong key or damaged data)");
+    out.resize(out.size() - pad);
+    return out;
 }
 
 std::string base64Encode(std::span<const uint8_t> data) {
-    const int inLength = intSize(data.size(), "Base64 encoding");
-    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(), inLength);
-    out.resize(static_cast<size_t>(n));
+    std::string out(BASE64_ENCODE_RAW_LENGTH(data.size()), '\0');
+    base64_encode_raw(out.data(), data.size(), data.data());
     return out;
 }
 
 std::string aes256CbcEncryptToBase64(std::span<const uint8_t> data, std::span<const uint8_t> key32,
                                      std::span<const uint8_t> iv16) {
-    const Context ctx = aes256CbcContext(key32, iv16, true);
-    intSize(data.size(), "AES encryption");
+    CbcEncryptor cbc(key32, iv16);
     // Whole blocks that are also whole groups of three bytes, so the pieces of Base64 join up
     // without padding between them.
-    constexpr size_t Piece = 16 * 3 * 1024;
-    const size_t cipherSize = (data.size() / 16 + 1) * 16;
-    std::string out(4 * ((cipherSize + 2) / 3), '\0');
-    auto* letters = reinterpret_cast<unsigned char*>(out.data());
-    uint8_t cipher[Piece + 16];
+    constexpr size_t Piece = Block * 3 * 1024;
+    const size_t cipherSize = (data.size() / Block + 1) * Block;
+    std::string out(BASE64_ENCODE_RAW_LENGTH(cipherSize), '\0');
+    char* letters = out.data();
+    std::vector<uint8_t> cipher(Piece + Block);
     for (size_t at = 0;;) {
         const size_t n = std::min(Piece, data.size() - at);
-        int written = 0;
-        if (EVP_EncryptUpdate(ctx.get(), cipher, &written, data.data() + at, static_cast<int>(n)) != 1)
-            throw Error("AES encryption failed");
+        const size_t whole = n / Block * Block;
+        cbc.blocks(data.data() + at, whole, cipher.data());
+        size_t written = whole;
         at += n;
         if (at == data.size()) {
-            int last = 0;
-            if (EVP_EncryptFinal_ex(ctx.get(), cipher + written, &last) != 1) throw Error("AES encryption failed");
-            written += last;
+            cbc.last(data.data() + at - (n - whole), n - whole, cipher.data() + whole);
+            written += Block;
         }
-        letters += EVP_EncodeBlock(letters, cipher, written);
+        base64_encode_raw(letters, written, cipher.data());
+        letters += BASE64_ENCODE_RAW_LENGTH(written);
         if (at == data.size()) break;
     }
     return out;
@@ -119,11 +149,14 @@ std::optional<Bytes> base64Decode(std::string_view text) {
     for (size_t i = 0; i < text.size() - padding; ++i)
         if (!isBase64Letter(text[i])) return std::nullopt;
     if (text.empty()) return Bytes{};
-    Bytes out(text.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                  intSize(text.size(), "Base64 decoding"));
-    if (n < 0 || static_cast<size_t>(n) != out.size()) return std::nullopt;
-    out.resize(out.size() - padding);
+    Bytes out(BASE64_DECODE_LENGTH(text.size()));
+    base64_decode_ctx ctx;
+    base64_decode_init(&ctx);
+    size_t length = out.size();
+    if (base64_decode_update(&ctx, &length, out.data(), text.size(), text.data()) != 1 ||
+        base64_decode_final(&ctx) != 1 || length != text.size() / 4 * 3 - padding)
+        return std::nullopt;
+    out.resize(length);
     return out;
 }
 

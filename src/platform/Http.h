@@ -30,6 +30,7 @@ public:
 
 // libcurl's multi interface. Only http and https, also for redirects; the status is checked. A
 // response body larger than the limit ends its request with an error, as soon as it is seen.
+// The library is opened at the first request; where it cannot be, every request fails with the reason.
 class CurlHttp final : public Http {
 public:
     struct Timeouts {
@@ -38,8 +39,11 @@ public:
     };
     // The server's answers are a line of percentages or a short acknowledgement.
     static constexpr size_t DefaultMaxResponseBytes = 16 * 1024;
+    // The library's name as the dynamic loader finds it (libcurl's ABI has kept this name).
+    static constexpr const char* DefaultLibrary = "libcurl.so.4";
     CurlHttp();
-    explicit CurlHttp(Timeouts timeouts, size_t maxResponseBytes = DefaultMaxResponseBytes);
+    explicit CurlHttp(Timeouts timeouts, size_t maxResponseBytes = DefaultMaxResponseBytes,
+                      std::string library = DefaultLibrary);
     // Abandons requests still in flight without calling their callbacks.
     ~CurlHttp() override;
     CurlHttp(const CurlHttp&) = delete;

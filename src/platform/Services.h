@@ -66,6 +66,7 @@ public:
 struct AlertAction {
     std::string label;
     std::function<void()> action;  // may be empty: the action only closes the alert
+    bool destructive = false;      // it throws something away for good: drawn apart from a cancel
 };
 
 // Native alert dialogs. Pressing an action closes the alert, then runs the action.

@@ -10,7 +10,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <cmath>
 #include <memory>
@@ -18,6 +21,7 @@
 
 #include "GameHost.h"
 #include "GameWindow.h"
+#include "models/PanelBadge.h"
 #include "driver/CsGlobals.h"
 #include "platform/DateTime.h"
 #include "platform/Http.h"
@@ -162,6 +166,42 @@ TEST(AchievementsScreen, PanelsTakeTheColoursOfTheirMode) {
         w.host->stepBack();
         EXPECT_GT(w.host->badge()->starOpacity(), 0) << "the indicator stays after the no-connection panel";
     }
+}
+
+// The glow behind the cup pulses in a few steps of opacity, so the window is drawn again a dozen
+// times a second rather than sixty; while the list is out of sight it holds still and draws nothing.
+TEST(AchievementsScreen, TheNewAchievementGlowPulsesInStepsAndHoldsWhileTheListIsHidden) {
+    Window w(0, false);
+    ASSERT_NE(w.window, nullptr);
+    ASSERT_TRUE(w.playUntilUnlocked());
+    w.grab(QStringLiteral("glow-list"));
+    QQuickItem* glow = firstNamed(w.window, QStringLiteral("achievementGlow"));
+    ASSERT_NE(glow, nullptr);
+    const auto pulse = [&](double seconds, std::set<double>& seen, std::set<double>& drawn) {
+        QSignalSpy steps(w.host->badge(), &PanelBadge::starChanged);
+        for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
+            w.host->advance(1.0 / 60);
+            seen.insert(w.host->badge()->starOpacity());
+            drawn.insert(glow->opacity());
+        }
+        return static_cast<int>(steps.count());
+    };
+    std::set<double> seen, drawn;
+    // Two whole pulses (50 to 255 and back in steps of 4 at 60 a second: about 1.7 s each).
+    const int changes = pulse(3.5, seen, drawn);
+    EXPECT_GE(seen.size(), 6u) << "it pulses";
+    for (const double v : seen) EXPECT_NEAR(v * PanelBadge::StarSteps, std::round(v * PanelBadge::StarSteps), 1e-9) << v;
+    EXPECT_LE(changes, 2 * 2 * PanelBadge::StarSteps + 2) << "one change per step, not per frame";
+    EXPECT_EQ(drawn, seen) << "the glow shows the pulse on the list";
+
+    w.host->list()->openRow(testwindow::firstOffered() >= 0 ? testwindow::firstOffered() : 1);
+    w.host->advance(0.5);
+    w.grab(QStringLiteral("glow-conversation"));  // the conversation slid in
+    ASSERT_FALSE(firstNamed(w.window, QStringLiteral("achievementGlow"))) << "the list is out of sight";
+    std::set<double> hiddenSeen, hiddenDrawn;
+    pulse(2, hiddenSeen, hiddenDrawn);
+    ASSERT_GE(hiddenSeen.size(), 2u) << "the pulse goes on behind the conversation";
+    EXPECT_EQ(hiddenDrawn, (std::set<double>{1.0})) << "nothing in the hidden list changes";
 }
 
 }  // namespace

@@ -234,5 +234,50 @@ TEST(Conversation, TheBackKeyClosesTheTopMostPopupOnly) {
     EXPECT_EQ(w.host->screen(), GameHost::Conversation);
 }
 
+// A fresh start played in the open first chat: the opening arrives, the player answers, the story
+// moves on to the present day. The history drawn live, date labels and all, is the one the same
+// chat shows when it is opened again.
+TEST(Conversation, AFreshStartDrawsLiveWhatTheSameChatShowsWhenOpenedAgain) {
+    GameWindow w(0);
+    ASSERT_NE(w.window, nullptr);
+    const auto rows = [&] {
+        std::vector<std::string> out;
+        auto* m = w.host->conversation()->bubbles();
+        for (int i = 0; i < m->rowCount(); ++i)
+            out.push_back(m->index(i, 0).data(BubblesModel::Kind).toString().toStdString() + ": " +
+                          m->index(i, 0).data(BubblesModel::Text).toString().toStdString());
+        return out;
+    };
+    const auto offeredIn = [](int32_t dialog) { return CsGlobals::offered(dialog) != nullptr; };
+    for (int i = 0; i < 600 && !CsGlobals::allMessage.contains(1); ++i) w.host->advance(0.5);
+    ASSERT_TRUE(CsGlobals::allMessage.contains(1)) << "the opening begins";
+    w.host->list()->openRow(1);
+    for (int i = 0; i < 2000 && !offeredIn(1); ++i) w.host->advance(0.5);
+    ASSERT_TRUE(offeredIn(1)) << "the opening asks";
+    w.host->conversation()->answer(0);
+    // On to the next question, asked in the present day.
+    for (int i = 0; i < 4000 && !offeredIn(1); ++i) w.host->advance(0.5);
+    ASSERT_TRUE(offeredIn(1));
+    w.grab(QStringLiteral("fresh-start-live"));
+    const std::vector<std::string> live = rows();
+    const auto labels = std::count_if(live.begin(), live.end(), [](const std::string& r) { return r.starts_with("date: "); });
+    ASSERT_GE(labels, 2) << "the opening's day and the present one";
+    const auto sent = std::find_if(live.begin(), live.end(), [](const std::string& r) { return r.starts_with("sent: "); });
+    ASSERT_NE(sent, live.end()) << "the answer is drawn";
+    // The opening lies in the past, the answer to it and the reply it gets too: the present day's
+    // label comes after them, before the first line of today.
+    const auto today = std::find_if(live.begin(), live.end(), [](const std::string& r) { return r.starts_with("date: сегодня"); });
+    ASSERT_NE(today, live.end());
+    EXPECT_LT(sent, today);
+    EXPECT_EQ(*(today - 1), "received: Хм, хороший вопрос)");
+
+    w.host->conversation()->back();
+    w.host->advance(0.5);
+    w.host->list()->openRow(1);
+    w.host->advance(0.5);
+    w.grab(QStringLiteral("fresh-start-reopened"));
+    EXPECT_EQ(rows(), live);
+}
+
 }  // namespace
 }  // namespace parlevo::app

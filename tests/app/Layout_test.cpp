@@ -15,6 +15,7 @@
 #include "driver/CsGlobals.h"
 #include "driver/StoredMessage.h"
 #include "models/ConversationScreen.h"
+#include "models/StoryOverlay.h"
 #include "models/DialogRowsModel.h"
 #include "platform/DateTime.h"
 #include "theme/Theme.h"
@@ -78,6 +79,59 @@ TEST(Layout, NoTextIsCutOrCoveredOnAnyScreenInAnyModeFontOrWindowSize) {
 }
 
 QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+// Every screen with a header has a back control on its left and its title centred on the header,
+// clear of the control; a wide window has room for the word "Назад" on all of them.
+TEST(Layout, EveryHeaderHasABackControlAndACentredTitle) {
+    GameWindow w(1);
+    ASSERT_NE(w.window, nullptr);
+    const auto now = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 30);
+    CsGlobals::StoreMessage(3, "Привет", now);
+    w.host->applyMode();
+    struct Case {
+        int width, height;
+        float font;
+        bool labelled;  // the word beside the arrow on every header
+    };
+    struct Screen {
+        const char* name;
+        const char* back;
+        const char* title;
+    };
+    const Screen screens[] = {{"conversation", "conversationBack", "conversationTitles"},
+                              {"settings", "settingsBack", "settingsTitle"},
+                              {"achievements", "achievementsBack", "achievementsTitle"}};
+    for (const Case c : {Case{360, 640, 1.15f, false}, Case{432, 768, 1.0f, false}, Case{1280, 800, 1.0f, true}}) {
+        w.window->resize(c.width, c.height);
+        CsGlobals::FontCoefficient = c.font;
+        w.host->applyMode();
+        for (const Screen& s : screens) {
+            SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(c.width) + "x" + std::to_string(c.height));
+            if (s.name == std::string("conversation")) w.host->list()->openRow(3);
+            if (s.name == std::string("settings")) w.host->list()->openSettings();
+            if (s.name == std::string("achievements")) w.host->list()->openAchievements();
+            w.host->advance(0.5);
+            w.grab(QStringLiteral("header-%1-%2x%3").arg(QString::fromLatin1(s.name)).arg(c.width).arg(c.height));
+            QQuickItem* back = testwindow::firstNamed(w.window, QString::fromLatin1(s.back));
+            QQuickItem* title = testwindow::firstNamed(w.window, QString::fromLatin1(s.title));
+            ASSERT_NE(back, nullptr);
+            ASSERT_NE(title, nullptr);
+            const QRectF header = sceneRect(back->parentItem());
+            const QRectF b = sceneRect(back), t = sceneRect(title);
+            EXPECT_NEAR(t.center().x(), header.center().x(), 1.5) << "the title centred on its header";
+            EXPECT_LE(b.right(), t.left() + 0.5) << "the title clear of the back control";
+            if (c.labelled) {
+                EXPECT_TRUE(back->property("labelled").toBool());
+                QQuickItem* word = testwindow::firstNamed(back, QStringLiteral("backLabel"));
+                ASSERT_NE(word, nullptr) << "\"Назад\" beside the arrow";
+                EXPECT_EQ(word->property("text").toString(), QStringLiteral("Назад"));
+                EXPECT_TRUE(b.contains(sceneRect(word)));
+            }
+            w.host->stepBack();
+            w.host->advance(0.5);
+        }
+    }
+}
 
 // From 800 units on, the list stays on the left with the open conversation beside it; the bubbles
 // and the settings rows keep to a reading column and the fonts stop growing with the window. The
@@ -148,6 +202,33 @@ TEST(Layout, AWideWindowShowsTheListBesideTheConversationInAReadingColumn) {
         w.host->stepBack();
     }
     EXPECT_TRUE(w.qmlWarnings.isEmpty()) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The story's picture comes over everything, in a wide window too: nothing of the two panes, not
+// even the line between them, shows through its dark bars.
+TEST(Layout, TheStoryPictureCoversBothPanesInAWideWindow) {
+    GameWindow w(1);
+    ASSERT_NE(w.window, nullptr) << w.qmlWarnings.join(QLatin1Char('\n')).toStdString();
+    w.window->resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.host->theme().windowWidth() == 1280; }, 2000));
+    w.host->applyMode();
+    ASSERT_TRUE(w.playUntil([&] { return w.host->overlay()->shown(); }, 5)) << "no story picture came";
+    for (int i = 0; i < 200 && w.host->overlay()->opacity() < 1; ++i) w.host->advance(0.05);
+    ASSERT_GE(w.host->overlay()->opacity(), 1.0);
+    const QImage shot = w.grab(QStringLiteral("wide-1280x800-story-picture"));
+    const int divider = static_cast<int>(w.host->theme().paneX()) - 1;
+    const qreal ratio = shot.width() / 1280.0;
+    const QColor line = w.host->theme().headerLineColour();
+    for (const int y : {10, 400, 790}) {
+        const int x = static_cast<int>(divider * ratio), py = static_cast<int>(y * ratio);
+        const QColor at = shot.pixelColor(x, py), before = shot.pixelColor(x - 2, py), after = shot.pixelColor(x + 2, py);
+        // Under the picture the divider's column looks like the columns beside it.
+        const auto near = [&](int a, int b, int c) { return std::abs(a - (b + c) / 2) <= 24; };
+        EXPECT_TRUE(at != line && near(at.red(), before.red(), after.red()) &&
+                    near(at.green(), before.green(), after.green()) && near(at.blue(), before.blue(), after.blue()))
+            << "the pane divider shows through the picture at y " << y << ": " << at.name().toStdString() << " between "
+            << before.name().toStdString() << " and " << after.name().toStdString();
+    }
 }
 
 }  // namespace

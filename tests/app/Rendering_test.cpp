@@ -2,6 +2,7 @@
 // is grabbed, and the pixels of the background, the bubbles and the answer buttons are checked
 // against the colours of each mode. The grabs stay in the build folder (artefacts/) to be looked at.
 #include <QAbstractItemModel>
+#include <QFont>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -152,6 +153,54 @@ TEST(Rendering, GroupChatShowsItsParticipantsWithAvatars) {
         w.host->stepBack();
         EXPECT_FALSE(w.host->viewer()->open()) << "Escape closes the viewer first";
         EXPECT_EQ(w.host->currentDialog(), 9);
+    }
+}
+
+// The texts a bubble shows (its visible text items).
+std::vector<QQuickItem*> textsOf(QQuickItem* bubble) {
+    std::vector<QQuickItem*> out;
+    for (QQuickItem* child : bubble->childItems())
+        if (child->isVisible() && child->inherits("QQuickText")) out.push_back(child);
+    return out;
+}
+
+// A link bubble underlines its address; in the group chat the sender's name before it is not.
+TEST(Rendering, ALinkUnderlinesItsAddressButNotTheSendersName) {
+    Window w(1);
+    ASSERT_NE(w.window, nullptr);
+    const auto now = platform::DateTime::fromLocal(2024, 3, 15, 19, 0, 30);
+    CsGlobals::StoreMessage(9, driver::storedGroupLine("VaruR0e", "   https://example.org/a"), now);
+    CsGlobals::StoreMessage(2, "https://example.org/b", now);
+    w.host->applyMode();
+    struct Case {
+        int dialog;
+        const char* bubble;
+        bool wholeUnderlined;
+        const char* underlinedPart;  // marked in the text, or empty
+    };
+    for (const Case c : {Case{9, "bubble-groupLink", false, "<u>https://example.org/a</u>"},
+                         Case{2, "bubble-link", true, ""}}) {
+        SCOPED_TRACE(c.bubble);
+        w.host->list()->openRow(c.dialog);
+        w.host->advance(0.5);
+        w.grab(QStringLiteral("link-") + QString::fromLatin1(c.bubble));  // drawn and laid out
+        const auto bubbles = shown(w.window, QString::fromLatin1(c.bubble));
+        ASSERT_EQ(bubbles.size(), 1u);
+        QQuickItem* bubble = bubbles.front();
+        QQuickItem* message = nullptr;
+        for (QQuickItem* t : textsOf(bubble))
+            if (t->property("text").toString().contains(QStringLiteral("example.org"))) message = t;
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->property("font").value<QFont>().underline(), c.wholeUnderlined);
+        const QString text = message->property("text").toString();
+        if (*c.underlinedPart) {
+            EXPECT_TRUE(text.endsWith(QString::fromLatin1(c.underlinedPart))) << text.toStdString();
+            EXPECT_LT(text.indexOf(QStringLiteral("VaruR0e")), text.indexOf(QStringLiteral("<u>"))) << text.toStdString();
+        } else {
+            EXPECT_FALSE(text.contains(QStringLiteral("<u>"))) << text.toStdString();
+        }
+        w.host->stepBack();
+        w.host->advance(0.5);
     }
 }
 

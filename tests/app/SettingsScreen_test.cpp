@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "GameHost.h"
 #include "GameWindow.h"
 #include "driver/CsGlobals.h"
 #include "models/SettingsScreen.h"
+#include "services/AlertQueue.h"
 #include "platform/DateTime.h"
+#include "platform/Platform.h"
 #include "settings/ColourModes.h"
 #include "support/TestPlatform.h"
 
@@ -258,6 +261,118 @@ TEST(SettingsScreen, AModeChangeRecoloursTheOpenConversation) {
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(at(shot, history, QPointF(3, history->height() / 2)).name(),
               rgb(settings::modeColours(settings::Mode::Night).frame.content).name());
+}
+
+// The two selectors stand together; only the developer jump, when the game offers it, comes
+// between them as a full row.
+TEST(SettingsScreen, NothingButTheDeveloperJumpStandsBetweenTheTwoSelectors) {
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "with the developer jump" : "without it");
+        GameWindow w(1, [developer](HostOptions& o) { o.developer = developer; });
+        ASSERT_NE(w.window, nullptr);
+        w.host->list()->openSettings();
+        w.grab(QStringLiteral("settings-developer-") + QString::number(developer));
+        QQuickItem* view = firstShown(w.window, QStringLiteral("settingsScroll"));
+        ASSERT_NE(view, nullptr);
+        view->setProperty("contentY", std::max<qreal>(0, view->property("contentHeight").toReal() - view->height()));
+        w.grab(QStringLiteral("settings-selectors-developer-") + QString::number(developer));
+        QQuickItem* modeRow = firstShown(w.window, QStringLiteral("settingsRow-mode"));
+        QQuickItem* fontRow = firstShown(w.window, QStringLiteral("settingsRow-font"));
+        ASSERT_NE(modeRow, nullptr);
+        ASSERT_NE(fontRow, nullptr);
+        const QRectF mode = modeRow->mapRectToScene(QRectF(0, 0, modeRow->width(), modeRow->height()));
+        const QRectF font = fontRow->mapRectToScene(QRectF(0, 0, fontRow->width(), fontRow->height()));
+        QQuickItem* jump = nullptr;
+        for (QQuickItem* plain : shown(w.window, QStringLiteral("settingsRow-plain"))) {
+            const QRectF r = plain->mapRectToScene(QRectF(0, 0, plain->width(), plain->height()));
+            if (r.top() >= mode.bottom() - 0.5 && r.bottom() <= font.top() + 0.5) jump = plain;
+        }
+        if (developer) {
+            ASSERT_NE(jump, nullptr);
+            EXPECT_NEAR(jump->height(), modeRow->height(), 0.5);
+            EXPECT_NEAR(font.top(), mode.bottom() + jump->height(), 0.5);
+        } else {
+            EXPECT_EQ(jump, nullptr);
+            EXPECT_NEAR(font.top(), mode.bottom(), 0.5) << "no empty strip between the selectors";
+        }
+    }
+}
+
+// The speed slider says what its ends mean: slower under the left one, faster under the right one,
+// both inside its row, at every font size.
+TEST(SettingsScreen, TheSpeedSliderNamesItsEnds) {
+    for (const float font : {0.85f, 1.0f, 1.15f}) {
+        SCOPED_TRACE(font);
+        GameWindow w(2);
+        ASSERT_NE(w.window, nullptr);
+        CsGlobals::FontCoefficient = font;
+        w.host->applyMode();
+        w.host->list()->openSettings();
+        w.grab(QStringLiteral("settings-slider-") + QString::number(font));
+        // Scrolled so that the slider's row is in view.
+        QQuickItem* view = firstShown(w.window, QStringLiteral("settingsScroll"));
+        QQuickItem* laid = firstNamed(w.window, QStringLiteral("settingsRow-slider"));
+        ASSERT_TRUE(view && laid);
+        view->setProperty("contentY", std::max<qreal>(0, laid->parentItem()->y() - view->height() / 2));
+        w.grab(QStringLiteral("settings-slider-") + QString::number(font));
+        QQuickItem* row = firstShown(w.window, QStringLiteral("settingsRow-slider"));
+        QQuickItem* slider = firstShown(w.window, QStringLiteral("settingsSlider"));
+        QQuickItem* slow = firstShown(w.window, QStringLiteral("settingsSliderSlow"));
+        QQuickItem* fast = firstShown(w.window, QStringLiteral("settingsSliderFast"));
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(slow, nullptr);
+        ASSERT_NE(fast, nullptr);
+        EXPECT_EQ(slow->property("text").toString(), QStringLiteral("Медленнее"));
+        EXPECT_EQ(fast->property("text").toString(), QStringLiteral("Быстрее"));
+        const auto rect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        const QRectF r = rect(row), s = rect(slider), a = rect(slow), b = rect(fast);
+        EXPECT_TRUE(r.contains(a) && r.contains(b)) << "inside the row";
+        EXPECT_GE(a.top(), s.bottom() - 0.5);
+        EXPECT_GE(b.top(), s.bottom() - 0.5);
+        EXPECT_LT(a.left() - s.left(), s.width() / 6) << "under the left end";
+        EXPECT_LT(s.right() - b.right(), s.width() / 6) << "under the right end";
+        EXPECT_LT(a.right(), b.left()) << "apart";
+    }
+}
+
+// The restart asks first; its "Заново" must not look like the "Отменить" beside it: a filled red
+// button with white text, legible in every mode, next to a flat cancel.
+TEST(SettingsScreen, TheRestartsConfirmationSetsTheDestructiveButtonApartFromTheCancel) {
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        GameWindow w(mode);
+        ASSERT_NE(w.window, nullptr);
+        w.host->list()->openSettings();
+        // The game's alert goes to the window's dialog, as outside the tests.
+        platform::Alerts* recorded = std::exchange(platform::current().alerts, w.host->alerts());
+        w.host->settings()->tap(static_cast<int>(settings::WorkWithSettings::Action::Restart));
+        platform::current().alerts = recorded;
+        w.host->advance(0.5);
+        ASSERT_TRUE(w.host->alerts()->isOpen());
+        QQuickItem* restart = nullptr;
+        QQuickItem* cancel = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                restart = firstShown(w.window, QStringLiteral("alertButton0"));
+                cancel = firstShown(w.window, QStringLiteral("alertButton1"));
+                return restart && cancel && restart->width() > 0 && cancel->width() > 0 && restart->opacity() == 1;
+            },
+            2000));
+        QTest::qWait(300);  // the dialog's opening transition
+        const QImage shot = w.grab(QStringLiteral("restart-alert-mode") + QString::number(mode));
+        EXPECT_EQ(restart->property("text").toString(), QStringLiteral("Заново"));
+        EXPECT_EQ(cancel->property("text").toString(), QStringLiteral("Отменить"));
+        const QColor red = at(shot, restart, QPointF(4, restart->height() / 2));
+        const QColor beside = at(shot, cancel, QPointF(4, cancel->height() / 2));
+        const settings::Rgba fill{static_cast<uint8_t>(red.red()), static_cast<uint8_t>(red.green()), static_cast<uint8_t>(red.blue())};
+        EXPECT_GT(red.red(), red.green() + 80) << "a red fill behind \"Заново\"";
+        EXPECT_NE(red, beside) << "the cancel has no such fill";
+        EXPECT_GE(settings::contrastRatio({255, 255, 255}, fill), 4.5) << "white text reads on it";
+        const settings::Rgba dialog{static_cast<uint8_t>(beside.red()), static_cast<uint8_t>(beside.green()), static_cast<uint8_t>(beside.blue())};
+        EXPECT_GE(settings::contrastRatio(fill, dialog), 1.5) << "the fill stands out of the dialog";
+        w.host->alerts()->dismiss();
+    }
 }
 
 }  // namespace

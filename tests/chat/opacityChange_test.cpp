@@ -28,12 +28,13 @@ protected:
         }
         return frames;
     }
-    void expectReleased() {
+    // The screen the picture came up over stays open (the dialog list unless told otherwise).
+    void expectReleased(int32_t screen = -1) {
         EXPECT_EQ(canvas.overlay, nullptr);
         EXPECT_FALSE(bubbles.overlay.shown);
         EXPECT_EQ(CsGlobals::processedThreads, (std::vector<int32_t>{2}));
         EXPECT_EQ(CsGlobals::states.at(0).ImagePath, "");
-        EXPECT_EQ(CsGlobals::currentDialog, -1);
+        EXPECT_EQ(CsGlobals::currentDialog, screen);
         EXPECT_FALSE(bubbles.overlay.systemBarsHidden);
     }
 };
@@ -95,7 +96,7 @@ TEST_F(OverlayTest, TheZoomedPictureFadesInGrowsHoldsAndFadesOutOverTheOpenDialo
 
     const int fading = framesUntilClosed(1000);
     EXPECT_NEAR(fading, 100, 1);
-    expectReleased();
+    expectReleased(3);  // the picture ends on the conversation it came up over
 }
 
 // The timings hold at any display rate: growth and fading go by steps of 1/60 s of elapsed time.
@@ -156,7 +157,7 @@ TEST_F(OverlayTest, AStalledFrameCatchesUp) {
     EXPECT_NEAR(o.opacity, 0.62f, 1e-4);
 }
 
-TEST_F(OverlayTest, ClosingRefreshesWhatThePlayerSees) {
+TEST_F(OverlayTest, ClosingRefreshesWhatThePlayerSeesAndLeavesItOpen) {
     struct Case {
         int32_t current;
         bool listRebuilt;
@@ -172,6 +173,8 @@ TEST_F(OverlayTest, ClosingRefreshesWhatThePlayerSees) {
         bubbles.overlay.close.changeWindow();
         EXPECT_EQ(list.changed.announcements() > listBefore, c.listRebuilt);
         EXPECT_EQ(dialogue.changed.announcements() > dialogueBefore, c.dialogueReloaded);
+        bubbles.overlay.close.destroyFullScreen();
+        EXPECT_EQ(CsGlobals::currentDialog, c.current) << "the picture ends where it came up";
     }
 }
 

@@ -793,13 +793,17 @@ TEST(progressSavingKill, AKilledNavigationKeepsEveryStateOfTheFinishedPasses) {
     gc.init();
     std::mt19937 random(20240316);
     std::uniform_int_distribution<int> pauseMicroseconds(0, 20000);
+    // A pass saves with a flush, which a busy disk can hold for longer than the short pauses: every
+    // tenth child runs for up to a tenth of a second, so finished passes are reported on a slow disk too.
+    std::uniform_int_distribution<int> longPauseMicroseconds(20000, 100000);
     const auto quiet = Log::setSink([](platform::LogLevel, std::string_view) {});
 
     std::vector<int32_t> inFile;  // the track the last check found in the file
     size_t passesReported = 0, grown = 0;
     for (int kill = 0; kill < Kills && !::testing::Test::HasFailure(); ++kill) {
         const auto child = testing::runAndKill([&](int fd) { navigateForever(gc, fd); },
-                                               std::chrono::microseconds(pauseMicroseconds(random)));
+                                               std::chrono::microseconds(kill % 10 == 9 ? longPauseMicroseconds(random)
+                                                                                         : pauseMicroseconds(random)));
         ASSERT_TRUE(child.killed()) << "the navigating process failed by itself";
         const std::string& bytes = child.written;
         ASSERT_EQ(bytes.size() % sizeof(int32_t), 0u);

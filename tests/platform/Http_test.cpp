@@ -1,6 +1,7 @@
 #include "platform/Http.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -106,6 +107,36 @@ TEST(CurlHttp, TextOfASuccessfulRequestArrivesThroughPoll) {
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.text, "a b 3:12.7_7:0.5");
     EXPECT_EQ(r.error, "");
+}
+
+// The window starts without libcurl and its TLS stack: they come with the first request.
+TEST(CurlHttp, OpensItsLibraryAtTheFirstRequestOnly) {
+    const auto loaded = [] {
+        void* library = dlopen(CurlHttp::DefaultLibrary, RTLD_NOW | RTLD_NOLOAD);
+        if (library) dlclose(library);
+        return library != nullptr;
+    };
+    if (loaded()) GTEST_SKIP() << "an earlier test in this process opened libcurl already";
+    TestServer server;
+    CurlHttp http;
+    EXPECT_FALSE(loaded()) << "made, not yet asked: libcurl must not be open";
+    EXPECT_TRUE(fetch(http, server.url("/achievments.txt")).ok);
+    EXPECT_TRUE(loaded());
+}
+
+// Without the library the game plays on: each request fails, from poll(), with the reason.
+TEST(CurlHttp, WithoutItsLibraryEveryRequestFailsWithTheReason) {
+    TestServer server;
+    CurlHttp http(CurlHttp::Timeouts{}, CurlHttp::DefaultMaxResponseBytes, "libparlevo-no-such-curl.so.4");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const HttpResult r = fetch(http, server.url("/achievments.txt"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.error.find("libcurl could not be loaded"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("libparlevo-no-such-curl.so.4"), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(http.pending(), 0u);
 }
 
 TEST(CurlHttp, FailuresCarryTheirCause) {

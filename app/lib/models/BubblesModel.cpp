@@ -44,6 +44,17 @@ QString spoken(const chat::Bubble& b) {
     }
 }
 
+// A group link's text: the sender's coloured name as in any group line, and only the address after
+// it underlined.
+QString groupLinkText(const chat::Bubble& b, std::optional<settings::Rgba> background) {
+    const std::string_view text = b.text;
+    const std::string_view address = b.address;
+    if (address.empty() || address.size() > text.size() || text.substr(text.size() - address.size()) != address)
+        return richText(text, background);
+    return richText(text.substr(0, text.size() - address.size()), background) + QStringLiteral("<u>") +
+           richText(address) + QStringLiteral("</u>");
+}
+
 }  // namespace
 
 BubblesModel::BubblesModel(chat::InitDialogue& bubbles, QObject* parent)
@@ -57,7 +68,9 @@ QVariant BubblesModel::data(const QModelIndex& index, int role) const {
         case TemplateName: return qstr(b.templateName);
         case Stem: return templateStem(b.templateName);
         case Qt::DisplayRole:
-        case Text: return richText(b.text, settings::lookFor(b.templateName).background);
+        case Text:
+            if (b.kind == BubbleKind::GroupLink) return groupLinkText(b, settings::lookFor(b.templateName).background);
+            return richText(b.text, settings::lookFor(b.templateName).background);
         case Time: return qstr(b.time);
         case Width: return static_cast<double>(b.width);
         case Picture: return resourceUrl(b.pictureName.empty() ? std::string_view() : std::string_view(b.picture));

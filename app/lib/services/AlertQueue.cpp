@@ -29,6 +29,13 @@ QStringList AlertQueue::labels() const {
     return out;
 }
 
+QVariantList AlertQueue::destructive() const {
+    QVariantList out;
+    if (!queue_.empty())
+        for (const auto& a : queue_.front().actions) out << a.destructive;
+    return out;
+}
+
 void AlertQueue::press(int index) {
     if (queue_.empty()) {
         Log::warning("An alert button was pressed with no alert open");

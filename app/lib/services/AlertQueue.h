@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
@@ -23,6 +24,8 @@ class AlertQueue : public QObject, public platform::Alerts {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QStringList labels READ labels NOTIFY changed)
+    // For each button, whether its action throws something away for good.
+    Q_PROPERTY(QVariantList destructive READ destructive NOTIFY changed)
 public:
     explicit AlertQueue(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -33,6 +36,7 @@ public:
     QString title() const;
     QString message() const;
     QStringList labels() const;
+    QVariantList destructive() const;
     // Alerts open, the front one included.
     size_t size() const { return queue_.size(); }
 

@@ -215,6 +215,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor alertTextColour READ titleColour NOTIFY changed)
     Q_PROPERTY(QColor alertAccentColour READ alertAccentColour NOTIFY changed)
     Q_PROPERTY(QColor dimColour READ dimColour CONSTANT)
+    // A button that throws something away for good (the restart): white on a red that reads in
+    // every mode, so it never passes for the cancel beside it.
+    Q_PROPERTY(QColor destructiveColour READ destructiveColour CONSTANT)
+    Q_PROPERTY(QColor destructiveTextColour READ destructiveTextColour CONSTANT)
     // The picture viewer and the story's picture are drawn over black in every mode.
     Q_PROPERTY(QColor viewerColour READ viewerColour CONSTANT)
     Q_PROPERTY(QColor viewerPanelColour READ viewerPanelColour CONSTANT)
@@ -239,6 +243,8 @@ public:
     QString switchKnobIcon() const;
     QColor alertAccentColour() const;
     static QColor dimColour() { return QColor(0, 0, 0, 0x66); }
+    static QColor destructiveColour() { return QColor(0xC6, 0x28, 0x28); }
+    static QColor destructiveTextColour() { return QColor(0xFF, 0xFF, 0xFF); }
     static QColor viewerColour() { return QColor(0, 0, 0); }
     static QColor viewerPanelColour() { return QColor::fromRgbF(0, 0, 0, 0.55f); }
     static QColor viewerLabelColour() { return QColor(0xE0, 0xE0, 0xE0); }
