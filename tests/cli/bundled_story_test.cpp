@@ -232,15 +232,18 @@ std::map<std::string, DateTime> firstDelivery(const std::string& output) {
 }
 
 // Every scene that tells another thread's night comes after that night's first line and within
-// three hours of it: the same night, whenever the player let it come.
-void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, const std::map<std::string, DateTime>& at) {
+// three hours of it: the same night, whenever the player let it come. A player who answers hours
+// late may leave a character's evening question until the morning after Лиза's night; that
+// character's night then comes the night after, and no later (nights = 1).
+void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, const std::map<std::string, DateTime>& at,
+                                    int nightsLater = 0) {
     for (const auto& [awaited, scene] : scenes) {
         const auto s = at.find(scene);
         if (s == at.end()) continue;
         const auto a = at.find(awaited);
         ASSERT_NE(a, at.end()) << "\"" << scene << "\" came at " << s->second.toIso() << " before \"" << awaited << "\"";
         EXPECT_GE(s->second, a->second) << "\"" << scene << "\" came before \"" << awaited << "\"";
-        EXPECT_LE(s->second.secondsSince(a->second), 3 * 3600.0)
+        EXPECT_LE(s->second.secondsSince(a->second), (3 + 24 * nightsLater) * 3600.0)
             << "\"" << scene << "\" at " << s->second.toIso() << ", \"" << awaited << "\" at " << a->second.toIso();
     }
 }
@@ -252,7 +255,7 @@ void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, con
 // day, and hears the other characters' night scenes on Лиза's night; between them they reach every
 // ending. 2024-03-12 is a Tuesday, so the second day is a working day. Each start plays one of the
 // players in turn, and more rounds follow until every ending was reached; then every start plays
-// one at work who also answers minutes late.
+// one at work who also answers minutes late, and one who answers hours late.
 TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheClock) {
     parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
     Endings endings;
@@ -267,15 +270,20 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
         const char* start;
         const char* profile;
         uint64_t seed;
+        bool hoursLate = false;  // answers hours late: quiet stretches allowed, a side night may come a night later
     };
     std::vector<Play> plays;
     for (uint64_t seed = 1; seed <= 15; ++seed)
         plays.push_back({starts[(seed - 1) % std::size(starts)],
                          profiles[(seed - 1 + (seed - 1) / std::size(starts)) % std::size(profiles)], seed});
     for (uint64_t i = 0; i < std::size(starts); ++i) plays.push_back({starts[i], "asleep work minutes", 21 + i});
+    // One who answers hours late still ends within four days; the evening before the last morning
+    // may have more than three hours with nothing to answer, and a side character's night may come
+    // the night after Лиза's when that character's evening question waited until the morning.
+    for (uint64_t i = 0; i < std::size(starts); ++i) plays.push_back({starts[i], "asleep hours", 31 + i, true});
     std::set<int> endingsReached;
     for (size_t k = 0; k < plays.size(); ++k) {
-        const auto& [start, profile, seed] = plays[k];
+        const auto& [start, profile, seed, hoursLate] = plays[k];
         // the rotation stops once every start has had a round and every ending was reached
         if (k >= std::size(starts) && seed <= 15 && endingsReached == endings.states) continue;
         SCOPED_TRACE(std::string(start) + " " + profile + " seed " + std::to_string(seed));
@@ -283,7 +291,8 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
         parlevo::testing::TempDir data;
         const parlevo::cli::RunOptions o = storyRun(data, std::string("2024-03-12T") + start + ":00+03:00", seed);
         std::istringstream script("autoplay " + std::to_string(seed) + " 345600 " + profile +
-                                  "\nexpect ending 4\nexpect no lost-choice\nexpect no off-hour\nexpect no quiet\n");
+                                  "\nexpect ending 4\nexpect no lost-choice\nexpect no off-hour\n" +
+                                  (hoursLate ? "" : "expect no quiet\n"));
         std::ostringstream out;
         EXPECT_EQ(parlevo::cli::runScript(o, script, out), 0) << [&] {
             std::string found;
@@ -303,7 +312,7 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
             if (const auto it = anchored.find(text); it != anchored.end())
                 EXPECT_LE(minutesLate(at, it->second), 20)
                     << "\"" << text << "\" due at " << it->second << " came at " << at.toIso();
-        expectScenesAfterWhatTheyAwait(scenes, delivered);
+        expectScenesAfterWhatTheyAwait(scenes, delivered, hoursLate ? 1 : 0);
         parlevo::driver::CsGlobals::resetCsGlobals();
         for (int32_t id : endings.track(data.path()))
             if (endings.states.contains(id)) endingsReached.insert(id);
@@ -322,7 +331,7 @@ TEST(BundledStory, APlayerStillSearchingTheHouseAfterTwoHasEveryNightSceneOnLiza
         const char* start;
         uint64_t seed;
     };
-    const Play plays[] = {{"2024-03-12T23:00:00+03:00", 27}};
+    const Play plays[] = {{"2024-03-12T23:00:00+03:00", 40}};
     for (const auto& [start, seed] : plays) {
         SCOPED_TRACE(std::string(start) + " seed " + std::to_string(seed));
         parlevo::driver::CsGlobals::resetAllCsGlobals();
