@@ -147,6 +147,12 @@ int32_t stateWait::waitFrom(platform::DateTime base) const {
     const auto at = parseUntil(mUntil);
     if (!at) return buildTimeForAnswer();
     const platform::DateTime earliest = base.addSeconds(static_cast<double>(mDelay));
+    if (const auto end = parseUntil(mUntilEnd)) {
+        const auto local = earliest.local();
+        const int now = local.hour * 60 + local.minute, from = at->hour * 60 + at->minute, to = end->hour * 60 + end->minute;
+        const bool inside = from <= to ? now >= from && now < to : now >= from || now < to;
+        if (inside) return static_cast<int32_t>(mDelay);
+    }
     return static_cast<int32_t>(std::ceil(nextLocal(earliest, *at).secondsSince(base)));
 }
 

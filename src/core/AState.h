@@ -303,9 +303,11 @@ public:
 
 // A pause of mDelay seconds before the state's event, then its title as a line.
 // With mUntil ("HH:MM") the pause lasts until the first such local time at least mDelay seconds away.
+// With mUntilEnd as well, mUntil to mUntilEnd is a span of the day (it may cross midnight): a pause
+// whose mDelay ends inside the span ends then, one that ends outside it lasts until the span begins.
 class stateWait final : public AState {
 public:
-    explicit stateWait(const StoryAllocator& a = {}) : AState(a), mTitle(a), mUntil(a) {}
+    explicit stateWait(const StoryAllocator& a = {}) : AState(a), mTitle(a), mUntil(a), mUntilEnd(a) {}
     stateWait(StateId id, std::string_view description, const std::vector<OptionalId>& next, uint32_t delay,
               std::string_view title, std::string_view until = {})
         : AState(id, description, next), mDelay(delay), mTitle(title), mUntil(until) {}
@@ -328,6 +330,9 @@ public:
     uint32_t mDelay = 0;
     Text mTitle;
     Text mUntil;
+    // "HH:MM", or empty: the end of the span that begins at mUntil. A game that does not know the
+    // member waits for mUntil itself, at most a day longer.
+    Text mUntilEnd;
     // A state of another thread: the thread stands here until that state has been reached, and goes
     // on no earlier than what that thread is telling then. A game that does not know the member
     // pauses MDelay alone.
@@ -339,6 +344,7 @@ public:
         v("MDelay", mDelay);
         v("MTitle", mTitle);
         v("MUntil", mUntil);
+        v("MUntilEnd", mUntilEnd);
         v("MAfter", mAfter);
     }
     PARLEVO_JSON_KIND("core.stateWait")

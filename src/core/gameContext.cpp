@@ -168,7 +168,8 @@ void gameContext::startGame(eventQueue& eq) {
                 pass.reached(stateID);
 
                 eventState ev(*state, thID, th.MTimeLastMessage());
-                if (releaseAwaiting(state->getID(), ev.PublishTime)) released = true;
+                // what waits for this state comes after its lines have been typed, not among them
+                if (releaseAwaiting(state->getID(), ev.PublishTime.addSeconds(ev.summationDelay()))) released = true;
                 platform::DateTime base = th.MTimeLastMessage().addSeconds(1);
                 if (ev.TimeForAnswer > 0) base = base.addSeconds(ev.TimeForAnswer);
                 if (!isHistoryState(state->getID())) base = base.addSeconds(ev.summationDelay());
@@ -225,7 +226,8 @@ platform::DateTime gameContext::lastQueued(StateId id, const eventQueue& eq) con
     const thread* owner = threadOfState(id);
     if (!owner || !owner->MID()) return last;
     for (const auto& ev : eq.Queue())
-        if (static_cast<int64_t>(ev.Th) == static_cast<int64_t>(*owner->MID())) last = std::max(last, ev.PublishTime);
+        if (static_cast<int64_t>(ev.Th) == static_cast<int64_t>(*owner->MID()))
+            last = std::max(last, ev.PublishTime.addSeconds(ev.summationDelay()));
     return last;
 }
 

@@ -181,6 +181,10 @@ std::vector<StoryFinding> checkThread(const thread& th, const StateIndex& index,
         if (const auto* wait = as<stateWait>(state);
             wait && !wait->mUntil.empty() && !stateWait::parseUntil(wait->mUntil))
             warn(key, "MUntil " + quoted(wait->mUntil) + " is not a time of day written HH:MM; the pause lasts MDelay alone");
+        if (const auto* wait = as<stateWait>(state);
+            wait && !wait->mUntilEnd.empty() && !stateWait::parseUntil(wait->mUntilEnd))
+            warn(key, "MUntilEnd " + quoted(wait->mUntilEnd) +
+                          " is not a time of day written HH:MM; the pause lasts until MUntil");
         if (const auto* wait = as<stateWait>(state); wait && wait->mAfter && index.contains(wait->mAfter))
             add(key, "MAfter " + idText(wait->mAfter) +
                          " is a state of this thread; the pause waits for a state of another thread");

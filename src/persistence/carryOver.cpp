@@ -27,6 +27,7 @@ public:
         for (auto& [th, current] : s_.contextData.currentStates) placeThread(th, current);
         for (const auto& [th, current] : s_.contextData.currentStates)
             if (!restarted_.contains(th)) checkWaiting(th);
+        startNewThreads();
         moveLockRecords();
         s_.release = c_.StoryRelease().Release;
         s_.fingerprint = c_.StoryRelease().Fingerprint;
@@ -190,6 +191,73 @@ private:
                      std::to_string(*next.front()));
         current = static_cast<int32_t>(*next.front());
         s_.contextData.locks[th] = false;
+    }
+
+    // Whether the save has gone past state `id`: the statistics name it, or the thread that has it
+    // stands on a state after it.
+    bool passed(int32_t id) const {
+        const auto& track = c_.Stat().Track();
+        if (std::find(track.begin(), track.end(), id) != track.end()) return true;
+        for (const auto& [th, current] : s_.contextData.currentStates) {
+            const core::AState* from = state(th, id);
+            if (!from || !current) continue;
+            std::set<int32_t> seen;
+            std::vector<core::OptionalId> todo(from->getNextStates().begin(), from->getNextStates().end());
+            while (!todo.empty()) {
+                const core::OptionalId at = todo.back();
+                todo.pop_back();
+                if (!at || !seen.insert(static_cast<int32_t>(*at)).second) continue;
+                if (static_cast<int32_t>(*at) == *current) return true;
+                if (const core::AState* next = state(th, static_cast<int32_t>(*at)))
+                    todo.insert(todo.end(), next->getNextStates().begin(), next->getNextStates().end());
+            }
+        }
+        return false;
+    }
+
+    // A thread this release added whose start the save has passed would never start: it starts
+    // now. What it tells that the save has told already (states it took over from other threads)
+    // is not told again: it goes on after the last such state, from the pauses before the first
+    // line still to tell, so that line keeps its hour.
+    void startNewThreads() {
+        for (size_t i = 0; i < threads_.size(); ++i) {
+            const auto th = static_cast<int32_t>(i);
+            if (s_.contextData.currentStates.contains(th)) continue;
+            const auto& starts = threads_[i].StartState();
+            if (starts.empty() || std::none_of(starts.begin(), starts.end(), [&](int32_t id) { return passed(id); })) continue;
+            std::vector<int32_t> path;
+            for (core::OptionalId at = threads_[i].MCurrentState(); at;) {
+                const int32_t id = static_cast<int32_t>(*at);
+                if (std::find(path.begin(), path.end(), id) != path.end()) break;
+                const core::AState* here = state(th, id);
+                if (!here) break;
+                path.push_back(id);
+                at = here->getNextStates().empty() ? core::OptionalId() : here->getNextStates().front();
+            }
+            if (path.empty()) continue;
+            const auto& track = c_.Stat().Track();
+            const auto told = [&](int32_t id) { return std::find(track.begin(), track.end(), id) != track.end(); };
+            const auto isPause = [&](size_t k) { return dynamic_cast<const core::stateWait*>(state(th, path[k])) != nullptr; };
+            size_t from = 0;
+            for (size_t k = path.size(); k-- > 0;)
+                if (told(path[k])) {
+                    from = k + 1;
+                    break;
+                }
+            if (from == path.size()) {
+                s_.contextData.currentStates[th] = path.back();
+                s_.contextData.locks[th] = true;
+                note(th, "is new in this story; all it tells was told already, it stands at its end");
+                continue;
+            }
+            size_t line = from;
+            while (line < path.size() && isPause(line)) ++line;
+            if (line == path.size()) line = from;
+            while (line > from && isPause(line - 1)) --line;
+            s_.contextData.currentStates[th] = path[line];
+            s_.contextData.locks[th] = false;
+            note(th, "is new in this story and its start was reached; it starts from state " + std::to_string(path[line]));
+        }
     }
 
     void moveLockRecords() {

@@ -80,7 +80,8 @@ double wakingSeconds(DateTime a, DateTime b) {
     return awake;
 }
 
-// The first line delivered after each pause until a time of day, with that time ("HH:MM").
+// The first line delivered after each pause until a time of day, with that time ("HH:MM", or the
+// span "HH:MM-HH:MM" of a pause that ends at once inside it).
 std::map<std::string, std::string> anchoredLines() {
     parlevo::testing::TestPlatform p{assets()};
     parlevo::scene::Canvas canvas{p.services};
@@ -93,7 +94,8 @@ std::map<std::string, std::string> anchoredLines() {
             if (!w || w->mUntil.empty() || w->getNextStates().empty()) continue;
             const auto* next = th.state(w->getNextStates().front());
             if (!next || next->buildMessages().empty() || next->buildMessages().front().empty()) continue;
-            lines.emplace(next->buildMessages().front(), w->mUntil);
+            lines.emplace(next->buildMessages().front(),
+                          w->mUntilEnd.empty() ? std::string(w->mUntil) : std::string(w->mUntil) + "-" + std::string(w->mUntilEnd));
         }
     return lines;
 }
@@ -108,11 +110,15 @@ parlevo::cli::RunOptions storyRun(const parlevo::testing::TempDir& data, const s
     return o;
 }
 
-// Minutes from the last "HH:MM" of the local day to the local time at.
+// Minutes from the last "HH:MM" of the local day to the local time at; for a span "HH:MM-HH:MM",
+// 0 inside it and the minutes from its beginning outside it.
 int minutesLate(DateTime at, const std::string& hhmm) {
-    const int want = std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
+    const auto minutes = [](const std::string& t) { return std::stoi(t.substr(0, 2)) * 60 + std::stoi(t.substr(3, 2)); };
+    const int want = minutes(hhmm);
     const auto l = at.local();
-    return ((l.hour * 60 + l.minute - want) % 1440 + 1440) % 1440;
+    const int late = ((l.hour * 60 + l.minute - want) % 1440 + 1440) % 1440;
+    if (hhmm.size() == 11 && late < ((minutes(hhmm.substr(6)) - want) % 1440 + 1440) % 1440) return 0;
+    return late;
 }
 
 TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTimesOfDayInPlace) {
@@ -181,25 +187,38 @@ TEST(BundledStory, AutoplayFromMorningAfternoonAndNightReachesEveryEndingWithTim
     EXPECT_EQ(reached, all);
 }
 
-// The scenes that tell another thread's night, by the first line of each: a pause that waits for a
-// state of another thread, the awaited state's first line and the first line the waiting thread
-// says after the pause.
+// What waits for a state of another thread, by its first line: the awaited state's line (the line
+// before it when it shows a picture) and the first line the waiting thread says after the pause.
+// A timed scene is one whose pause is followed by a pause until a time of day: a night told on
+// another thread's night. The others go on with a question once their own chat's earlier answers
+// have been given, whenever that is.
 struct AwaitedScene {
     std::string awaited, scene;
+    bool timed = false;
 };
 std::vector<AwaitedScene> awaitedScenes() {
     parlevo::testing::TestPlatform p{assets()};
     parlevo::scene::Canvas canvas{p.services};
     parlevo::core::gameContext gc(canvas);
     gc.Load();
+    const auto lineOf = [](const parlevo::core::AState* s) {
+        const auto lines = s ? s->buildMessages() : std::vector<std::string>();
+        return !lines.empty() && !lines.front().empty() ? lines.front() : std::string();
+    };
     const auto firstLine = [&](const parlevo::core::thread& th, parlevo::core::OptionalId id) {
         for (int steps = 0; id && steps < 10; ++steps) {
             const auto* s = th.state(id);
             if (!s) break;
-            const auto lines = s->buildMessages();
-            if (!lines.empty() && !lines.front().empty()) return lines.front();
+            if (auto line = lineOf(s); !line.empty()) return line;
             id = s->getNextStates().empty() ? parlevo::core::OptionalId() : s->getNextStates().front();
         }
+        return std::string();
+    };
+    const auto awaitedLine = [&](const parlevo::core::thread& th, parlevo::core::OptionalId id) {
+        if (auto line = lineOf(th.state(id)); !line.empty()) return line;
+        for (const auto& [key, s] : th.MIDToIState())
+            if (const auto* before = dynamic_cast<const parlevo::core::AState*>(s.get()); before && before->isContainsNextState(id))
+                return firstLine(th, key);
         return std::string();
     };
     std::vector<AwaitedScene> out;
@@ -207,9 +226,11 @@ std::vector<AwaitedScene> awaitedScenes() {
         for (const auto& [key, s] : th.MIDToIState()) {
             const auto* w = dynamic_cast<const parlevo::core::stateWait*>(s.get());
             if (!w || !w->mAfter || w->getNextStates().empty()) continue;
+            const auto* next = dynamic_cast<const parlevo::core::stateWait*>(th.state(w->getNextStates().front()));
             for (const auto& other : gc.Threads())
                 if (other.state(w->mAfter))
-                    out.push_back({firstLine(other, w->mAfter), firstLine(th, w->getNextStates().front())});
+                    out.push_back({awaitedLine(other, w->mAfter), firstLine(th, w->getNextStates().front()),
+                                   next && !next->mUntil.empty()});
         }
     return out;
 }
@@ -231,20 +252,21 @@ std::map<std::string, DateTime> firstDelivery(const std::string& output) {
     return at;
 }
 
-// Every scene that tells another thread's night comes after that night's first line and within
-// three hours of it: the same night, whenever the player let it come. A player who answers hours
-// late may leave a character's evening question until the morning after Лиза's night; that
-// character's night then comes the night after, and no later (nights = 1).
+// Everything that waits for another thread comes after what it waits for, and every timed scene
+// within three hours of it: the same night, whenever the player let it come. A player who answers
+// hours late may be trusted by the group only after Лиза's night; Varu's night then comes the night
+// after, and no later (nights = 1).
 void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, const std::map<std::string, DateTime>& at,
                                     int nightsLater = 0) {
-    for (const auto& [awaited, scene] : scenes) {
+    for (const auto& [awaited, scene, timed] : scenes) {
         const auto s = at.find(scene);
         if (s == at.end()) continue;
         const auto a = at.find(awaited);
         ASSERT_NE(a, at.end()) << "\"" << scene << "\" came at " << s->second.toIso() << " before \"" << awaited << "\"";
         EXPECT_GE(s->second, a->second) << "\"" << scene << "\" came before \"" << awaited << "\"";
-        EXPECT_LE(s->second.secondsSince(a->second), (3 + 24 * nightsLater) * 3600.0)
-            << "\"" << scene << "\" at " << s->second.toIso() << ", \"" << awaited << "\" at " << a->second.toIso();
+        if (timed)
+            EXPECT_LE(s->second.secondsSince(a->second), (3 + 24 * nightsLater) * 3600.0)
+                << "\"" << scene << "\" at " << s->second.toIso() << ", \"" << awaited << "\" at " << a->second.toIso();
     }
 }
 
@@ -348,7 +370,7 @@ TEST(BundledStory, APlayerStillSearchingTheHouseAfterTwoHasEveryNightSceneOnLiza
         EXPECT_GE(night->second.secondsSince(*o.start), 24 * 3600.0) << night->second.toIso();
         expectScenesAfterWhatTheyAwait(scenes, delivered);
         // Varu's night comes only to a player the group trusted; the others' to everyone
-        for (const auto& [awaited, scene] : scenes)
+        for (const auto& [awaited, scene, timed] : scenes)
             if (!scene.starts_with("VaruR0e")) EXPECT_TRUE(delivered.contains(scene)) << scene;
         parlevo::driver::CsGlobals::resetCsGlobals();
     }

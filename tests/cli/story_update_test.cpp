@@ -226,6 +226,27 @@ TEST(EarlierDraftSaveAtNight, AQuestionMovedOntoAPauseStillWaitsAndTheMorningCom
         if (l.event == "message" && l.dialog == 4 && l.text == "Доброе утро. Если оно доброе.") mornings.push_back(l.at);
     ASSERT_EQ(mornings.size(), 1u) << "Лиза's morning told " << mornings.size() << " times";
     EXPECT_GE(DateTime::parse(mornings.front())->local().hour, 9) << mornings.front();
+
+    // Today's story tells the night and the morning after it in a thread of their own, which the
+    // second draft did not have. Its start was passed before the save, so it starts with the
+    // carry-over, after what the second draft had told already: Дарина Павловна's night came
+    // before the save, Вадим's comes after it, each once, and the questions about the night that
+    // wait for that thread are asked (the game ends).
+    const auto told = [&](const std::string& text) {
+        std::vector<std::string> at;
+        for (const Played* p : {&before, &after})
+            for (const Line& l : p->lines)
+                if (l.event == "message" && l.text == text) at.push_back(l.at);
+        return at;
+    };
+    const auto darina = told("Это опять я, Дарина Павловна. Не спите?");
+    ASSERT_EQ(darina.size(), 1u);
+    EXPECT_LT(*DateTime::parse(darina.front()), later);
+    const auto vadim = told("Не спите? Я тоже. Сижу, смотрю в темноту. Тут очень тёмная темнота, в Сосновке. В городе такой нет.");
+    ASSERT_EQ(vadim.size(), 1u);
+    EXPECT_GT(*DateTime::parse(vadim.front()), later);
+    EXPECT_EQ(told("Может, это полиция? Или бандиты какие?").size(), 1u);
+    EXPECT_EQ(told("Начну с неловкого.").size(), 1u);
 }
 
 // The states of the first and the second draft that today's story lacks are listed by the lint
@@ -260,7 +281,7 @@ TEST(EarlierDraftLint, TodaysMovesCoverEveryStateTheEarlierDraftsHad) {
     for (std::string line; std::getline(lines, line);)
         if (line.starts_with("error:") && line.find("of release 1 is not in the story and no move covers it") != std::string::npos)
             ++gone;
-    EXPECT_EQ(gone, 81u) << bare.str();
+    EXPECT_EQ(gone, 85u) << bare.str();
     EXPECT_NE(bare.str().find("thread 0: state 284: state 284 of release 1 is not in the story"), std::string::npos);
 }
 

@@ -186,7 +186,8 @@ void describe(std::ostream& out, const core::gameContext& gc) {
             // A pause until a time of day says so; the other states' lines stay as they were.
             if (const auto* pause = dynamic_cast<const core::stateWait*>(&s); pause && !pause->mUntil.empty()) {
                 w.key("until");
-                w.string(pause->mUntil);
+                w.string(pause->mUntilEnd.empty() ? std::string(pause->mUntil)
+                                                  : std::string(pause->mUntil) + "-" + std::string(pause->mUntilEnd));
             }
             // A pause that waits for another thread's state names it.
             if (const auto* pause = dynamic_cast<const core::stateWait*>(&s); pause && pause->mAfter) {

@@ -101,7 +101,7 @@ FULLSCREEN_SHOW = {True: 100 / 60 + 167 / 60 + 5 + 100 / 60, False: 167 / 60 + 5
 
 HISTORY_RE = re.compile(r"^(?P<text>[^\[\];]*)\[(?P<days>[+-]?\d+)(?:;(?P<h>\d{1,2}):(?P<m>\d{2}))?\]$")
 DURATION_RE = re.compile(r"^(?:(\d+)d)?(?:(\d+)h)?(?:(\d+)m)?(?:(\d+)s)?$")
-WAIT_RE = re.compile(r"^(?P<dur>[0-9dhms]+)?\s*(?:until\s+(?P<until>\d+:\d+|[^\s:]+))?\s*(?::\s*(?P<title>.*))?$")
+WAIT_RE = re.compile(r"^(?P<dur>[0-9dhms]+)?\s*(?:until\s+(?P<until>\d+:\d+(?:-\d+:\d+)?|[^\s:]+))?\s*(?::\s*(?P<title>.*))?$")
 UNTIL_RE = re.compile(r"^(?:[01]\d|2[0-3]):[0-5]\d$")
 WAS_RE = re.compile(r"^was\s+(\d+(?:\s*,\s*\d+)*)$")
 LABEL_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
@@ -159,6 +159,7 @@ class State:
         self.answers = []           # choice: [(text, target label, line)]
         self.delay = 0              # wait, seconds
         self.until = ""             # wait: "HH:MM", the pause lasts until the next such local time
+        self.until_end = ""         # wait: "HH:MM", the end of a span of the day that begins at `until`
         self.after = None           # wait: (label, line) of another thread's state the thread waits for
         self.after_id = None
         self.media = ""             # image, fullscreen: path as written into the story
@@ -439,11 +440,14 @@ def parse_thread(thread, dialogs, errors):
             if secs is None:
                 errors.add(where(path, n), "bad duration '%s' (examples: 20s, 5m, 2h30m, 1d)" % (dur or ""))
                 secs = 0
-            if until and not UNTIL_RE.match(until):
-                errors.add(where(path, n), "bad time of day '%s' (write HH:MM, 00:00 to 23:59)" % until)
+            until, _, until_end = (until or "").partition("-")
+            for t in (until, until_end) if until_end else (until,):
+                if t and not UNTIL_RE.match(t):
+                    errors.add(where(path, n), "bad time of day '%s' (write HH:MM, 00:00 to 23:59, or a span HH:MM-HH:MM)" % t)
             st = new_state("wait", n)
             st.delay = secs
-            st.until = until or ""
+            st.until = until
+            st.until_end = until_end
             st.title = title.strip()
             continue
         if word in ("image", "voice"):
@@ -1063,6 +1067,8 @@ def state_json(st):
         o["MTitle"] = st.title
         if st.until:
             o["MUntil"] = st.until
+        if st.until_end:
+            o["MUntilEnd"] = st.until_end
         if st.after_id is not None:
             o["MAfter"] = st.after_id
     return o
@@ -1223,10 +1229,22 @@ def next_local(earliest, until):
     return earliest
 
 
+def within(moment, start, end):
+    """Whether the local time of `moment` lies in the span of the day from `start` to `end` ("HH:MM"),
+    which may cross midnight."""
+    t = time.localtime(moment)
+    now = t.tm_hour * 60 + t.tm_min
+    a, b = ((int(x) for x in s.split(":")) for s in (start, end))
+    lo, hi = (h * 60 + m for h, m in (a, b))
+    return lo <= now < hi if lo <= hi else now >= lo or now < hi
+
+
 def state_wait(st, at=None):
     """The waiting time of a state reached with the time base `at` (seconds since the epoch)."""
     if st.kind == "wait":
         if st.until and at is not None:
+            if st.until_end and within(at + st.delay, st.until, st.until_end):
+                return st.delay
             return math.ceil(next_local(at + st.delay, st.until) - at)
         return st.delay
     if st.kind == "fullscreen":
