@@ -334,8 +334,8 @@ public:
     // member waits for mUntil itself, at most a day longer.
     Text mUntilEnd;
     // A state of another thread: the thread stands here until that state has been reached, and goes
-    // on no earlier than what that thread is telling then. A game that does not know the member
-    // pauses MDelay alone.
+    // on no earlier than that state's scene while it is still to be told. A game that does not know
+    // the member pauses MDelay alone.
     OptionalId mAfter;
 
     template <class V>

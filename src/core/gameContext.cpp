@@ -160,7 +160,8 @@ void gameContext::startGame(eventQueue& eq) {
                         th.MLock(true);
                         break;
                     }
-                    th.MTimeLastMessage(std::max(th.MTimeLastMessage(), lastQueued(*awaiting->mAfter, eq)));
+                    if (const auto told = awaitedTold(*awaiting->mAfter, eq))
+                        th.MTimeLastMessage(std::max(th.MTimeLastMessage(), *told));
                 }
 
                 sl.unlockingState(stateID, eq, thID, state->origin());
@@ -221,14 +222,30 @@ bool gameContext::reachedState(StateId id) const {
     return false;
 }
 
-platform::DateTime gameContext::lastQueued(StateId id, const eventQueue& eq) const {
-    platform::DateTime last;
+std::optional<platform::DateTime> gameContext::awaitedTold(StateId id, const eventQueue& eq) const {
     const thread* owner = threadOfState(id);
-    if (!owner || !owner->MID()) return last;
-    for (const auto& ev : eq.Queue())
-        if (static_cast<int64_t>(ev.Th) == static_cast<int64_t>(*owner->MID()))
-            last = std::max(last, ev.PublishTime.addSeconds(ev.summationDelay()));
-    return last;
+    if (!owner) return std::nullopt;
+    const AState* state = owner->state(OptionalId(id));
+    if (!state) return std::nullopt;
+    // Events keep no state id: the state's event is known by what the state builds. A half-delivered
+    // one has dropped leading lines. A pause's length depends on the hour it began and on the fast
+    // mode, so a wait state is known by the rest.
+    const auto thID = static_cast<int32_t>(owner->MID().value_or(0));
+    const eventState built(*state, thID, platform::now());
+    const bool wait = dynamic_cast<const stateWait*>(state) != nullptr;
+    const auto& lines = built.Messages;
+    for (const auto& ev : eq.Queue()) {
+        if (ev.Th != thID || ev.Origin != built.Origin || ev.ImagePath != built.ImagePath || *ev.Choices != *built.Choices)
+            continue;
+        if (!wait && ev.TimeForAnswer != built.TimeForAnswer) continue;
+        const auto& left = ev.Messages;
+        if (lines.empty() ? !left.empty()
+                          : left.empty() || left.size() > lines.size() ||
+                                !std::equal(left.begin(), left.end(), lines.end() - static_cast<std::ptrdiff_t>(left.size())))
+            continue;
+        return ev.PublishTime.addSeconds(ev.summationDelay());
+    }
+    return std::nullopt;
 }
 
 bool gameContext::releaseAwaiting(StateId reached, platform::DateTime at) {

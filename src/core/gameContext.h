@@ -139,8 +139,9 @@ private:
     const thread* threadOfState(StateId id) const;
     // Whether this game has reached the state: the thread that has it stands past it.
     bool reachedState(StateId id) const;
-    // The latest publishing time of the events still queued by the thread that has the state.
-    platform::DateTime lastQueued(StateId id, const eventQueue& eq) const;
+    // When the state's event, still queued, has been told: its publishing time plus the typing of
+    // the lines it has left; none once it has been delivered.
+    std::optional<platform::DateTime> awaitedTold(StateId id, const eventQueue& eq) const;
     // Unlocks the threads that stand on a pause waiting for the state, from `at` on; true when any.
     bool releaseAwaiting(StateId reached, platform::DateTime at);
 

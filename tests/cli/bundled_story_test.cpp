@@ -57,6 +57,7 @@ struct Endings {
 struct RunEvent {
     std::string at, event, text, time;
     int32_t id = 0;
+    int32_t state = 0;  // of an answer: the state it leads to
     template <class V>
     void fields(V& v) {
         v("at", at);
@@ -64,6 +65,7 @@ struct RunEvent {
         v("text", text);
         v("time", time);
         v("id", id);
+        v("state", state);
     }
 };
 
@@ -264,9 +266,10 @@ void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, con
         const auto a = at.find(awaited);
         ASSERT_NE(a, at.end()) << "\"" << scene << "\" came at " << s->second.toIso() << " before \"" << awaited << "\"";
         EXPECT_GE(s->second, a->second) << "\"" << scene << "\" came before \"" << awaited << "\"";
-        if (timed)
+        if (timed) {
             EXPECT_LE(s->second.secondsSince(a->second), (3 + 24 * nightsLater) * 3600.0)
                 << "\"" << scene << "\" at " << s->second.toIso() << ", \"" << awaited << "\" at " << a->second.toIso();
+        }
     }
 }
 
@@ -331,9 +334,10 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
         // the line after a pause until a time of day comes at that time, whatever the player did
         const auto delivered = firstDelivery(out.str());
         for (const auto& [text, at] : delivered)
-            if (const auto it = anchored.find(text); it != anchored.end())
+            if (const auto it = anchored.find(text); it != anchored.end()) {
                 EXPECT_LE(minutesLate(at, it->second), 20)
                     << "\"" << text << "\" due at " << it->second << " came at " << at.toIso();
+            }
         expectScenesAfterWhatTheyAwait(scenes, delivered, hoursLate ? 1 : 0);
         parlevo::driver::CsGlobals::resetCsGlobals();
         for (int32_t id : endings.track(data.path()))
@@ -342,19 +346,43 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
     EXPECT_EQ(endingsReached, endings.states);
 }
 
-// A player awake all night who answers minutes late and is still searching the house after two
-// has Лиза's night a day late; Дарина Павловна's, Вадим's and Varu's night scenes come on that
-// night too, and the forenoon before it still has a question every three hours.
-TEST(BundledStory, APlayerStillSearchingTheHouseAfterTwoHasEveryNightSceneOnLizasNight) {
+// When the player first answered the bundled story's question `question`, from a run's answer lines.
+std::optional<DateTime> answered(const std::string& output, parlevo::core::StateId question) {
+    parlevo::testing::TestPlatform p{assets()};
+    parlevo::scene::Canvas canvas{p.services};
+    parlevo::core::gameContext gc(canvas);
+    gc.Load();
+    std::set<int32_t> targets;
+    for (const auto& th : gc.Threads())
+        if (const auto* s = th.state(question))
+            for (const auto& [text, to] : s->buildChoices()) targets.insert(to);
+    EXPECT_FALSE(targets.empty()) << question << " is no question of the story";
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("{") || line.find("\"event\":\"answer\"") == std::string::npos) continue;
+        RunEvent e;
+        parlevo::platform::json::fromText(line, e, "run");
+        if (targets.contains(e.state)) return DateTime::parse(e.at);
+    }
+    return std::nullopt;
+}
+
+// A player awake all night who answers minutes late hears Дарина Павловна's, Вадим's and Varu's night
+// scenes on Лиза's night: one still searching the house after two has that night a day late, and
+// the forenoon before it still has a question every three hours; one who answers Лиза's night
+// question before Вадим's last evening one has it at once, while Лиза's thread has already told
+// her whole next day.
+TEST(BundledStory, AnAwakePlayerAnsweringMinutesLateHasEveryNightSceneOnLizasNight) {
     parlevo::testing::ScopedTimeZone tz("Europe/Moscow");
     const auto scenes = awaitedScenes();
     ASSERT_GE(scenes.size(), 3u);
     struct Play {
         const char* start;
         uint64_t seed;
+        bool nightADayLate;  // the player is still in the house when Лиза's first night would come
     };
-    const Play plays[] = {{"2024-03-12T23:00:00+03:00", 40}};
-    for (const auto& [start, seed] : plays) {
+    const Play plays[] = {{"2024-03-12T23:00:00+03:00", 40, true}, {"2024-03-12T23:00:00+03:00", 22, false}};
+    for (const auto& [start, seed, nightADayLate] : plays) {
         SCOPED_TRACE(std::string(start) + " seed " + std::to_string(seed));
         parlevo::driver::CsGlobals::resetAllCsGlobals();
         parlevo::testing::TempDir data;
@@ -364,14 +392,25 @@ TEST(BundledStory, APlayerStillSearchingTheHouseAfterTwoHasEveryNightSceneOnLiza
         std::ostringstream out;
         EXPECT_EQ(parlevo::cli::runScript(o, script, out), 0);
         const auto delivered = firstDelivery(out.str());
-        // the case itself: Лиза's night is not the first one after the start
+        // the case itself: Лиза's night is the first one after the start, or the next
         const auto night = delivered.find(scenes.front().awaited);
         ASSERT_NE(night, delivered.end());
-        EXPECT_GE(night->second.secondsSince(*o.start), 24 * 3600.0) << night->second.toIso();
+        const double after = night->second.secondsSince(*o.start);
+        if (nightADayLate) {
+            EXPECT_GE(after, 24 * 3600.0) << night->second.toIso();
+        } else {
+            EXPECT_LT(after, 24 * 3600.0) << night->second.toIso();
+            // Лиза's night question (212) is answered before Вадим's last evening one (1128)
+            const auto lisa = answered(out.str(), 212u), vadim = answered(out.str(), 1128u);
+            ASSERT_TRUE(lisa && vadim);
+            EXPECT_LT(*lisa, *vadim);
+        }
         expectScenesAfterWhatTheyAwait(scenes, delivered);
-        // Varu's night comes only to a player the group trusted; the others' to everyone
+        // the group's scenes come only to a player the group trusted; the others' to everyone
         for (const auto& [awaited, scene, timed] : scenes)
-            if (!scene.starts_with("VaruR0e")) EXPECT_TRUE(delivered.contains(scene)) << scene;
+            if (!scene.starts_with("VaruR0e") && !scene.starts_with("DEVO")) {
+                EXPECT_TRUE(delivered.contains(scene)) << scene;
+            }
         parlevo::driver::CsGlobals::resetCsGlobals();
     }
 }

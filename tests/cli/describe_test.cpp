@@ -108,10 +108,14 @@ TEST(cli, DescribeShowsAPauseUntilATimeOfDay) {
         if (at == std::string::npos) continue;
         ++until;
         EXPECT_NE(line.find(R"("kind":"stateWait")"), std::string::npos) << line;
-        // "until" follows "wait" and holds HH:MM.
+        // "until" follows "wait" and holds HH:MM, or the span HH:MM-HH:MM.
         EXPECT_EQ(line.rfind(R"("wait":)", at), line.find(R"("wait":)")) << line;
         EXPECT_EQ(line[at + 12], ':') << line;
-        EXPECT_EQ(line.substr(at + 15, 10), R"(","image":)") << line;
+        const size_t end = line[at + 15] == '-' ? at + 21 : at + 15;
+        if (end != at + 15) {
+            EXPECT_EQ(line[at + 18], ':') << line;
+        }
+        EXPECT_EQ(line.substr(end, 10), R"(","image":)") << line;
     }
     EXPECT_GT(until, 0u) << "the bundled story has pauses until a time of day";
 }

@@ -380,18 +380,28 @@ TEST_F(Navigation, ThreadStartedLaterInTheListRunsInTheSamePassEarlierOneAtTheNe
 // A scene of one thread that tells the same night as another thread's waits for that thread's
 // state: it comes after it whether the state is reached later or was reached before; the other
 // thread's place tells, so neither lost statistics nor those left from an earlier game mislead it.
+// The other thread tells a whole day more before its next question; a scene that waited for its
+// night still follows that night, not the day after: once what the night says has been typed, or,
+// when the player has read it already, at once.
 TEST_F(Navigation, APauseWaitingForAStateOfAnotherThreadComesAfterThatState) {
+    enum class Read { nothing, firstLine, all };  // how much of the night the player has read at the answer
     struct Case {
         const char* what;
         bool awaitedFirst;  // the other thread's answer, which leads to the awaited state, comes first
         bool statisticsAmiss;  // the statistics do not match the progress: emptied, or left from an earlier game
+        Read read;
     };
-    const Case cases[] = {{"the awaited state comes later", false, false},
-                          {"the awaited state was reached before", true, false},
-                          {"reached before, the statistics lost", true, true},
-                          {"the statistics of an earlier game name it", false, true}};
+    const Case cases[] = {{"the awaited state comes later", false, false, Read::nothing},
+                          {"the awaited state was reached before", true, false, Read::nothing},
+                          {"reached before, the statistics lost", true, true, Read::nothing},
+                          {"the statistics of an earlier game name it", false, true, Read::nothing},
+                          {"reached before, its first line read", true, false, Read::firstLine},
+                          {"reached before and read", true, false, Read::all}};
+    const std::string car = chars(900);  // the night's second line, typed for over a minute
+    const double typed = eventState::delay("night") + eventState::delay(car);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        p.clock.set(T);
         gameContext local(canvas);
         thread first;
         first.setID(0);
@@ -399,8 +409,11 @@ TEST_F(Navigation, APauseWaitingForAStateOfAnotherThreadComesAfterThatState) {
         first.setCurrentState(1u);
         first.addState(std::make_unique<stateChoice>(1, "", std::vector<OptionalId>{2}, std::vector<Choice>{Choice(0, "a")}, ""));
         first.addState(std::make_unique<stateWait>(2, "", std::vector<OptionalId>{3}, 3600, ""));
-        first.addState(std::make_unique<stateDialogue>(3, "", std::vector<OptionalId>{4},
-                                                       std::vector<Phrase>{Phrase(0, "night")}, false, false));
+        first.addState(std::make_unique<stateDialogue>(3, "", std::vector<OptionalId>{6},
+                                                       std::vector<Phrase>{Phrase(0, "night"), Phrase(0, car)}, false, false));
+        first.addState(std::make_unique<stateWait>(6, "", std::vector<OptionalId>{7}, 86400, ""));
+        first.addState(std::make_unique<stateDialogue>(7, "", std::vector<OptionalId>{4},
+                                                       std::vector<Phrase>{Phrase(0, "next day")}, false, false));
         first.addState(std::make_unique<stateChoice>(4, "", std::vector<OptionalId>{5}, std::vector<Choice>{Choice(0, "b")}, ""));
         first.addState(std::make_unique<stateDialogue>(5, "", std::vector<OptionalId>{}, std::vector<Phrase>{Phrase(0, "x")},
                                                        true, false));
@@ -424,8 +437,34 @@ TEST_F(Navigation, APauseWaitingForAStateOfAnotherThreadComesAfterThatState) {
                 if (!e.Messages.empty() && e.Messages.front() == line) return e.PublishTime;
             return std::nullopt;
         };
+        // the player reads what is due, line by line, until the given line has come
+        const auto readUntil = [&](const std::string& line) {
+            for (size_t n = 0; n < 20; ++n) {
+                const auto ev = events.getNextStateFromQueue();
+                ASSERT_TRUE(ev) << "\"" << line.substr(0, 20) << "\" never came";
+                if (!ev->Messages.empty() && ev->Messages.front() == line) return;
+            }
+            FAIL() << "\"" << line.substr(0, 20) << "\" never came";
+        };
+        std::optional<DateTime> night;
+        DateTime earliest;  // the scene after the pause comes no earlier than this, and within a minute of it
         if (c.awaitedFirst) {
             local.continueGame(2, 0, events);
+            night = published("night");
+            ASSERT_TRUE(night);
+            ASSERT_TRUE(published("next day"));
+            EXPECT_GE(published("next day")->secondsSince(*night), 86400.0);
+            earliest = night->addSeconds(typed);
+            if (c.read != Read::nothing) {
+                p.clock.set(*night);
+                readUntil("night");
+                earliest = night->addSeconds(eventState::delay(car));
+            }
+            if (c.read == Read::all) {
+                readUntil(car);
+                p.clock.advance(3600);
+                earliest = p.clock.now();
+            }
             if (c.statisticsAmiss) local.Stat().Track({});
             local.continueGame(11, 1, events);
         } else {
@@ -435,13 +474,16 @@ TEST_F(Navigation, APauseWaitingForAStateOfAnotherThreadComesAfterThatState) {
             EXPECT_EQ(local.Threads()[1].MCurrentState(), OptionalId(11u));
             EXPECT_FALSE(published("her night"));
             local.continueGame(2, 0, events);
+            night = published("night");
+            ASSERT_TRUE(night);
+            earliest = night->addSeconds(typed);
         }
-        const auto night = published("night");
         const auto hers = published("her night");
-        ASSERT_TRUE(night);
         ASSERT_TRUE(hers);
         EXPECT_GE(*hers, *night);
         EXPECT_GE(night->secondsSince(T), 3600.0);
+        EXPECT_GE(*hers, earliest) << hers->toIso() << " before " << earliest.toIso();
+        EXPECT_LE(hers->secondsSince(earliest), 60.0) << hers->toIso() << " for " << earliest.toIso();
     }
 }
 
