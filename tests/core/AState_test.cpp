@@ -87,6 +87,7 @@ TEST(AState, PauseUntilATimeOfDayLastsToTheNextSuchLocalTime) {
         uint32_t delay;
         const char* until;
         const char* publishedAt;  // base + the waiting time, as local time
+        const char* spanEnd = "";  // with it, until..spanEnd is a span of the day
     };
     const Case cases[] = {
         {"Europe/Moscow", "2024-03-15T07:00:00+03:00", 0, "08:00", "2024-03-15T08:00:00+03:00"},
@@ -103,11 +104,20 @@ TEST(AState, PauseUntilATimeOfDayLastsToTheNextSuchLocalTime) {
         {"Europe/Berlin", "2024-10-26T09:00:00+02:00", 0, "08:00", "2024-10-27T08:00:00+01:00"},
         // a time the clocks skip falls an hour later
         {"Europe/Berlin", "2024-03-30T23:00:00+01:00", 0, "02:30", "2024-03-31T03:30:00+02:00"},
+        // a span of the day: the least pause ends inside it, across midnight too, or it waits for
+        // the span to begin, the same day or the next
+        {"Europe/Moscow", "2024-03-15T18:30:00+03:00", 7200, "20:00", "2024-03-15T20:30:00+03:00", "02:00"},
+        {"Europe/Moscow", "2024-03-15T23:10:00+03:00", 7200, "20:00", "2024-03-16T01:10:00+03:00", "02:00"},
+        {"Europe/Moscow", "2024-03-15T11:00:00+03:00", 7200, "20:00", "2024-03-15T20:00:00+03:00", "02:00"},
+        {"Europe/Moscow", "2024-03-16T01:00:00+03:00", 7200, "20:00", "2024-03-16T20:00:00+03:00", "02:00"},
+        {"Europe/Moscow", "2024-03-15T10:08:00+03:00", 0, "09:00", "2024-03-15T10:08:00+03:00", "13:00"},
+        {"Europe/Moscow", "2024-03-15T13:00:00+03:00", 0, "09:00", "2024-03-16T09:00:00+03:00", "13:00"},
     };
     for (const auto& c : cases) {
         parlevo::testing::ScopedTimeZone tz(c.zone);
         const DateTime base = *DateTime::parse(c.base);
-        const stateWait w(1, "", {2}, c.delay, "", c.until);
+        stateWait w(1, "", {2}, c.delay, "", c.until);
+        w.mUntilEnd = c.spanEnd;
         const int32_t wait = w.waitFrom(base);
         EXPECT_EQ(base.addSeconds(wait).toIso(), c.publishedAt) << c.zone << " " << c.base << " until " << c.until;
         // a reader that does not know the time of day keeps the plain delay
