@@ -153,6 +153,8 @@ bool GameWindow::playUntil(const std::function<bool()>& done, unsigned seed) {
     for (int step = 0; step < 20000; ++step) {
         if (done()) return true;
         host->advance(5);
+        // what came in those seconds may be what was waited for: a choice on offer, before it is answered
+        if (done()) return true;
         const int32_t dialog = firstOffered();
         if (dialog < 0) continue;
         const size_t offered = CsGlobals::offered(dialog)->second.size();

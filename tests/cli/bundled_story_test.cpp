@@ -255,11 +255,8 @@ std::map<std::string, DateTime> firstDelivery(const std::string& output) {
 }
 
 // Everything that waits for another thread comes after what it waits for, and every timed scene
-// within three hours of it: the same night, whenever the player let it come. A player who answers
-// hours late may be trusted by the group only after Лиза's night; Varu's night then comes the night
-// after, and no later (nights = 1).
-void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, const std::map<std::string, DateTime>& at,
-                                    int nightsLater = 0) {
+// within three hours of it: the same night, whenever the player let it come.
+void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, const std::map<std::string, DateTime>& at) {
     for (const auto& [awaited, scene, timed] : scenes) {
         const auto s = at.find(scene);
         if (s == at.end()) continue;
@@ -267,7 +264,7 @@ void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, con
         ASSERT_NE(a, at.end()) << "\"" << scene << "\" came at " << s->second.toIso() << " before \"" << awaited << "\"";
         EXPECT_GE(s->second, a->second) << "\"" << scene << "\" came before \"" << awaited << "\"";
         if (timed) {
-            EXPECT_LE(s->second.secondsSince(a->second), (3 + 24 * nightsLater) * 3600.0)
+            EXPECT_LE(s->second.secondsSince(a->second), 3 * 3600.0)
                 << "\"" << scene << "\" at " << s->second.toIso() << ", \"" << awaited << "\" at " << a->second.toIso();
         }
     }
@@ -295,16 +292,16 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
         const char* start;
         const char* profile;
         uint64_t seed;
-        bool hoursLate = false;  // answers hours late: quiet stretches allowed, a side night may come a night later
+        bool hoursLate = false;  // answers hours late: quiet stretches allowed
     };
     std::vector<Play> plays;
     for (uint64_t seed = 1; seed <= 15; ++seed)
         plays.push_back({starts[(seed - 1) % std::size(starts)],
                          profiles[(seed - 1 + (seed - 1) / std::size(starts)) % std::size(profiles)], seed});
     for (uint64_t i = 0; i < std::size(starts); ++i) plays.push_back({starts[i], "asleep work minutes", 21 + i});
-    // One who answers hours late still ends within four days; the evening before the last morning
-    // may have more than three hours with nothing to answer, and a side character's night may come
-    // the night after Лиза's when that character's evening question waited until the morning.
+    // One who answers hours late still ends within four days and has everyone's night on Лиза's,
+    // also when a character's evening question waited until the morning; the last days may have
+    // more than three waking hours with nothing to answer.
     for (uint64_t i = 0; i < std::size(starts); ++i) plays.push_back({starts[i], "asleep hours", 31 + i, true});
     std::set<int> endingsReached;
     for (size_t k = 0; k < plays.size(); ++k) {
@@ -338,7 +335,7 @@ TEST(BundledStory, PlayersWhoSleepWorkAnswerLateOrIgnoreAChatReachAnEndingOnTheC
                 EXPECT_LE(minutesLate(at, it->second), 20)
                     << "\"" << text << "\" due at " << it->second << " came at " << at.toIso();
             }
-        expectScenesAfterWhatTheyAwait(scenes, delivered, hoursLate ? 1 : 0);
+        expectScenesAfterWhatTheyAwait(scenes, delivered);
         parlevo::driver::CsGlobals::resetCsGlobals();
         for (int32_t id : endings.track(data.path()))
             if (endings.states.contains(id)) endingsReached.insert(id);
