@@ -175,6 +175,7 @@ private:
         }
         // Answers still on offer keep the thread waiting for them, wherever they now lead: going on
         // as well would tell what follows twice, once now and once after the answer.
+        if (waits && !choice) keepOffAwaitingPause(th, current);
         if (choice || waits || here->isEndThread()) return;
         const auto start = threads_[static_cast<size_t>(th)].MCurrentState();
         if (start && static_cast<int32_t>(*start) == *current && reached(th).empty()) return;  // waits to be started
@@ -191,6 +192,23 @@ private:
                      std::to_string(*next.front()));
         current = static_cast<int32_t>(*next.front());
         s_.contextData.locks[th] = false;
+    }
+
+    // A pause that waits for another thread's state lets its thread go on once that state is told.
+    // A thread standing there while answers of its own are still on offer would then go on twice:
+    // at that state, and again with the answer. It stands on a state before the pause instead; the
+    // answer puts it on the pause.
+    void keepOffAwaitingPause(int32_t th, std::optional<int32_t>& current) {
+        const auto* pause = dynamic_cast<const core::stateWait*>(state(th, *current));
+        if (!pause || !pause->mAfter) return;
+        for (const auto& [key, s] : threads_[static_cast<size_t>(th)].MIDToIState()) {
+            const auto* before = dynamic_cast<const core::AState*>(s.get());
+            if (!before || !key || !before->isContainsNextState(core::OptionalId(static_cast<uint32_t>(*current)))) continue;
+            note(th, "state " + std::to_string(*current) + " waits for another thread; while its answers are on offer the thread stands on state " +
+                         std::to_string(*key) + " before it");
+            current = static_cast<int32_t>(*key);
+            return;
+        }
     }
 
     // Whether the save has gone past state `id`: the statistics name it, or the thread that has it
@@ -217,8 +235,9 @@ private:
 
     // A thread this release added whose start the save has passed would never start: it starts
     // now. What it tells that the save has told already (states it took over from other threads)
-    // is not told again: it goes on after the last such state, from the pauses before the first
-    // line still to tell, so that line keeps its hour.
+    // is not told again: it goes on after the last such state, from the pauses before the next
+    // line, so that line keeps its hour. A thread that takes over one character's scenes, in order,
+    // loses nothing by this.
     void startNewThreads() {
         for (size_t i = 0; i < threads_.size(); ++i) {
             const auto th = static_cast<int32_t>(i);

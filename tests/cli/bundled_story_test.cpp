@@ -255,7 +255,8 @@ std::map<std::string, DateTime> firstDelivery(const std::string& output) {
 }
 
 // Everything that waits for another thread comes after what it waits for, and every timed scene
-// within three hours of it: the same night, whenever the player let it come.
+// within a day of it: at the first such hour after it (the anchored lines are checked to come at
+// their hour), the same night and the morning after it, whenever the player let it come.
 void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, const std::map<std::string, DateTime>& at) {
     for (const auto& [awaited, scene, timed] : scenes) {
         const auto s = at.find(scene);
@@ -264,7 +265,7 @@ void expectScenesAfterWhatTheyAwait(const std::vector<AwaitedScene>& scenes, con
         ASSERT_NE(a, at.end()) << "\"" << scene << "\" came at " << s->second.toIso() << " before \"" << awaited << "\"";
         EXPECT_GE(s->second, a->second) << "\"" << scene << "\" came before \"" << awaited << "\"";
         if (timed) {
-            EXPECT_LE(s->second.secondsSince(a->second), 3 * 3600.0)
+            EXPECT_LT(s->second.secondsSince(a->second), 24 * 3600.0)
                 << "\"" << scene << "\" at " << s->second.toIso() << ", \"" << awaited << "\" at " << a->second.toIso();
         }
     }

@@ -247,6 +247,7 @@ TEST(EarlierDraftSaveAtNight, AQuestionMovedOntoAPauseStillWaitsAndTheMorningCom
     EXPECT_GT(*DateTime::parse(vadim.front()), later);
     EXPECT_EQ(told("Может, это полиция? Или бандиты какие?").size(), 1u);
     EXPECT_EQ(told("Начну с неловкого.").size(), 1u);
+    EXPECT_EQ(told("Лиза или соседка говорили вам про тёмную машину у забора?").size(), 1u);
 }
 
 // The states of the first and the second draft that today's story lacks are listed by the lint

@@ -40,13 +40,14 @@ TEST(StoryInfo, ReadsTheBundledStory) {
     EXPECT_EQ(first.idPrevious, 102);
 
     // Threads in story order, identifiers equal to positions, each named after its partner and file.
-    ASSERT_EQ(story.threads.size(), 16u);
+    ASSERT_EQ(story.threads.size(), 18u);
     for (size_t i = 0; i < story.threads.size(); ++i) EXPECT_EQ(story.threads[i].id, static_cast<int64_t>(i));
     EXPECT_EQ(story.threads[0].name, "Лиза Сомова (00_main)");
     EXPECT_EQ(story.threads[4].name, "Нулевой узел (04_group)");
     EXPECT_EQ(story.threads[2].name, "Городской помощник (02_terminal)");
-    EXPECT_EQ(story.threads[14].name, "Дарина Павловна (14_night)");
+    EXPECT_EQ(story.threads[14].name, "Дарина Павловна (14_darina_night)");
     EXPECT_EQ(story.threads[15].name, "Нулевой узел (15_varu)");
+    EXPECT_EQ(story.threads[17].name, "Лиза Сомова (17_morning)");
     EXPECT_NE(story.threads[4].file.find("04_group.json"), std::string::npos);
 
     ASSERT_TRUE(story.states.contains(37));
