@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <set>
 
 #include "platform/Language.h"
 #include "core/storyCheck.h"
@@ -210,16 +209,7 @@ bool gameContext::reachedState(StateId id) const {
     if (!awaited) return false;
     if (*owner->MCurrentState() == id)
         return owner->MLock() && (awaited->isEndThread() || !awaited->buildChoices().empty());
-    std::set<StateId> seen;
-    std::vector<OptionalId> todo(awaited->getNextStates().begin(), awaited->getNextStates().end());
-    while (!todo.empty()) {
-        const OptionalId at = todo.back();
-        todo.pop_back();
-        if (!at || !seen.insert(*at).second) continue;
-        if (at == owner->MCurrentState()) return true;
-        if (const AState* s = owner->state(at)) todo.insert(todo.end(), s->getNextStates().begin(), s->getNextStates().end());
-    }
-    return false;
+    return owner->leadsOnTo(OptionalId(id), owner->MCurrentState());
 }
 
 std::optional<platform::DateTime> gameContext::awaitedTold(StateId id, const eventQueue& eq) const {

@@ -1,6 +1,8 @@
 #include "core/thread.h"
 
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -26,6 +28,21 @@ void thread::addState(std::unique_ptr<IState> input) {
 AState* thread::state(OptionalId id) const {
     const auto it = mIDToIState.find(id);
     return it == mIDToIState.end() || !it->second ? nullptr : it->second->storyState();
+}
+
+bool thread::leadsOnTo(OptionalId from, OptionalId to) const {
+    const AState* start = state(from);
+    if (!start || !to) return false;
+    std::set<StateId> seen;
+    std::vector<OptionalId> todo(start->getNextStates().begin(), start->getNextStates().end());
+    while (!todo.empty()) {
+        const OptionalId at = todo.back();
+        todo.pop_back();
+        if (!at || !seen.insert(*at).second) continue;
+        if (at == to) return true;
+        if (const AState* s = state(at)) todo.insert(todo.end(), s->getNextStates().begin(), s->getNextStates().end());
+    }
+    return false;
 }
 
 }  // namespace parlevo::core

@@ -35,6 +35,8 @@ public:
     std::vector<bool> runState() { return {}; }
     // The state under a key as a story state, or null.
     AState* state(OptionalId id) const;
+    // Whether `to` can be reached from the states that follow `from`, by any way through the thread.
+    bool leadsOnTo(OptionalId from, OptionalId to) const;
 
     bool MLock() const { return mLock; }
     void MLock(bool v) { mLock = v; }

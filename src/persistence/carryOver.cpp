@@ -216,20 +216,10 @@ private:
     bool passed(int32_t id) const {
         const auto& track = c_.Stat().Track();
         if (std::find(track.begin(), track.end(), id) != track.end()) return true;
-        for (const auto& [th, current] : s_.contextData.currentStates) {
-            const core::AState* from = state(th, id);
-            if (!from || !current) continue;
-            std::set<int32_t> seen;
-            std::vector<core::OptionalId> todo(from->getNextStates().begin(), from->getNextStates().end());
-            while (!todo.empty()) {
-                const core::OptionalId at = todo.back();
-                todo.pop_back();
-                if (!at || !seen.insert(static_cast<int32_t>(*at)).second) continue;
-                if (static_cast<int32_t>(*at) == *current) return true;
-                if (const core::AState* next = state(th, static_cast<int32_t>(*at)))
-                    todo.insert(todo.end(), next->getNextStates().begin(), next->getNextStates().end());
-            }
-        }
+        for (const auto& [th, current] : s_.contextData.currentStates)
+            if (current && isThread(th) &&
+                threads_[static_cast<size_t>(th)].leadsOnTo(static_cast<uint32_t>(id), static_cast<uint32_t>(*current)))
+                return true;
         return false;
     }
 

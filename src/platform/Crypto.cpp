@@ -4,6 +4,7 @@
 #include <nettle/base64.h>
 #include <nettle/cbc.h>
 #include <nettle/md5.h>
+#include <nettle/nettle-meta.h>
 #include <nettle/sha1.h>
 
 #include <algorithm>
@@ -60,27 +61,23 @@ bool isBase64Letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
 
+// One hash over the data, through Nettle's common interface to its hashes.
+Bytes digest(const nettle_hash& hash, std::span<const uint8_t> data) {
+    std::vector<uint8_t> context(hash.context_size);
+    hash.init(context.data());
+    hash.update(context.data(), data.size(), data.data());
+    Bytes out(hash.digest_size);
+    hash.digest(context.data(), out.size(), out.data());
+    return out;
+}
+
 }  // namespace
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-Bytes sha1(std::span<const uint8_t> data) {
-    sha1_ctx ctx;
-    sha1_init(&ctx);
-    sha1_update(&ctx, data.size(), data.data());
-    Bytes out(SHA1_DIGEST_SIZE);
-    sha1_digest(&ctx, out.size(), out.data());
-    return out;
-}
+Bytes sha1(std::span<const uint8_t> data) { return digest(nettle_sha1, data); }
 
-Bytes md5(std::span<const uint8_t> data) {
-    md5_ctx ctx;
-    md5_init(&ctx);
-    md5_update(&ctx, data.size(), data.data());
-    Bytes out(MD5_DIGEST_SIZE);
-    md5_digest(&ctx, out.size(), out.data());
-    return out;
-}
+Bytes md5(std::span<const uint8_t> data) { return digest(nettle_md5, data); }
 
 Bytes aes256CbcEncrypt(std::span<const uint8_t> data, std::span<const uint8_t> key32, std::span<const uint8_t> iv16) {
     CbcEncryptor cbc(key32, iv16);
