@@ -46,6 +46,12 @@ private:
         if (std::find(log_.begin(), log_.end(), line) == log_.end()) log_.push_back(std::move(line));
     }
 
+    // Whether the statistics record state `id` as reached.
+    bool told(int32_t id) const {
+        const auto& track = c_.Stat().Track();
+        return std::find(track.begin(), track.end(), id) != track.end();
+    }
+
     // The states of the thread the player reached, latest last, as the statistics kept them.
     std::vector<int32_t> reached(int32_t th) const {
         std::vector<int32_t> out;
@@ -214,8 +220,7 @@ private:
     // Whether the save has gone past state `id`: the statistics name it, or the thread that has it
     // stands on a state after it.
     bool passed(int32_t id) const {
-        const auto& track = c_.Stat().Track();
-        if (std::find(track.begin(), track.end(), id) != track.end()) return true;
+        if (told(id)) return true;
         for (const auto& [th, current] : s_.contextData.currentStates)
             if (current && isThread(th) &&
                 threads_[static_cast<size_t>(th)].leadsOnTo(static_cast<uint32_t>(id), static_cast<uint32_t>(*current)))
@@ -244,8 +249,6 @@ private:
                 at = here->getNextStates().empty() ? core::OptionalId() : here->getNextStates().front();
             }
             if (path.empty()) continue;
-            const auto& track = c_.Stat().Track();
-            const auto told = [&](int32_t id) { return std::find(track.begin(), track.end(), id) != track.end(); };
             const auto isPause = [&](size_t k) { return dynamic_cast<const core::stateWait*>(state(th, path[k])) != nullptr; };
             size_t from = 0;
             for (size_t k = path.size(); k-- > 0;)
